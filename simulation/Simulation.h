@@ -1,0 +1,8 @@
+#pragma once
+
+// Everything a front end needs to drive the simulation.
+#include "Model.h"
+#include "MovePersons.h"
+#include "RandomSource.h"
+#include "StartConfiguration.h"
+#include "UpdateStates.h"

@@ -1,0 +1,5 @@
+#include "runtime/Conversion.h"
+
+#include <gtest/gtest.h>
+
+TEST(StrToInt, Smoke) { EXPECT_EQ(zirpax::StrToInt("12"), 12); }
