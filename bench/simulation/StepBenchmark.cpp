@@ -1,10 +1,10 @@
 // One simulation step (walk, then tally and state update) as the step button runs it,
 // on a crowd that has already been mixing for a while, so that carriers, deniers and
 // untouched persons all occur and the branch predictor gets no easy ride.
-#include <benchmark/benchmark.h>
-
 #include "runtime/Random.h"
 #include "simulation/Simulation.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

@@ -1,5 +1,95 @@
-#include "runtime/Conversion.h"
+#include "runtime/Random.h"
+
+#include <array>
+#include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-TEST(StrToInt, Smoke2) { EXPECT_EQ(zirpax::StrToInt("12"), 12); }
+using zirpax::TClockRandom;
+using zirpax::TPcg32;
+
+TEST(Pcg32, SameSeedGivesSameSequenceOtherSeedAnother)
+{
+    TPcg32 a(123), b(123), c(124);
+    std::vector<std::uint32_t> sa, sb, sc;
+    for (int i = 0; i < 100; ++i) {
+        sa.push_back(a.Next());
+        sb.push_back(b.Next());
+        sc.push_back(c.Next());
+    }
+    EXPECT_EQ(sa, sb);
+    EXPECT_NE(sa, sc);
+}
+
+TEST(Pcg32, RandomStaysBelowItsBound)
+{
+    TPcg32 random(5);
+    for (std::uint32_t n : {1u, 2u, 3u, 4u, 5u, 60u, 1000u, 0x80000001u, 0xFFFFFFFFu})
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_LT(random.Random(n), n) << "n = " << n;
+    EXPECT_EQ(random.Random(0), 0u);
+}
+
+// Fixed seeds make these figures the same on every run, so the bounds cannot flake;
+// they are loose enough for any sound generator and tight enough to catch modulo bias
+// at a large bound or a stuck bit.
+TEST(Pcg32, DrawsAreUniform)
+{
+    for (std::uint32_t n : {3u, 4u, 5u, 60u}) {
+        TPcg32 random(99 + n);
+        std::vector<long> counts(n);
+        const long draws = 60000;
+        for (long i = 0; i < draws; ++i)
+            ++counts[random.Random(n)];
+        const double expected = double(draws) / n;
+        double chi = 0;
+        for (long c : counts)
+            chi += (c - expected) * (c - expected) / expected;
+        // The 99.9 % points for 2, 3, 4 and 59 degrees of freedom are below 14, 17, 19, 98.
+        const double limit = n == 60 ? 98.0 : 19.0;
+        EXPECT_LT(chi, limit) << "n = " << n;
+    }
+}
+
+TEST(Pcg32, LargeBoundHasNoModuloBias)
+{
+    // With n = 3 * 2^30, a plain "Next() % n" would give the lowest third of the range
+    // twice the weight of the rest.
+    const std::uint32_t n = 3u << 30;
+    TPcg32 random(17);
+    long low = 0;
+    const long draws = 300000;
+    for (long i = 0; i < draws; ++i)
+        low += random.Random(n) < n / 3 ? 1 : 0;
+    EXPECT_NEAR(double(low) / draws, 1.0 / 3.0, 0.01);
+}
+
+// Re-seeds come faster than the clock ticks during a step; each must still start a
+// sequence of its own.
+TEST(ClockRandom, ReseedsInQuickSuccessionGiveDifferentSequences)
+{
+    TClockRandom random;
+    std::set<std::vector<std::uint32_t>> sequences;
+    for (int i = 0; i < 1000; ++i) {
+        random.Randomize();
+        std::vector<std::uint32_t> s;
+        for (int j = 0; j < 4; ++j)
+            s.push_back(random.Next());
+        sequences.insert(s);
+    }
+    EXPECT_EQ(sequences.size(), 1000u);
+}
+
+TEST(ClockRandom, TwoGeneratorsDoNotRepeatEachOther)
+{
+    TClockRandom a, b;
+    a.Randomize();
+    b.Randomize();
+    std::vector<std::uint32_t> sa, sb;
+    for (int i = 0; i < 8; ++i) {
+        sa.push_back(a.Next());
+        sb.push_back(b.Next());
+    }
+    EXPECT_NE(sa, sb);
+}
