@@ -1,0 +1,170 @@
+#include "Runner.h"
+
+#include "CsvWriter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace zirpax::batch {
+
+namespace {
+
+// Results that wait for an earlier run sit in a ring of this many slots per worker:
+// enough that a worker rarely waits for a slow neighbour, few enough that memory stays
+// flat.
+constexpr std::uint64_t SlotsPerWorker = 4;
+
+class TReorderWindow
+{
+public:
+    TReorderWindow(std::uint64_t first, std::uint64_t count, std::uint64_t slots)
+        : First(first), Count(count), Slots(static_cast<std::size_t>(slots))
+    {
+    }
+
+    // The next run for a worker, or nothing when all are handed out or work stopped.
+    std::optional<std::uint64_t> Take()
+    {
+        std::unique_lock lock(Mutex);
+        if (Stopped || Issued == Count)
+            return std::nullopt;
+        return First + Issued++;
+    }
+
+    // Waits until run `run` has a free slot, so a fast worker cannot run far ahead of
+    // the writer; false when work stopped meanwhile.
+    bool WaitForRoom(std::uint64_t run)
+    {
+        std::unique_lock lock(Mutex);
+        RoomFreed.wait(lock, [&] { return Stopped || run - First < Handed + Slots.size(); });
+        return !Stopped;
+    }
+
+    void Put(TRunResult&& result)
+    {
+        std::unique_lock lock(Mutex);
+        Slots[SlotOf(result.Run)] = std::move(result);
+        ResultReady.notify_one();
+    }
+
+    // The result of the next run in order, waiting at most `patience` for it; nothing
+    // when work stopped or the time ran out.
+    std::optional<TRunResult> Next(std::chrono::milliseconds patience, bool& timedOut)
+    {
+        std::unique_lock lock(Mutex);
+        const std::uint64_t run = First + Handed;
+        auto& slot = Slots[SlotOf(run)];
+        timedOut = !ResultReady.wait_for(lock, patience, [&] { return Stopped || slot; });
+        if (Stopped || timedOut)
+            return std::nullopt;
+        std::optional<TRunResult> result = std::move(slot);
+        slot.reset();
+        ++Handed;
+        RoomFreed.notify_all();
+        return result;
+    }
+
+    void Stop(std::exception_ptr error = nullptr)
+    {
+        std::unique_lock lock(Mutex);
+        if (error && !Error)
+            Error = error;
+        Stopped = true;
+        RoomFreed.notify_all();
+        ResultReady.notify_all();
+    }
+
+    std::exception_ptr Failure()
+    {
+        std::unique_lock lock(Mutex);
+        return Error;
+    }
+
+private:
+    std::size_t SlotOf(std::uint64_t run) const
+    {
+        return static_cast<std::size_t>((run - First) % Slots.size());
+    }
+
+    std::mutex Mutex;
+    std::condition_variable RoomFreed;
+    std::condition_variable ResultReady;
+    const std::uint64_t First;
+    const std::uint64_t Count;
+    std::uint64_t Issued = 0;
+    std::uint64_t Handed = 0;
+    bool Stopped = false;
+    std::exception_ptr Error;
+    std::vector<std::optional<TRunResult>> Slots;
+};
+
+void Work(const TRunPlan& plan, TReorderWindow& window)
+{
+    try {
+        // About 90 KB each: one per worker for all its runs, never one per run.
+        auto simulation = std::make_unique<TSimulation>();
+        while (const std::optional<std::uint64_t> run = window.Take()) {
+            if (!window.WaitForRoom(*run))
+                return;
+            TRunResult result;
+            result.Run = *run;
+            ExecuteRun(*simulation, plan.Experiment, *run, result.Steps);
+            if (plan.FormatCsv)
+                AppendCsvRows(result.Csv, plan.Experiment.Seed, *run, result.Steps);
+            window.Put(std::move(result));
+        }
+    } catch (...) {
+        window.Stop(std::current_exception());
+    }
+}
+
+} // namespace
+
+void RunExperiment(const TRunPlan& plan, TRunConsumer& consumer, const TProgressHook& progress)
+{
+    if (plan.RunCount == 0)
+        return;
+    const auto workers =
+        static_cast<unsigned>(std::min<std::uint64_t>(std::max(plan.Threads, 1u), plan.RunCount));
+    TReorderWindow window(plan.FirstRun, plan.RunCount, SlotsPerWorker * workers);
+
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    for (unsigned t = 0; t < workers; ++t)
+        threads.emplace_back(Work, std::cref(plan), std::ref(window));
+
+    std::exception_ptr failure;
+    std::uint64_t done = 0;
+    try {
+        while (done < plan.RunCount) {
+            bool timedOut = false;
+            std::optional<TRunResult> result =
+                window.Next(std::chrono::milliseconds(200), timedOut);
+            if (!result && !timedOut)
+                break; // a worker failed
+            if (result) {
+                consumer.Consume(*result);
+                ++done;
+            }
+            if (progress)
+                progress(done);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    window.Stop();
+    for (std::thread& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (std::exception_ptr workerFailure = window.Failure())
+        std::rethrow_exception(workerFailure);
+}
+
+} // namespace zirpax::batch

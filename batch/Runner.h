@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Experiment.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zirpax::batch {
+
+// One finished run, handed on in run order.
+struct TRunResult
+{
+    std::uint64_t Run = 0;
+    std::vector<TStepCounts> Steps;
+    std::string Csv; // its rows of the per-step table, when asked for
+};
+
+// Receives the results of an experiment one run after another, in run order, on the
+// thread that called RunExperiment. May throw to stop the experiment (a failed write).
+class TRunConsumer
+{
+public:
+    virtual ~TRunConsumer() = default;
+    virtual void Consume(const TRunResult& result) = 0;
+};
+
+struct TRunPlan
+{
+    TExperiment Experiment;
+    std::uint64_t FirstRun = 0;
+    std::uint64_t RunCount = 0;
+    unsigned Threads = 1;
+    bool FormatCsv = false; // let the workers format the rows, so the writer only copies
+};
+
+// Called now and then on the consuming thread with the number of runs handed on.
+using TProgressHook = std::function<void(std::uint64_t done)>;
+
+// Plays runs FirstRun..FirstRun+RunCount-1 on `Threads` workers, each with its own
+// simulation, and hands every result to `consumer` in run order. At most a few runs per
+// worker wait for an earlier one to finish, so memory does not grow with the number of
+// runs. An exception from the consumer or a worker stops every worker and is rethrown.
+void RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
+                   const TProgressHook& progress = {});
+
+} // namespace zirpax::batch
