@@ -1,0 +1,205 @@
+#include "Zirpax2.h"
+
+#include "forms/Colors.h"
+#include "forms/Dialogs.h"
+#include "runtime/Conversion.h"
+#include "ui_Zirpax2.h"
+
+namespace zirpax {
+
+namespace {
+
+constexpr int DefaultPersons = 1800;
+constexpr int DefaultAnton = 0;
+constexpr int DefaultBerta = FieldSize - 1;
+
+int ReadInt(const forms::TEdit& box)
+{
+    return StrToInt(box.Text().toStdString());
+}
+
+// A value out of range: the message and a wait for its closing, the focus to the
+// box, the default and its text in the box.
+int Replace(forms::TEdit& box, const char* message, int fallback)
+{
+    forms::ShowMessage(QString::fromUtf8(message));
+    box.SetFocus();
+    box.SetText(QString::fromStdString(IntToStr(fallback)));
+    return fallback;
+}
+
+int ReadCoordinate(forms::TEdit& box, int fallback)
+{
+    const int v = ReadInt(box);
+    return IsCoordinate(v) ? v : Replace(box, "Nur zwischen 0 und 59 !", fallback);
+}
+
+} // namespace
+
+// The start's numbers, each read from its box at the moment the start asks for it.
+// A box without a whole number throws EConvertError there, ending the command with
+// every earlier write in effect.
+class TForm1::TBoxInput final : public TStartInput
+{
+public:
+    explicit TBoxInput(TForm1& form) : Form(form) {}
+
+    int PersonCount() override
+    {
+        // A run needs Anton and Berta, so a single person is refused like any other
+        // count the table cannot hold.
+        const int v = ReadInt(*Form.Edit5);
+        return v >= 2 && v <= MaxPersons
+                   ? v
+                   : Replace(*Form.Edit5, "Nur zwischen 0 und 5000 !", DefaultPersons);
+    }
+    int AntonX() override { return ReadCoordinate(*Form.Edit1, DefaultAnton); }
+    int AntonY() override { return ReadCoordinate(*Form.Edit2, DefaultAnton); }
+    int BertaX() override { return ReadCoordinate(*Form.Edit3, DefaultBerta); }
+    int BertaY() override { return ReadCoordinate(*Form.Edit4, DefaultBerta); }
+
+private:
+    TForm1& Form;
+};
+
+TForm1::TForm1(TSimulation& simulation, std::unique_ptr<TRandomDriver> random, QWidget* parent)
+    : forms::TForm(parent), Design(std::make_unique<Ui::Form1>()), Simulation(simulation),
+      Random(std::move(random))
+{
+    // The window's font first, so Button1's own font is not overridden by it. The
+    // designer file stores point sizes only; the form's heights are in pixels.
+    setFont(forms::FontOf(QStringLiteral("System"), -13));
+    Design->setupUi(this);
+    Design->Button1->setFont(forms::FontOf(QStringLiteral("Arial"), -13));
+
+    Label1 = Design->Label1;
+    Label2 = Design->Label2;
+    Label3 = Design->Label3;
+    Label4 = Design->Label4;
+    Label5 = Design->Label5;
+    Label6 = Design->Label6;
+    Label7 = Design->Label7;
+    Edit1 = Design->Edit1;
+    Edit2 = Design->Edit2;
+    Edit3 = Design->Edit3;
+    Edit4 = Design->Edit4;
+    Edit5 = Design->Edit5;
+    Button1 = Design->Button1;
+    Button2 = Design->Button2;
+    DrawGrid1 = Design->DrawGrid1;
+
+    move(208, 96);
+    SetColor(forms::clBtnFace);
+    WindowState = forms::TWindowState::wsMaximized;
+
+    Edit1->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit1KeyPress(s, k); };
+    Edit2->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit2KeyPress(s, k); };
+    Edit3->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit3KeyPress(s, k); };
+    Edit4->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit4KeyPress(s, k); };
+    Edit5->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit5KeyPress(s, k); };
+    Button1->OnClick = [this](forms::TButton& s) { Button1Click(s); };
+    Button2->OnClick = [this](forms::TButton& s) { Button2Click(s); };
+
+    // The first control of the tab order has the focus when the window opens.
+    Edit1->SetFocus();
+}
+
+TForm1::~TForm1() = default;
+
+namespace {
+
+constexpr QChar EnterKey{13};
+
+} // namespace
+
+void TForm1::Edit1KeyPress(forms::TEdit&, QChar& Key)
+{
+    if (Key == EnterKey)
+        Edit2->SetFocus();
+}
+
+void TForm1::Edit2KeyPress(forms::TEdit&, QChar& Key)
+{
+    if (Key == EnterKey)
+        Edit3->SetFocus();
+}
+
+void TForm1::Edit3KeyPress(forms::TEdit&, QChar& Key)
+{
+    if (Key == EnterKey)
+        Edit4->SetFocus();
+}
+
+void TForm1::Edit4KeyPress(forms::TEdit&, QChar& Key)
+{
+    if (Key == EnterKey)
+        Edit5->SetFocus();
+}
+
+void TForm1::Edit5KeyPress(forms::TEdit&, QChar& Key)
+{
+    if (Key == EnterKey)
+        Button1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::Button1Click(forms::TButton&)
+{
+    TBoxInput input(*this);
+    StartRun(Simulation, input);
+
+    for (int X = 0; X < FieldSize; ++X)
+        for (int Y = 0; Y < FieldSize; ++Y)
+            PaintCell(DrawGrid1->CellRect(X, Y), StateUntouched);
+    const TPerson& anton = Anton(Simulation);
+    const TPerson& berta = Berta(Simulation);
+    PaintCell(DrawGrid1->CellRect(anton.X, anton.Y), StateCarrier);
+    PaintCell(DrawGrid1->CellRect(berta.X, berta.Y), StatePassive);
+
+    Random->ScatterPersons(Simulation);
+}
+
+void TForm1::Button2Click(forms::TButton&)
+{
+    Random->MovePersons(Simulation);
+    UpdateStates(Simulation);
+    PaintField();
+    Simulation.StepCount = static_cast<std::uint16_t>(Simulation.StepCount + 1);
+    Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
+}
+
+void TForm1::PaintCell(const forms::TRect& R, char Letter)
+{
+    forms::TCanvas& canvas = DrawGrid1->Canvas();
+    switch (Letter) {
+    case StateCarrier:
+        canvas.Brush.Color = forms::clRed;
+        break;
+    case StateDenier:
+        canvas.Brush.Color = forms::clGreen;
+        break;
+    case StatePassive:
+        canvas.Brush.Color = forms::clAqua;
+        break;
+    case StateUntouched:
+        canvas.Brush.Color = forms::clWhite;
+        break;
+    default:
+        break; // the brush stays as it was
+    }
+    // Across and down exchanged: the cell of column X, row Y is drawn at row X,
+    // column Y, one pixel larger all round so the outline lies on the grid lines.
+    canvas.Rectangle(R.Top - 1, R.Left - 1, R.Bottom + 1, R.Right + 1);
+}
+
+void TForm1::PaintField()
+{
+    for (int X = 0; X < FieldSize; ++X)
+        for (int Y = 0; Y < FieldSize; ++Y) {
+            const char state = Simulation.Field[X][Y].State;
+            const bool known =
+                state == StateCarrier || state == StateDenier || state == StatePassive;
+            PaintCell(DrawGrid1->CellRect(X, Y), known ? state : StateUntouched);
+        }
+}
+
+} // namespace zirpax

@@ -1,0 +1,95 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "Form.h"
+
+#include <stdexcept>
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace zirpax::forms {
+
+namespace {
+
+// Qt's loop must never see an exception; a handler that throws past our own
+// wrappers still ends here.
+class TGuardedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            HandleException(std::current_exception());
+            return false;
+        }
+    }
+};
+
+QString MessageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown exception");
+    }
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : Qt(std::make_unique<TGuardedApplication>(argc, argv))
+{
+    // The main form's closing ends the loop, not the last window's.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Adopt(std::unique_ptr<TForm> form)
+{
+    if (!Main) {
+        Main = form.get();
+        Main->OnClosed = [] { QApplication::quit(); };
+    }
+    Forms.push_back(std::move(form));
+}
+
+int TApplication::Run()
+{
+    if (Main)
+        Main->Show();
+    return QApplication::exec();
+}
+
+QString TitleFromExecutable(const QString& path)
+{
+    QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    return name.front() + name.mid(1).toLower();
+}
+
+QString ApplicationTitle()
+{
+    return TitleFromExecutable(QCoreApplication::applicationFilePath());
+}
+
+void HandleException(std::exception_ptr error)
+{
+    QString message = MessageOf(error);
+    if (!message.endsWith(u'.'))
+        message += u'.';
+    ShowErrorBox(message);
+}
+
+} // namespace zirpax::forms

@@ -1,0 +1,47 @@
+#include "Button.h"
+
+#include "Application.h"
+
+#include <QKeyEvent>
+
+namespace zirpax::forms {
+
+TButton::TButton(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+    connect(this, &QAbstractButton::clicked, this, &TButton::Click);
+}
+
+void TButton::Click()
+{
+    if (OnClick)
+        InvokeHandler([this] { OnClick(*this); });
+}
+
+void TButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Click();
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        focusNextPrevChild(true);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        focusNextPrevChild(false);
+        break;
+    default:
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+} // namespace zirpax::forms

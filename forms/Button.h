@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include <QPushButton>
+
+namespace zirpax::forms {
+
+// A push button as a form library has one: pressed by a click, by the space bar, or
+// by Enter while it has the focus. Enter acts as the key goes down and again on each
+// repeat while it is held. The arrow keys move the focus to the next or previous
+// control.
+class TButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    using TNotifyEvent = std::function<void(TButton& sender)>;
+
+    explicit TButton(QWidget* parent = nullptr);
+
+    TNotifyEvent OnClick;
+
+    // Runs OnClick as a press does; an exception leaving it goes to the error box.
+    void Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace zirpax::forms

@@ -1,0 +1,79 @@
+#include "Canvas.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace zirpax::forms {
+
+TCanvas::TCanvas(QImage& image)
+    : Bits(image.bits()), Stride(image.bytesPerLine()), Width(image.width()), Height(image.height())
+{
+    assert(image.format() == QImage::Format_RGB32);
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    assert(Pen.Width == 1);
+    const int x0 = std::max(left, 0);
+    const int x1 = std::min(right, Width);
+    const int y0 = std::max(top, 0);
+    const int y1 = std::min(bottom, Height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+
+    // The inside, clipped; the outline columns are written separately when visible.
+    const int inner0 = std::max(left + 1, 0);
+    const int inner1 = std::min(right - 1, Width);
+    const bool leftEdge = left >= 0;
+    const bool rightEdge = right <= Width && right - 1 > left;
+    for (int y = y0; y < y1; ++y) {
+        TColor* line = Line(y);
+        if (y == top || y == bottom - 1) {
+            std::fill(line + x0, line + x1, Pen.Color);
+            continue;
+        }
+        if (leftEdge)
+            line[left] = Pen.Color;
+        if (inner0 < inner1)
+            std::fill(line + inner0, line + inner1, Brush.Color);
+        if (rightEdge)
+            line[right - 1] = Pen.Color;
+    }
+    Touch(x0, y0, x1, y1);
+}
+
+void TCanvas::FillRect(const TRect& r)
+{
+    const int x0 = std::max(r.Left, 0);
+    const int x1 = std::min(r.Right, Width);
+    const int y0 = std::max(r.Top, 0);
+    const int y1 = std::min(r.Bottom, Height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (int y = y0; y < y1; ++y)
+        std::fill(Line(y) + x0, Line(y) + x1, Brush.Color);
+    Touch(x0, y0, x1, y1);
+}
+
+void TCanvas::Touch(int left, int top, int right, int bottom)
+{
+    if (Changed.IsEmpty()) {
+        Changed = {left, top, right, bottom};
+        if (OnChange)
+            OnChange();
+        return;
+    }
+    Changed.Left = std::min(Changed.Left, left);
+    Changed.Top = std::min(Changed.Top, top);
+    Changed.Right = std::max(Changed.Right, right);
+    Changed.Bottom = std::max(Changed.Bottom, bottom);
+}
+
+TRect TCanvas::TakeChanged()
+{
+    const TRect r = Changed;
+    Changed = {};
+    return r;
+}
+
+} // namespace zirpax::forms

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Colors.h"
+#include "Rect.h"
+
+#include <functional>
+
+#include <QImage>
+
+namespace zirpax::forms {
+
+struct TPen
+{
+    TColor Color = clBlack;
+    int Width = 1; // only one-pixel pens are drawn
+};
+
+struct TBrush
+{
+    TColor Color = clWhite;
+};
+
+// Draws into an image the control shows. Shapes are written straight into the
+// image's pixels, clipped to it: a full field of small squares is thousands of
+// rectangles, and QPainter's per-call setup would cost more than the pixels do.
+class TCanvas
+{
+public:
+    // The image must outlive the canvas and keep its size and format (RGB32).
+    explicit TCanvas(QImage& image);
+
+    TPen Pen;
+    TBrush Brush;
+
+    // The outline with the pen, the inside filled with the brush; right and bottom
+    // exclusive, so the outline lies on columns Left and Right - 1 and rows Top and
+    // Bottom - 1. An empty rectangle draws nothing.
+    void Rectangle(int left, int top, int right, int bottom);
+    void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+
+    // Fills with the brush, no outline.
+    void FillRect(const TRect& r);
+
+    // Called when the first pixel changes after the changed area was last taken, so
+    // the owner can schedule one screen update for a whole batch of drawing.
+    std::function<void()> OnChange;
+
+    // The bounding box of every pixel changed since the last call; empty if none.
+    TRect TakeChanged();
+
+private:
+    void Touch(int left, int top, int right, int bottom);
+    TColor* Line(int y) const { return reinterpret_cast<TColor*>(Bits + y * Stride); }
+
+    uchar* Bits;
+    qsizetype Stride;
+    int Width;
+    int Height;
+    TRect Changed;
+};
+
+} // namespace zirpax::forms

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace zirpax::forms {
+
+// The plain message box: the application title as caption, no icon, the text and one
+// "OK" button that Enter and Esc press too; modal, centred on the screen. Returns
+// when it is closed.
+void ShowMessage(const QString& text);
+
+// The standard error box: like ShowMessage, with a stop icon. The text is shown as
+// given.
+void ShowErrorBox(const QString& text);
+
+} // namespace zirpax::forms

@@ -1,0 +1,198 @@
+#include "DrawGrid.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace zirpax::forms {
+
+namespace {
+
+constexpr int CellPitch = TDrawGrid::DefaultColWidth + TDrawGrid::GridLineWidth;
+
+QSize ClientSizeOf(QSize outer)
+{
+    const int border = 2 * TDrawGrid::BorderWidth;
+    return {std::max(outer.width() - border, 1), std::max(outer.height() - border, 1)};
+}
+
+// The canvas must be built on the image it draws into, so the image comes first.
+QImage PlainImage(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(clSilver);
+    return image;
+}
+
+} // namespace
+
+TDrawGrid::TDrawGrid(QWidget* parent)
+    : QWidget(parent), Picture(PlainImage(ClientSizeOf({361, 361}))), GridCanvas(Picture)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+    GridCanvas.OnChange = [this] { ScheduleUpdate(); };
+    DrawPlainGrid();
+}
+
+QSize TDrawGrid::sizeHint() const
+{
+    return Picture.size() + QSize(2 * BorderWidth, 2 * BorderWidth);
+}
+
+void TDrawGrid::DrawPlainGrid()
+{
+    GridCanvas.Brush.Color = clSilver;
+    GridCanvas.FillRect({0, 0, int(Picture.width()), int(Picture.height())});
+    for (int row = 0; row < RowCount; ++row)
+        for (int col = 0; col < ColCount; ++col)
+            DrawCell(col, row);
+}
+
+void TDrawGrid::DrawCell(int col, int row)
+{
+    const TRect r = CellRect(col, row);
+    const bool current = col == CurrentCol && row == CurrentRow;
+    const bool focused = current && hasFocus();
+    GridCanvas.Brush.Color = current && !focused ? clHighlight : clWindow;
+    GridCanvas.FillRect(r);
+    if (focused)
+        DrawFocusFrame(r);
+    // What the lines were drawn with; the program's own rectangles outline with it.
+    GridCanvas.Pen = {clSilver, GridLineWidth};
+}
+
+void TDrawGrid::DrawFocusFrame(const TRect& r)
+{
+    // A dotted frame on the cell's edge pixels: every other pixel, as the desktop's
+    // focus rectangle draws it.
+    QImage& image = Picture;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+            const bool edge = x == r.Left || x == r.Right - 1 || y == r.Top || y == r.Bottom - 1;
+            if (edge && (x + y) % 2 == 0)
+                image.setPixel(x, y, clBlack);
+        }
+}
+
+void TDrawGrid::MoveCurrent(int col, int row)
+{
+    col = std::clamp(col, 0, ColCount - 1);
+    row = std::clamp(row, 0, RowCount - 1);
+    if (col == CurrentCol && row == CurrentRow)
+        return;
+    const int oldCol = CurrentCol;
+    const int oldRow = CurrentRow;
+    CurrentCol = col;
+    CurrentRow = row;
+    DrawCell(oldCol, oldRow);
+    DrawCell(col, row);
+}
+
+void TDrawGrid::ScheduleUpdate()
+{
+    // One screen update for a whole batch of drawing, whether one cell or the field.
+    if (UpdatePending)
+        return;
+    UpdatePending = true;
+    QMetaObject::invokeMethod(this, &TDrawGrid::Flush, Qt::QueuedConnection);
+}
+
+void TDrawGrid::Flush()
+{
+    UpdatePending = false;
+    const TRect r = GridCanvas.TakeChanged();
+    if (!r.IsEmpty())
+        update(QRect(r.Left, r.Top, r.Width(), r.Height()).translated(ClientOrigin()));
+}
+
+void TDrawGrid::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect outer = rect();
+    // The sunken edge: two lines on each side, dark above and left, light below and right.
+    painter.setPen(QColor(clGray));
+    painter.drawLine(outer.left(), outer.top(), outer.right() - 1, outer.top());
+    painter.drawLine(outer.left(), outer.top(), outer.left(), outer.bottom() - 1);
+    painter.setPen(QColor(clWhite));
+    painter.drawLine(outer.left(), outer.bottom(), outer.right(), outer.bottom());
+    painter.drawLine(outer.right(), outer.top(), outer.right(), outer.bottom());
+    painter.setPen(QColor(64, 64, 64));
+    painter.drawLine(outer.left() + 1, outer.top() + 1, outer.right() - 2, outer.top() + 1);
+    painter.drawLine(outer.left() + 1, outer.top() + 1, outer.left() + 1, outer.bottom() - 2);
+    painter.setPen(QColor(clBtnFace));
+    painter.drawLine(outer.left() + 1, outer.bottom() - 1, outer.right() - 1, outer.bottom() - 1);
+    painter.drawLine(outer.right() - 1, outer.top() + 1, outer.right() - 1, outer.bottom() - 1);
+
+    const QRect client(ClientOrigin(), Picture.size());
+    const QRect dirty = event->rect() & client;
+    if (!dirty.isEmpty())
+        painter.drawImage(dirty.topLeft(), Picture, dirty.translated(-ClientOrigin()));
+}
+
+void TDrawGrid::resizeEvent(QResizeEvent*)
+{
+    const QSize client = ClientSizeOf(size());
+    if (client == Picture.size())
+        return;
+    // Keep what was painted; new area gets the plain grid.
+    const QImage old = Picture;
+    Picture = PlainImage(client);
+    GridCanvas = TCanvas(Picture);
+    GridCanvas.OnChange = [this] { ScheduleUpdate(); };
+    DrawPlainGrid();
+    QPainter(&Picture).drawImage(0, 0, old);
+    GridCanvas.TakeChanged();
+    update();
+}
+
+void TDrawGrid::focusInEvent(QFocusEvent*)
+{
+    DrawCell(CurrentCol, CurrentRow);
+}
+
+void TDrawGrid::focusOutEvent(QFocusEvent*)
+{
+    DrawCell(CurrentCol, CurrentRow);
+}
+
+void TDrawGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint p = event->position().toPoint() - ClientOrigin();
+    if (p.x() < 0 || p.y() < 0 || p.x() >= Picture.width() || p.y() >= Picture.height())
+        return;
+    MoveCurrent(p.x() / CellPitch, p.y() / CellPitch);
+}
+
+void TDrawGrid::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        MoveCurrent(CurrentCol - 1, CurrentRow);
+        break;
+    case Qt::Key_Right:
+        MoveCurrent(CurrentCol + 1, CurrentRow);
+        break;
+    case Qt::Key_Up:
+        MoveCurrent(CurrentCol, CurrentRow - 1);
+        break;
+    case Qt::Key_Down:
+        MoveCurrent(CurrentCol, CurrentRow + 1);
+        break;
+    case Qt::Key_Home:
+        MoveCurrent(0, CurrentRow);
+        break;
+    case Qt::Key_End:
+        MoveCurrent(ColCount - 1, CurrentRow);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace zirpax::forms

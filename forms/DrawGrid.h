@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Canvas.h"
+#include "Rect.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace zirpax::forms {
+
+// A grid of equal cells the program paints itself through Canvas(). It keeps its
+// picture in an image and shows it from there, so whatever was painted comes back
+// when the window is uncovered, restored or resized. It never scrolls.
+//
+// The grid paints cells of its own only where a draw grid does: at first, for the
+// current cell when the focus comes or goes, and for the cells a click or a key
+// moves the current cell between. Those cells get the plain background (the
+// selection colour for the current cell without the focus, a dotted frame with it).
+class TDrawGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ColCount = 60;
+    static constexpr int RowCount = 60;
+    static constexpr int DefaultColWidth = 5;
+    static constexpr int DefaultRowHeight = 5;
+    static constexpr int GridLineWidth = 1;
+    static constexpr int BorderWidth = 2; // sunken edge on every side
+
+    explicit TDrawGrid(QWidget* parent = nullptr);
+
+    TCanvas& Canvas() { return GridCanvas; }
+
+    // The cell's rectangle in client pixels, cut at the client area's edge; empty
+    // (all zero) for a cell outside the grid or wholly out of view.
+    TRect CellRect(int col, int row) const
+    {
+        if (col < 0 || col >= ColCount || row < 0 || row >= RowCount)
+            return {};
+        const int left = col * (DefaultColWidth + GridLineWidth);
+        const int top = row * (DefaultRowHeight + GridLineWidth);
+        if (left >= Picture.width() || top >= Picture.height())
+            return {};
+        return {left, top, std::min(left + DefaultColWidth, int(Picture.width())),
+                std::min(top + DefaultRowHeight, int(Picture.height()))};
+    }
+
+    // The client area's picture, as painted so far. The canvas writes into these very
+    // pixels, so a copy meant to stay as it is must be a deep one (QImage::copy).
+    const QImage& Image() const { return Picture; }
+
+    int Col() const { return CurrentCol; }
+    int Row() const { return CurrentRow; }
+    void MoveCurrent(int col, int row);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void DrawPlainGrid();
+    void DrawCell(int col, int row);
+    void DrawFocusFrame(const TRect& r);
+    void ScheduleUpdate();
+    void Flush();
+    QPoint ClientOrigin() const { return {BorderWidth, BorderWidth}; }
+
+    QImage Picture;
+    TCanvas GridCanvas;
+    int CurrentCol = 0;
+    int CurrentRow = 0;
+    bool UpdatePending = false;
+};
+
+} // namespace zirpax::forms

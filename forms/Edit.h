@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include <QLineEdit>
+
+namespace zirpax::forms {
+
+// A one-line edit box for any text of any length. Entering it by the keyboard or by
+// the program selects its whole text, so typing replaces it; a mouse click places
+// the cursor instead.
+class TEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    // Sees each typed character (Enter as 13) before the box does. Setting the key to
+    // 0 keeps it from the box.
+    using TKeyPressEvent = std::function<void(TEdit& sender, QChar& key)>;
+
+    explicit TEdit(QWidget* parent = nullptr);
+
+    TKeyPressEvent OnKeyPress;
+
+    QString Text() const { return text(); }
+    void SetText(const QString& value) { setText(value); }
+    void SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+} // namespace zirpax::forms
