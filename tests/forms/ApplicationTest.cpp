@@ -1,0 +1,149 @@
+#include "forms/Application.h"
+
+#include "WindowTesting.h"
+#include "forms/Button.h"
+#include "forms/Dialogs.h"
+
+#include <stdexcept>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace zirpax::forms;
+
+namespace {
+
+struct TitleCase
+{
+    const char* Path;
+    const char* Title;
+};
+
+TEST(ApplicationTitle, IsTheFileNameCutAtItsFirstDotWithTheRestInLowerCase)
+{
+    const TitleCase cases[] = {
+        {"/usr/bin/Zirpax", "Zirpax"},
+        {"/opt/zirpax/ZIRPAX.EXE", "Zirpax"},
+        {"zirpax", "zirpax"},
+        {"/home/a.b/Zirpax.tar.gz", "Zirpax"},
+        {"/x/MyProg.Extra.Parts", "Myprog"},
+        {"/x/.hidden", ""},
+    };
+    for (const TitleCase& c : cases)
+        EXPECT_EQ(TitleFromExecutable(QString::fromUtf8(c.Path)), QString::fromUtf8(c.Title))
+            << c.Path;
+}
+
+TEST(ApplicationTitle, ComesFromTheRunningExecutable)
+{
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("forms_test"));
+}
+
+QPoint ScreenCentre()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry().center();
+}
+
+TEST(ShowMessage, IsAPlainModalBoxWithOneOkThatEnterAndEscPress)
+{
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        TModalCloser closer(key);
+        ShowMessage(QStringLiteral("Nur zwischen 0 und 59 !"));
+        ASSERT_EQ(closer.Seen.size(), 1u) << key;
+        const TSeenBox& box = closer.Seen.front();
+        EXPECT_EQ(box.Title, ApplicationTitle());
+        EXPECT_EQ(box.Text, QStringLiteral("Nur zwischen 0 und 59 !"));
+        EXPECT_EQ(box.Icon, QMessageBox::NoIcon);
+        EXPECT_EQ(box.Buttons, QStringList{QStringLiteral("OK")});
+        EXPECT_TRUE(box.ApplicationModal);
+        EXPECT_LE((box.Frame.center() - ScreenCentre()).manhattanLength(), 2);
+    }
+}
+
+struct ErrorCase
+{
+    const char* Message;
+    const char* Shown;
+};
+
+// A window with one button whose handler throws, as a command that fails does.
+class ErrorBoxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Button = new TButton(&Window);
+        Button->setGeometry(10, 10, 80, 30);
+        ASSERT_TRUE(ShowActive(Window));
+    }
+
+    QWidget Window;
+    TButton* Button = nullptr;
+};
+
+TEST_F(ErrorBoxTest, ShowsTheMessageOfAFailedHandlerWithAStopIconAndAFullStop)
+{
+    const ErrorCase cases[] = {
+        {"'abc' is not a valid integer value", "'abc' is not a valid integer value."},
+        {"Already ends with a full stop.", "Already ends with a full stop."},
+        {"Umlaut \xc3\xa4", "Umlaut \xc3\xa4."},
+    };
+    for (const ErrorCase& c : cases) {
+        Button->OnClick = [&](TButton&) { throw std::runtime_error(c.Message); };
+        TModalCloser closer;
+        EXPECT_NO_THROW(QTest::mouseClick(Button, Qt::LeftButton));
+        ASSERT_EQ(closer.Seen.size(), 1u) << c.Message;
+        const TSeenBox& box = closer.Seen.front();
+        EXPECT_EQ(box.Text, QString::fromUtf8(c.Shown));
+        EXPECT_EQ(box.Title, ApplicationTitle());
+        EXPECT_EQ(box.Icon, QMessageBox::Critical);
+        EXPECT_EQ(box.Buttons, QStringList{QStringLiteral("OK")});
+        EXPECT_TRUE(box.ApplicationModal);
+    }
+}
+
+TEST_F(ErrorBoxTest, ClosesByEnterOrEscAndLeavesTheButtonWorking)
+{
+    int calls = 0;
+    Button->OnClick = [&](TButton&) {
+        if (++calls == 1)
+            throw std::runtime_error("first press fails");
+    };
+    TModalCloser closer(Qt::Key_Escape);
+    QTest::mouseClick(Button, Qt::LeftButton);
+    QTest::mouseClick(Button, Qt::LeftButton);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(closer.Seen.size(), 1u);
+}
+
+// An object whose every event handler throws, standing for any handler the library
+// does not wrap itself.
+class TThrowingObject : public QObject
+{
+public:
+    bool event(QEvent*) override { throw std::logic_error("handler failed"); }
+};
+
+TEST(ApplicationObject, CatchesAnExceptionBeforeQtsLoopSeesIt)
+{
+    TThrowingObject object;
+    TModalCloser closer;
+    QEvent event(QEvent::User);
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&object, &event));
+    ASSERT_EQ(closer.Seen.size(), 1u);
+    EXPECT_EQ(closer.Seen.front().Text, QStringLiteral("handler failed."));
+    EXPECT_EQ(closer.Seen.front().Icon, QMessageBox::Critical);
+}
+
+TEST(ApplicationObject, NamesAnExceptionOfNoKnownType)
+{
+    TModalCloser closer;
+    EXPECT_TRUE(!InvokeHandler([] { throw 42; }));
+    ASSERT_EQ(closer.Seen.size(), 1u);
+    EXPECT_EQ(closer.Seen.front().Text, QStringLiteral("Unknown exception."));
+}
+
+} // namespace

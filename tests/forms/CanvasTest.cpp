@@ -1,0 +1,124 @@
+#include "forms/Canvas.h"
+
+#include "forms/Colors.h"
+
+#include <array>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace zirpax::forms;
+
+namespace {
+
+constexpr TColor Ground = clNavy;
+constexpr TColor Outline = clSilver;
+constexpr TColor Inside = clRed;
+
+// A small picture, a pen and a brush of their own colours, and the expected colour of
+// every pixel for a rectangle given as left, top, right, bottom.
+class CanvasTest : public ::testing::Test
+{
+protected:
+    CanvasTest() : Image(20, 10, QImage::Format_RGB32), Canvas((Image.fill(Ground), Image))
+    {
+        Canvas.Pen.Color = Outline;
+        Canvas.Brush.Color = Inside;
+    }
+
+    static TColor Expected(int x, int y, int l, int t, int r, int b)
+    {
+        if (x < l || x >= r || y < t || y >= b)
+            return Ground;
+        if (x == l || x == r - 1 || y == t || y == b - 1)
+            return Outline;
+        return Inside;
+    }
+
+    void ExpectRectangle(int l, int t, int r, int b)
+    {
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                ASSERT_EQ(Image.pixel(x, y), Expected(x, y, l, t, r, b))
+                    << "pixel " << x << "," << y << " of " << l << "," << t << "," << r << "," << b;
+    }
+
+    QImage Image;
+    TCanvas Canvas;
+};
+
+TEST_F(CanvasTest, RectangleOutlinesWithThePenAndFillsWithTheBrush)
+{
+    Canvas.Rectangle(2, 3, 9, 10);
+    ExpectRectangle(2, 3, 9, 10);
+}
+
+TEST_F(CanvasTest, RectangleIsClippedToThePicture)
+{
+    const std::array<std::array<int, 4>, 5> cases{{
+        {-1, -1, 6, 6},   // outline above and left lies outside
+        {15, 5, 22, 12},  // outline below and right lies outside
+        {-5, -5, 30, 30}, // all outline outside: only inside
+        {17, 7, 21, 11},  // the last 3 x 3 pixels: outline left and top only
+        {-3, 2, 0, 5},    // wholly outside
+    }};
+    for (const auto& c : cases) {
+        Image.fill(Ground);
+        Canvas.Rectangle(c[0], c[1], c[2], c[3]);
+        ExpectRectangle(c[0], c[1], c[2], c[3]);
+    }
+}
+
+TEST_F(CanvasTest, NarrowAndEmptyRectangles)
+{
+    const std::array<std::array<int, 4>, 4> cases{{
+        {4, 2, 5, 8}, // one pixel wide: only the pen
+        {4, 2, 6, 8}, // two wide: no inside
+        {4, 2, 4, 8}, // no width: nothing
+        {4, 2, 3, 8}, // reversed: nothing
+    }};
+    for (const auto& c : cases) {
+        Image.fill(Ground);
+        Canvas.Rectangle(c[0], c[1], c[2], c[3]);
+        ExpectRectangle(c[0], c[1], c[2], c[3]);
+    }
+}
+
+TEST_F(CanvasTest, ReportsTheChangedAreaOncePerBatch)
+{
+    int changes = 0;
+    Canvas.OnChange = [&] { ++changes; };
+    Canvas.Rectangle(2, 2, 5, 5);
+    Canvas.Rectangle(10, 1, 12, 3);
+    Canvas.Rectangle(-4, 0, -1, 3); // outside: changes nothing
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Canvas.TakeChanged(), (TRect{2, 1, 12, 5}));
+    EXPECT_TRUE(Canvas.TakeChanged().IsEmpty());
+
+    Canvas.FillRect({0, 0, 1, 1});
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(Image.pixel(0, 0), Inside);
+}
+
+TEST(Colors, HaveTheirExactRedGreenBlue)
+{
+    struct Case
+    {
+        TColor Color;
+        int R, G, B;
+    };
+    const Case cases[] = {
+        {clRed, 255, 0, 0},       {clGreen, 0, 128, 0},      {clAqua, 0, 255, 255},
+        {clWhite, 255, 255, 255}, {clSilver, 192, 192, 192}, {clBlack, 0, 0, 0},
+        {clGray, 128, 128, 128},  {clLime, 0, 255, 0},       {clBlue, 0, 0, 255},
+        {clMaroon, 128, 0, 0},    {clNavy, 0, 0, 128},       {clYellow, 255, 255, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qRed(c.Color), c.R);
+        EXPECT_EQ(qGreen(c.Color), c.G);
+        EXPECT_EQ(qBlue(c.Color), c.B);
+        EXPECT_EQ(qAlpha(c.Color), 255);
+    }
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include <QMessageBox>
+#include <QRect>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+// What a test saw of a message box while it was open.
+struct TSeenBox
+{
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QStringList Buttons;
+    bool ApplicationModal = false;
+    QRect Frame;
+};
+
+// Closes every message box that opens while it lives, from inside the box's own loop,
+// by a key as a user would press it. Before closing, it records the box and runs
+// OnSeen, so a test can look at the window while the box is still open.
+class TModalCloser
+{
+public:
+    explicit TModalCloser(Qt::Key key = Qt::Key_Return);
+
+    Qt::Key Key;
+    std::vector<TSeenBox> Seen;
+    std::function<void(const TSeenBox&)> OnSeen;
+
+private:
+    void Poll();
+
+    QTimer Timer;
+};
+
+// Shows a window and waits until it is the active one, so focus moves as on a desktop.
+// Returns whether it became active.
+bool ShowActive(QWidget& window);
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
