@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -157,8 +158,9 @@ std::uint64_t ParseWhole(std::string_view text, std::string_view option, std::ui
     // Digits only: no sign, no spaces, no hexadecimal, nothing after the number.
     const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
                                                      [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits || std::from_chars(text.data(), end, value).ptr != end || value < low ||
-        value > high)
+    // A number too large for 64 bits is refused by from_chars, not wrapped.
+    const bool read = digits && std::from_chars(text.data(), end, value).ec == std::errc{};
+    if (!read || value < low || value > high)
         throw EOptionError(Expected(option, range, text));
     return value;
 }

@@ -1,5 +1,6 @@
 #include "Plot.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageLogContext>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -83,6 +85,14 @@ private:
     QPainter& Painter;
 };
 
+// Qt's notes about its own set-up (no runtime directory and the like) mean nothing to
+// a user who asked for a picture; only its errors are passed on.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "zirpax-batch: %s\n", qPrintable(message));
+}
+
 } // namespace
 
 bool PngAvailable()
@@ -94,6 +104,7 @@ std::string RenderPng(const TPlotSpec& spec)
 {
     // Fonts need a GUI application object; the tool never opens a window, so it asks
     // for the offscreen platform unless the user chose one.
+    const QtMessageHandler previousHandler = qInstallMessageHandler(QuietQtMessages);
     std::unique_ptr<QGuiApplication> app;
     if (!QGuiApplication::instance()) {
         if (!std::getenv("QT_QPA_PLATFORM"))
@@ -113,6 +124,7 @@ std::string RenderPng(const TPlotSpec& spec)
         TPainterCanvas canvas(painter);
         DrawPlot(spec, canvas);
     }
+    qInstallMessageHandler(previousHandler);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -1,0 +1,132 @@
+#include "batch/Runner.h"
+
+#include "batch/CsvWriter.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zirpax::batch;
+
+namespace {
+
+// Keeps what an experiment hands on, and checks that it comes in run order.
+class TCollector final : public TRunConsumer
+{
+public:
+    explicit TCollector(std::uint64_t first) : Expected(first) {}
+
+    void Consume(const TRunResult& result) override
+    {
+        EXPECT_EQ(result.Run, Expected++);
+        Csv += result.Csv;
+        ++Runs;
+    }
+
+    std::uint64_t Expected;
+    std::string Csv;
+    std::uint64_t Runs = 0;
+};
+
+TRunPlan SmallPlan(std::uint64_t first, std::uint64_t count, unsigned threads)
+{
+    TRunPlan plan;
+    plan.Experiment.Persons = 400;
+    plan.Experiment.Steps = 60;
+    plan.Experiment.Seed = 2024;
+    plan.FirstRun = first;
+    plan.RunCount = count;
+    plan.Threads = threads;
+    plan.FormatCsv = true;
+    return plan;
+}
+
+std::string Table(const TRunPlan& plan)
+{
+    TCollector collector(plan.FirstRun);
+    RunExperiment(plan, collector);
+    EXPECT_EQ(collector.Runs, plan.RunCount);
+    return collector.Csv;
+}
+
+} // namespace
+
+TEST(RunExperiment, OutputIsTheSameForEveryThreadCount)
+{
+    const std::string one = Table(SmallPlan(0, 23, 1));
+    ASSERT_FALSE(one.empty());
+    for (unsigned threads : {2u, 3u, 8u, 64u})
+        EXPECT_EQ(Table(SmallPlan(0, 23, threads)), one) << threads << " threads";
+}
+
+TEST(RunExperiment, ShardsConcatenatedEqualTheWhole)
+{
+    const std::string whole = Table(SmallPlan(0, 20, 2));
+    const std::string shards =
+        Table(SmallPlan(0, 7, 2)) + Table(SmallPlan(7, 1, 1)) + Table(SmallPlan(8, 12, 3));
+    EXPECT_EQ(shards, whole);
+}
+
+TEST(RunExperiment, EachRunHasItsStepsAndRows)
+{
+    TRunPlan plan = SmallPlan(5, 3, 2);
+    TCollector collector(5);
+    RunExperiment(plan, collector);
+    EXPECT_EQ(collector.Runs, 3u);
+    std::size_t rows = 0;
+    for (char c : collector.Csv)
+        rows += c == '\n';
+    EXPECT_EQ(rows, 3u * 60u);
+    EXPECT_EQ(collector.Csv.rfind("2024,5,1,", 0), 0u) << "starts with run 5, step 1";
+}
+
+// A consumer that fails (a full disk) must stop the workers and surface the error,
+// not hang and not be swallowed.
+TEST(RunExperiment, ConsumerFailureStopsTheExperiment)
+{
+    class TFailing final : public TRunConsumer
+    {
+    public:
+        void Consume(const TRunResult&) override
+        {
+            if (++Seen == 3)
+                throw std::runtime_error("disk full");
+        }
+        int Seen = 0;
+    };
+    TFailing failing;
+    TRunPlan plan = SmallPlan(0, 1000, 2);
+    EXPECT_THROW(RunExperiment(plan, failing), std::runtime_error);
+    EXPECT_EQ(failing.Seen, 3);
+}
+
+TEST(RunExperiment, WithoutCsvOnlyCountsAreHandedOn)
+{
+    class TCheck final : public TRunConsumer
+    {
+    public:
+        void Consume(const TRunResult& result) override
+        {
+            EXPECT_TRUE(result.Csv.empty());
+            EXPECT_EQ(result.Steps.size(), 60u);
+        }
+    };
+    TCheck check;
+    TRunPlan plan = SmallPlan(0, 4, 2);
+    plan.FormatCsv = false;
+    RunExperiment(plan, check);
+}
+
+TEST(RunExperiment, ProgressReachesTheNumberOfRuns)
+{
+    TCollector collector(0);
+    std::uint64_t last = 0;
+    RunExperiment(SmallPlan(0, 9, 2), collector, [&](std::uint64_t done) {
+        EXPECT_GE(done, last);
+        last = done;
+    });
+    EXPECT_EQ(last, 9u);
+}
