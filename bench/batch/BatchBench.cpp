@@ -1,0 +1,125 @@
+// Runs per second at the default configuration with one worker and with every core, and
+// the tool's peak memory for 100 and for 10 000 runs.
+#include "batch/Runner.h"
+#include "batch/StepBands.h"
+#include "batch/Summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace zirpax::batch;
+
+// Does with each run what the tool does when asked for every output, minus the disk.
+class TAllOutputs final : public TRunConsumer
+{
+public:
+    TAllOutputs(int persons, int steps) : Summary(persons, steps), Bands(persons, steps) {}
+
+    void Consume(const TRunResult& result) override
+    {
+        Bytes += result.Csv.size();
+        Summary.Add(OutcomeOf(result.Steps));
+        Bands.Add(result.Steps);
+    }
+
+    std::size_t Bytes = 0;
+    TSummary Summary;
+    TStepBands Bands;
+};
+
+void BM_RunsPerSecond(benchmark::State& state)
+{
+    TRunPlan plan; // the window's defaults: 1800 persons, 0,0 and 59,59, 1000 steps
+    plan.Experiment.Seed = 1;
+    plan.Threads = static_cast<unsigned>(state.range(0));
+    plan.RunCount = 8 * plan.Threads;
+    plan.FormatCsv = true;
+    std::uint64_t runs = 0;
+    for (auto _ : state) {
+        TAllOutputs outputs(plan.Experiment.Persons, plan.Experiment.Steps);
+        RunExperiment(plan, outputs);
+        benchmark::DoNotOptimize(outputs.Bytes);
+        plan.FirstRun += plan.RunCount;
+        runs += plan.RunCount;
+    }
+    state.counters["runs_per_second"] =
+        benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
+    state.counters["threads"] = static_cast<double>(plan.Threads);
+}
+BENCHMARK(BM_RunsPerSecond)
+    ->Arg(1)
+    ->Arg(std::max(1u, std::thread::hardware_concurrency()))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(5.0);
+
+// Runs the tool with every output at the defaults and reads its peak resident memory
+// from the kernel; a child process per figure, so one figure cannot inherit another's.
+void BM_PeakMemory(benchmark::State& state)
+{
+    const std::string runs = std::to_string(state.range(0));
+    char plotTemplate[] = "/tmp/zirpax-batch-bench-XXXXXX.svg";
+    const int plotFile = mkstemps(plotTemplate, 4);
+    if (plotFile < 0) {
+        state.SkipWithError("cannot make a temporary file");
+        return;
+    }
+    close(plotFile);
+    std::vector<std::string> args{ZIRPAX_BATCH_EXECUTABLE,
+                                  "--seed",
+                                  "1",
+                                  "--runs",
+                                  runs,
+                                  "--csv",
+                                  "/dev/null",
+                                  "--summary",
+                                  "/dev/null",
+                                  "--plot",
+                                  plotTemplate};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    long peakKiB = 0;
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start zirpax-batch");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("zirpax-batch failed");
+            break;
+        }
+        peakKiB = usage.ru_maxrss; // kilobytes on Linux
+    }
+    std::remove(plotTemplate);
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["runs"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PeakMemory)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
