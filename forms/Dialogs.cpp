@@ -2,8 +2,10 @@
 
 #include "Application.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -38,8 +40,13 @@ protected:
 
 void Show(QMessageBox::Icon icon, const QString& text)
 {
+    // The window that was active gets the keyboard back when the box closes, as the
+    // desktop's own message boxes leave it.
+    QPointer<QWidget> previous = QApplication::activeWindow();
     TCentredBox box(icon, text);
     box.exec();
+    if (previous)
+        previous->activateWindow();
 }
 
 } // namespace

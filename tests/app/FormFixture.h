@@ -1,0 +1,54 @@
+#pragma once
+
+#include "WindowTesting.h"
+#include "app/Zirpax2.h"
+#include "forms/Application.h"
+#include "forms/Button.h"
+#include "forms/Colors.h"
+#include "forms/DrawGrid.h"
+#include "forms/Edit.h"
+#include "forms/Label.h"
+#include "runtime/Random.h"
+#include "simulation/Simulation.h"
+
+#include <cstdint>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// A reproducible generator: re-seeding only counts, the sequence goes on from its seed.
+struct TSeededRandom
+{
+    explicit TSeededRandom(std::uint64_t seed = 1) : Generator(seed) {}
+    void Randomize() { ++Reseeds; }
+    std::uint32_t Random(std::uint32_t n) { return Generator.Random(n); }
+
+    zirpax::TPcg32 Generator;
+    int Reseeds = 0;
+};
+
+// The real main window on a fresh simulation, shown and active as at program start.
+class FormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override { Form.reset(); }
+
+    // Types a text into a box as a user would: click in, select all, type.
+    void Type(zirpax::forms::TEdit* box, const QString& text);
+    void Start() { QTest::mouseClick(Form->Button1, Qt::LeftButton); }
+    void Step() { QTest::mouseClick(Form->Button2, Qt::LeftButton); }
+
+    // The colour shown for field cell (X, Y): a pixel inside its square.
+    zirpax::forms::TColor Shown(int X, int Y) const;
+
+    zirpax::TSimulation Simulation;
+    TSeededRandom Random;
+    std::unique_ptr<zirpax::TForm1> Form;
+};
+
+// The colour a cell's state letter is painted in.
+zirpax::forms::TColor ColourOf(char state);
+
+// Every square of the grid shows the colour of its field cell's state.
+void ExpectPictureShowsField(const zirpax::TForm1& form, const zirpax::TSimulation& simulation);
