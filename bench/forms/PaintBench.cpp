@@ -1,0 +1,73 @@
+// Painting a whole field of squares into the draw grid's picture: 3600 rectangles,
+// each one pixel larger than its cell with the extents exchanged, as the window does.
+#include "forms/Canvas.h"
+#include "forms/Colors.h"
+#include "forms/DrawGrid.h"
+
+#include <array>
+
+#include <QApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+using namespace zirpax::forms;
+
+namespace {
+
+constexpr std::array<TColor, 4> Colours{clRed, clGreen, clAqua, clWhite};
+
+TColor ColourAt(int x, int y)
+{
+    return Colours[static_cast<std::size_t>((x * 7 + y * 3) % 4)];
+}
+
+void BM_GridCanvasSquares3600(benchmark::State& state)
+{
+    TDrawGrid grid;
+    TCanvas& canvas = grid.Canvas();
+    for (auto _ : state) {
+        for (int x = 0; x < TDrawGrid::ColCount; ++x)
+            for (int y = 0; y < TDrawGrid::RowCount; ++y) {
+                const TRect r = grid.CellRect(x, y);
+                canvas.Brush.Color = ColourAt(x, y);
+                canvas.Rectangle(r.Top - 1, r.Left - 1, r.Bottom + 1, r.Right + 1);
+            }
+        benchmark::DoNotOptimize(grid.Image().constBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 3600);
+}
+BENCHMARK(BM_GridCanvasSquares3600)->Unit(benchmark::kMicrosecond);
+
+// For scale: the same squares through QPainter, the way the canvas does not draw.
+void BM_QPainterSquares3600(benchmark::State& state)
+{
+    QImage image(357, 357, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setPen(QColor(clSilver));
+        for (int x = 0; x < 60; ++x)
+            for (int y = 0; y < 60; ++y) {
+                painter.setBrush(QColor(ColourAt(x, y)));
+                painter.drawRect(6 * y - 1, 6 * x - 1, 6, 6);
+            }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * 3600);
+}
+BENCHMARK(BM_QPainterSquares3600)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
