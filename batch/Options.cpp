@@ -196,6 +196,10 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv, unsigned cores)
     CLI::App app("Plays many runs of the Zirpax rumour simulation without the window and "
                  "writes what they did: a table per step, a summary and a plot.",
                  "zirpax-batch");
+    app.footer("Exit codes: 0 done; 1 a failure while working, such as a write that failed "
+               "(partly written files are removed); 2 a bad option, nothing done.\n"
+               "Example: zirpax-batch --runs 1000 --seed 2026 --summary summary.txt "
+               "--plot plot.svg");
     TRawOptions raw;
     AddOptions(app, raw);
     try {
