@@ -3,29 +3,25 @@
 #include "BatchRandom.h"
 #include "simulation/Simulation.h"
 
+#include <array>
+
 namespace zirpax::batch {
 
 TStepCounts CountOrdinary(const TSimulation& s)
 {
-    TStepCounts c;
-    c.BertaReached = s.BertaReached;
+    // One counter per possible letter: no branch per person, whose state is random.
+    std::array<std::uint32_t, 256> byLetter{};
     const int ordinary = HasRun(s) ? s.PersonCount - 2 : 0;
-    for (const TPerson& p : s.Persons.First(ordinary)) {
-        switch (p.State) {
-        case StateCarrier:
-            ++c.Carriers;
-            break;
-        case StateDenier:
-            ++c.Deniers;
-            break;
-        case StatePassive:
-            ++c.Passive;
-            break;
-        default:
-            ++c.Untouched;
-            break;
-        }
-    }
+    for (const TPerson& p : s.Persons.First(ordinary))
+        ++byLetter[static_cast<unsigned char>(p.State)];
+
+    const auto count = [&](char state) { return byLetter[static_cast<unsigned char>(state)]; };
+    TStepCounts c;
+    c.Carriers = count(StateCarrier);
+    c.Deniers = count(StateDenier);
+    c.Passive = count(StatePassive);
+    c.Untouched = static_cast<std::uint32_t>(ordinary) - c.Carriers - c.Deniers - c.Passive;
+    c.BertaReached = s.BertaReached;
     return c;
 }
 
