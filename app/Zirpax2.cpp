@@ -13,6 +13,12 @@ constexpr int DefaultPersons = 1800;
 constexpr int DefaultAnton = 0;
 constexpr int DefaultBerta = FieldSize - 1;
 
+// The designed fonts, then look-alikes of the same widths where a system lacks them,
+// so "Startkonfiguration" still fits its button.
+const QStringList SystemFont{QStringLiteral("System")};
+const QStringList ArialFont{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                            QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans")};
+
 int ReadInt(const forms::TEdit& box)
 {
     return StrToInt(box.Text().toStdString());
@@ -68,9 +74,9 @@ TForm1::TForm1(TSimulation& simulation, std::unique_ptr<TRandomDriver> random, Q
 {
     // The window's font first, so Button1's own font is not overridden by it. The
     // designer file stores point sizes only; the form's heights are in pixels.
-    setFont(forms::FontOf(QStringLiteral("System"), -13));
+    setFont(forms::FontOf(SystemFont, -13));
     Design->setupUi(this);
-    Design->Button1->setFont(forms::FontOf(QStringLiteral("Arial"), -13));
+    Design->Button1->setFont(forms::FontOf(ArialFont, -13));
 
     Label1 = Design->Label1;
     Label2 = Design->Label2;

@@ -41,11 +41,15 @@ void TForm::closeEvent(QCloseEvent* event)
         OnClosed();
 }
 
-QFont FontOf(const QString& family, int height)
+QFont FontOf(const QStringList& families, int height)
 {
-    QFont font = QFontDatabase::hasFamily(family)
-                     ? QFont(family)
-                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    for (const QString& family : families) {
+        if (QFontDatabase::hasFamily(family)) {
+            font = QFont(family);
+            break;
+        }
+    }
     font.setPixelSize(std::abs(height));
     return font;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QFont>
+#include <QStringList>
 #include <QWidget>
 
 namespace zirpax::forms {
@@ -38,8 +39,9 @@ protected:
 };
 
 // A font by family and character height in pixels (a negative height, as form
-// descriptions give it, means the same). A family the system lacks falls back to the
-// system's general font at that height.
-QFont FontOf(const QString& family, int height);
+// descriptions give it, means the same). The first family of the list the system has
+// is taken, so a list can name look-alikes after the wanted one; with none of them,
+// the system's general font at that height.
+QFont FontOf(const QStringList& families, int height);
 
 } // namespace zirpax::forms

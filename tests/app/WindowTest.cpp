@@ -90,24 +90,26 @@ TEST(WindowDesign, HasItsNormalGeometryBeforeItIsMaximised)
     EXPECT_TRUE(form.isWindow());
 }
 
-QString ExpectedFamily(const char* wanted)
+// The first family the system has, else the system's own font.
+QString ExpectedFamily(std::initializer_list<const char*> wanted)
 {
-    const QString family = QString::fromUtf8(wanted);
-    return QFontDatabase::hasFamily(family)
-               ? family
-               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    for (const char* name : wanted)
+        if (QFontDatabase::hasFamily(QString::fromUtf8(name)))
+            return QString::fromUtf8(name);
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
 TEST_F(WindowTest, UsesItsFontsAndButtonFaceBackground)
 {
     EXPECT_EQ(Form->palette().color(QPalette::Window).rgb(), clBtnFace);
     EXPECT_EQ(Form->font().pixelSize(), 13);
-    EXPECT_EQ(Form->font().family(), ExpectedFamily("System"));
+    EXPECT_EQ(Form->font().family(), ExpectedFamily({"System"}));
     EXPECT_EQ(Form->Edit1->font(), Form->font());
     EXPECT_EQ(Form->Label7->font(), Form->font());
     EXPECT_EQ(Form->Button2->font(), Form->font());
     EXPECT_EQ(Form->Button1->font().pixelSize(), 13);
-    EXPECT_EQ(Form->Button1->font().family(), ExpectedFamily("Arial"));
+    EXPECT_EQ(Form->Button1->font().family(),
+              ExpectedFamily({"Arial", "Liberation Sans", "Arimo", "Nimbus Sans"}));
 }
 
 TEST_F(WindowTest, StartsWithTheFocusInEdit1AndItsTextSelected)
