@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <sys/stat.h>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -94,6 +95,18 @@ void AddOptions(CLI::App& app, TRawOptions& raw)
         ->type_name("FILE");
 }
 
+// Two outputs into one file would garble each other; a device such as /dev/null may
+// take any number of them.
+bool Clash(const std::string& a, const std::string& b)
+{
+    if (a.empty() || a != b)
+        return false;
+    struct stat info
+    {
+    };
+    return a == "-" || ::stat(a.c_str(), &info) != 0 || !S_ISCHR(info.st_mode);
+}
+
 void CheckOutputs(const TRawOptions& raw, TBatchOptions& o, bool pngAvailable)
 {
     const std::array<std::tuple<bool, const std::string&, const char*>, 3> given{{
@@ -112,11 +125,10 @@ void CheckOutputs(const TRawOptions& raw, TBatchOptions& o, bool pngAvailable)
         if (format == TPlotFormat::Png && !pngAvailable)
             throw EOptionError("--plot: this build writes no PNG pictures; use a .svg file name");
     }
-    if (!o.CsvPath.empty() && o.CsvPath == o.SummaryPath)
+    if (Clash(o.CsvPath, o.SummaryPath))
         throw EOptionError("--summary: '" + o.SummaryPath + "' is already the --csv output");
-    for (const std::string* other : {&o.CsvPath, &o.SummaryPath})
-        if (!o.PlotPath.empty() && o.PlotPath == *other)
-            throw EOptionError("--plot: '" + o.PlotPath + "' is already another output");
+    if (Clash(o.PlotPath, o.CsvPath) || Clash(o.PlotPath, o.SummaryPath))
+        throw EOptionError("--plot: '" + o.PlotPath + "' is already another output");
     if (o.CsvPath.empty() && o.SummaryPath.empty() && o.PlotPath.empty())
         o.SummaryPath = "-";
 }

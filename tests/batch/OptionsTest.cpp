@@ -144,6 +144,13 @@ TEST(Options, BadValuesNameTheirOption)
     }
 }
 
+TEST(Options, DevicesMayTakeSeveralOutputs)
+{
+    const TBatchOptions o = Options({"--csv", "/dev/null", "--summary", "/dev/null"});
+    EXPECT_EQ(o.CsvPath, "/dev/null");
+    EXPECT_EQ(o.SummaryPath, "/dev/null");
+}
+
 TEST(Options, UnknownOrIncompleteOptionsAreRefused)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--person", "10"},
