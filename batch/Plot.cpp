@@ -79,22 +79,21 @@ void DrawSeries(const TArea& a, const std::vector<TBandPoint>& points, TCanvas& 
     c.Polyline(line, colour, 2);
 }
 
-void DrawLegend(const TArea& a, TCanvas& c)
+// One row between the title and the plotting area, so it never hides a curve.
+void DrawLegend(TCanvas& c, double baseline)
 {
-    const double x = a.Left + a.Width - 230;
-    const double y = a.Top + 12;
-    c.Rectangle({x, y}, {218, 74}, White, GridGrey);
-    const std::array<std::pair<TColour, const char*>, 2> entries{
+    constexpr double EntryWidth = 180;
+    double x = (PlotWidth - 3 * EntryWidth) / 2;
+    const std::array<std::pair<TColour, const char*>, 2> lines{
         {{CarrierRed, "carriers, mean"}, {DenierGreen, "deniers, mean"}}};
-    double row = y + 20;
-    for (const auto& [colour, label] : entries) {
-        const std::array<TXY, 2> sample{TXY{x + 10, row - 4}, TXY{x + 40, row - 4}};
+    for (const auto& [colour, label] : lines) {
+        const std::array<TXY, 2> sample{TXY{x, baseline - 4}, TXY{x + 30, baseline - 4}};
         c.Polyline(sample, colour, 2);
-        c.Text({x + 50, row}, label, 12, TAnchor::Start, false, false);
-        row += 22;
+        c.Text({x + 38, baseline}, label, 12, TAnchor::Start, false, false);
+        x += EntryWidth;
     }
-    c.Rectangle({x + 10, row - 12}, {30, 10}, {200, 200, 200}, {150, 150, 150});
-    c.Text({x + 50, row}, "10\u201390 % of runs", 12, TAnchor::Start, false, false);
+    c.Rectangle({x, baseline - 10}, {30, 10}, {200, 200, 200}, {150, 150, 150});
+    c.Text({x + 38, baseline}, "10\u201390 % of runs", 12, TAnchor::Start, false, false);
 }
 
 // Escapes the characters that are special in XML text and attributes.
@@ -213,10 +212,11 @@ double NiceTickStep(double range, int wanted)
 
 void DrawPlot(const TPlotSpec& spec, TCanvas& canvas)
 {
-    const TArea area{90, 80, PlotWidth - 90.0 - 30, PlotHeight - 80.0 - 70, spec.Steps};
+    const TArea area{90, 100, PlotWidth - 90.0 - 30, PlotHeight - 100.0 - 70, spec.Steps};
     canvas.Rectangle({0, 0}, {PlotWidth, PlotHeight}, White, White);
-    canvas.Text({PlotWidth / 2.0, 30}, spec.Title, 17, TAnchor::Middle, true, false);
-    canvas.Text({PlotWidth / 2.0, 54}, spec.Subtitle, 13, TAnchor::Middle, false, false);
+    canvas.Text({PlotWidth / 2.0, 28}, spec.Title, 17, TAnchor::Middle, true, false);
+    canvas.Text({PlotWidth / 2.0, 50}, spec.Subtitle, 13, TAnchor::Middle, false, false);
+    DrawLegend(canvas, 78);
     DrawAxes(area, canvas);
     if (!spec.Points.empty()) {
         DrawSeries(area, spec.Points, canvas, &TBandPoint::CarrierMean, &TBandPoint::CarrierLow,
@@ -224,7 +224,6 @@ void DrawPlot(const TPlotSpec& spec, TCanvas& canvas)
         DrawSeries(area, spec.Points, canvas, &TBandPoint::DenierMean, &TBandPoint::DenierLow,
                    &TBandPoint::DenierHigh, DenierGreen);
     }
-    DrawLegend(area, canvas);
 }
 
 std::string RenderSvg(const TPlotSpec& spec)

@@ -72,11 +72,12 @@ TEST(RenderSvg, CarriesTitleAxisLabelsAndBothSeries)
 TEST(RenderSvg, SeriesEndsWhereItsLastPointLies)
 {
     const std::string svg = RenderSvg(Spec());
-    const std::size_t red = svg.find("stroke=\"rgb(255,0,0)\" stroke-width=\"2.0\" points=\"");
+    // The legend shows a short sample of the line first; the series is drawn last.
+    const std::size_t red = svg.rfind("stroke=\"rgb(255,0,0)\" stroke-width=\"2.0\" points=\"");
     ASSERT_NE(red, std::string::npos);
     const std::size_t end = svg.find('"', svg.find("points=\"", red) + 8);
     const std::string points = svg.substr(red, end - red);
-    EXPECT_EQ(points.substr(points.rfind(' ') + 1), "930.0,80.0");
+    EXPECT_EQ(points.substr(points.rfind(' ') + 1), "930.0,100.0");
 }
 
 TEST(RenderSvg, EmptyExperimentStillDrawsAxes)
