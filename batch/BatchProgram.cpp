@@ -157,11 +157,8 @@ int BatchMain(int argc, const char* const* argv)
         Complain(e.what());
         return ExitBadOptions;
     }
-    if (!options.SeedGiven) {
+    if (!options.SeedGiven)
         options.Experiment.Seed = SeedFromClock();
-        Complain("seed " + std::to_string(options.Experiment.Seed) + " (repeat with --seed " +
-                 std::to_string(options.Experiment.Seed) + ")");
-    }
 
     std::optional<TOutputs> outputs;
     try {
@@ -170,6 +167,10 @@ int BatchMain(int argc, const char* const* argv)
         Complain(e.what());
         return ExitBadOptions;
     }
+    // Only once the options have all passed, so that a fault stays the one line.
+    if (!options.SeedGiven)
+        Complain("seed " + std::to_string(options.Experiment.Seed) + " (repeat with --seed " +
+                 std::to_string(options.Experiment.Seed) + ")");
 
     TProgressBar progress(options.RunCount, stderr, ::isatty(STDERR_FILENO) == 1);
     const TRunPlan plan{options.Experiment, options.FirstRun, options.RunCount, options.Threads,

@@ -87,6 +87,14 @@ TEST(Tool, BadOptionsEndWithOneLineAndCodeTwoBeforeAnyWork)
     }
 }
 
+// Without --seed the tool would announce its seed; a fault must still be one line.
+TEST(Tool, FaultWithoutSeedIsStillOneLine)
+{
+    const TToolRun run = RunTool(With({"--csv", "/no/such/folder/x.csv"}));
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+}
+
 TEST(Tool, UnwritableFilesAreNamedWithTheReason)
 {
     TScratchFolder scratch;
