@@ -3,6 +3,8 @@
 #include "Canvas.h"
 #include "Rect.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QWidget>
 
