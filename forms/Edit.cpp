@@ -24,7 +24,9 @@ void TEdit::focusInEvent(QFocusEvent* event)
 
 void TEdit::keyPressEvent(QKeyEvent* event)
 {
-    const QString text = event->text();
+    // Both Enter keys type character 13, whatever text the platform gives them.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QString text = enter ? QStringLiteral("\r") : event->text();
     if (OnKeyPress && text.size() == 1) {
         QChar key = text.front();
         if (!InvokeHandler([&] { OnKeyPress(*this, key); }))

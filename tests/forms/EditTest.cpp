@@ -75,9 +75,10 @@ TEST_F(EditTest, TheKeyPressHandlerSeesEachCharacterBeforeTheBox)
     First->SetFocus();
     QTest::keyClicks(First, QStringLiteral("ab"));
     QTest::keyClick(First, Qt::Key_Return);
-    EXPECT_EQ(keys, QStringLiteral("ab\r"));
-    EXPECT_EQ(textsSeen,
-              (QStringList{QStringLiteral("123"), QStringLiteral("a"), QStringLiteral("ab")}));
+    QTest::keyClick(First, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(keys, QStringLiteral("ab\r\r"));
+    EXPECT_EQ(textsSeen, (QStringList{QStringLiteral("123"), QStringLiteral("a"),
+                                      QStringLiteral("ab"), QStringLiteral("ab")}));
     EXPECT_EQ(First->Text(), QStringLiteral("ab"));
 }
 
