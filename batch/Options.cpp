@@ -43,55 +43,81 @@ struct TRawOptions
     bool PlotGiven = false;
 };
 
+// Breaks a description into lines of at most `width` characters; the help indents
+// every line under its option.
+std::string Wrap(std::string_view text, std::size_t width = 68)
+{
+    std::string out;
+    std::size_t lineLength = 0;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += ' ';
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    }
+    return out;
+}
+
 void AddOptions(CLI::App& app, TRawOptions& raw)
 {
     app.add_option("--persons", raw.Persons,
-                   "Number of persons N, Anton and Berta included: 2..5000 (default 1800)")
+                   Wrap("Number of persons N, Anton and Berta included: 2..5000 (default 1800)"))
         ->type_name("N");
-    app.add_option("--anton", raw.Anton,
-                   "Anton's start cell, where the rumour begins: X,Y each 0..59 (default 0,0)")
+    app.add_option(
+           "--anton", raw.Anton,
+           Wrap("Anton's start cell, where the rumour begins: X,Y each 0..59 (default 0,0)"))
         ->type_name("X,Y");
-    app.add_option("--berta", raw.Berta,
-                   "Berta's start cell, where the denial begins: X,Y each 0..59 (default 59,59)")
+    app.add_option(
+           "--berta", raw.Berta,
+           Wrap("Berta's start cell, where the denial begins: X,Y each 0..59 (default 59,59)"))
         ->type_name("X,Y");
-    app.add_option("--steps", raw.Steps, "Steps per run: 1..65535 (default 1000)")->type_name("S");
+    app.add_option("--steps", raw.Steps, Wrap("Steps per run: 1..65535 (default 1000)"))
+        ->type_name("S");
     app.add_option("--runs", raw.Runs,
-                   "Runs in the whole experiment, numbered 0..R-1 (default 100)")
+                   Wrap("Runs in the whole experiment, numbered 0..R-1 (default 100)"))
         ->type_name("R");
     app.add_option("--seed", raw.Seed,
-                   "Seed of the experiment, 0..18446744073709551615: run r draws from a "
-                   "generator seeded from (S, r) and re-seeded from (S, r, step), so the "
-                   "same seed repeats every run exactly. Without it a seed is taken from "
-                   "the clock, printed on standard error and written into every output")
+                   Wrap("Seed of the experiment, 0..18446744073709551615: run r draws from a "
+                        "generator seeded from (S, r) and re-seeded from (S, r, step), so the "
+                        "same seed repeats every run exactly. Without it a seed is taken from "
+                        "the clock, printed on standard error and written into every output"))
         ->type_name("S");
     app.add_option("--threads", raw.Threads,
-                   "Worker threads: 1..1024 (default: all cores). The output is the same "
-                   "byte for byte whatever the number")
+                   Wrap("Worker threads: 1..1024 (default: all cores). The output is the same "
+                        "byte for byte whatever the number"))
         ->type_name("T");
     app.add_option("--first-run", raw.FirstRun,
-                   "First run to play, for splitting the experiment over machines: "
-                   "0..R-1 (default 0)")
+                   Wrap("First run to play, for splitting the experiment over machines: "
+                        "0..R-1 (default 0)"))
         ->type_name("K");
     app.add_option("--run-count", raw.RunCount,
-                   "How many runs to play from the first: runs K..K+M-1 (default: the rest, "
-                   "R-K). The tables of consecutive shards, concatenated in order, equal "
-                   "those of one whole run; only the shard with run 0 writes the table's "
-                   "header row")
+                   Wrap("How many runs to play from the first: runs K..K+M-1 (default: the rest, "
+                        "R-K). The tables of consecutive shards, concatenated in order, equal "
+                        "those of one whole run; only the shard with run 0 writes the table's "
+                        "header row"))
         ->type_name("M");
     app.add_option("--csv", raw.Csv,
-                   "Write one row per run and step to FILE ('-' for standard output): "
-                   "seed,run,step,carriers,deniers,passive,untouched,berta_reached, the "
-                   "counts of ordinary persons by state after the step")
+                   Wrap("Write one row per run and step to FILE ('-' for standard output): "
+                        "seed,run,step,carriers,deniers,passive,untouched,berta_reached, the "
+                        "counts of ordinary persons by state after the step"))
         ->type_name("FILE");
     app.add_option("--summary", raw.Summary,
-                   "Write per run the first step at which the rumour reached Berta (empty "
-                   "if never) and the final counts, then mean, median, 10th and 90th "
-                   "percentile of each to FILE ('-' for standard output). Without any "
-                   "output option the summary goes to standard output")
+                   Wrap("Write per run the first step at which the rumour reached Berta (empty "
+                        "if never) and the final counts, then mean, median, 10th and 90th "
+                        "percentile of each to FILE ('-' for standard output). Without any "
+                        "output option the summary goes to standard output"))
         ->type_name("FILE");
     app.add_option("--plot", raw.Plot,
-                   "Draw the mean share of carriers and of deniers per step with their "
-                   "10-90 % band into FILE.svg or FILE.png")
+                   Wrap("Draw the mean share of carriers and of deniers per step with their "
+                        "10-90 % band into FILE.svg or FILE.png"))
         ->type_name("FILE");
 }
 
@@ -205,12 +231,14 @@ std::string Describe(const TBatchOptions& o)
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv, unsigned cores)
 {
-    CLI::App app("Plays many runs of the Zirpax rumour simulation without the window and "
-                 "writes what they did: a table per step, a summary and a plot.",
+    CLI::App app(Wrap("Plays many runs of the Zirpax rumour simulation without the window and "
+                      "writes what they did: a table per step, a summary and a plot.",
+                      98),
                  "zirpax-batch");
-    app.footer("Exit codes: 0 done; 1 a failure while working, such as a write that failed "
-               "(partly written files are removed); 2 a bad option, nothing done.\n"
-               "Example: zirpax-batch --runs 1000 --seed 2026 --summary summary.txt "
+    app.footer(Wrap("Exit codes: 0 done; 1 a failure while working, such as a write that "
+                    "failed (partly written files are removed); 2 a bad option, nothing done.",
+                    98) +
+               "\nExample: zirpax-batch --runs 1000 --seed 2026 --summary summary.txt "
                "--plot plot.svg");
     TRawOptions raw;
     AddOptions(app, raw);
