@@ -130,3 +130,14 @@ TEST(RunExperiment, ProgressReachesTheNumberOfRuns)
     });
     EXPECT_EQ(last, 9u);
 }
+
+// A run that cannot start (a person count the model refuses) fails on a worker thread;
+// the error must reach the caller instead of ending the program or hanging it.
+TEST(RunExperiment, WorkerFailureReachesTheCaller)
+{
+    TCollector collector(0);
+    TRunPlan plan = SmallPlan(0, 50, 2);
+    plan.Experiment.Persons = 1;
+    EXPECT_THROW(RunExperiment(plan, collector), std::out_of_range);
+    EXPECT_EQ(collector.Runs, 0u);
+}
