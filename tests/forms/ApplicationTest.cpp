@@ -3,6 +3,7 @@
 #include "WindowTesting.h"
 #include "forms/Button.h"
 #include "forms/Dialogs.h"
+#include "forms/Form.h"
 
 #include <stdexcept>
 
@@ -144,6 +145,26 @@ TEST(ApplicationObject, NamesAnExceptionOfNoKnownType)
     EXPECT_TRUE(!InvokeHandler([] { throw 42; }));
     ASSERT_EQ(closer.Seen.size(), 1u);
     EXPECT_EQ(closer.Seen.front().Text, QStringLiteral("Unknown exception."));
+}
+
+TEST(ApplicationObject, ShowsTheMainFormAsDesignedAndEndsTheLoopWhenItCloses)
+{
+    TApplication& application = TestApplication();
+    ASSERT_EQ(application.MainForm(), nullptr); // no other test makes one
+    TForm& form = application.CreateForm<TForm>();
+    form.WindowState = TWindowState::wsMaximized;
+    TForm& second = application.CreateForm<TForm>();
+    EXPECT_EQ(application.MainForm(), &form);
+
+    bool shownMaximised = false;
+    QTimer::singleShot(0, [&] {
+        shownMaximised = form.isVisible() && form.isMaximized();
+        second.show();
+        form.close();
+    });
+    EXPECT_EQ(application.Run(), 0);
+    EXPECT_TRUE(shownMaximised);
+    second.close();
 }
 
 } // namespace

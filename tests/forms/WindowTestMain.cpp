@@ -6,6 +6,15 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+zirpax::forms::TApplication* Running = nullptr;
+}
+
+zirpax::forms::TApplication& TestApplication()
+{
+    return *Running;
+}
+
 int main(int argc, char** argv)
 {
     // Test discovery runs the executable without the test environment.
@@ -13,5 +22,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     zirpax::forms::TApplication application(argc, argv);
+    Running = &application;
     return RUN_ALL_TESTS();
 }

@@ -39,6 +39,13 @@ private:
     QTimer Timer;
 };
 
+namespace zirpax::forms {
+class TApplication;
+}
+
+// The application object the tests run in.
+zirpax::forms::TApplication& TestApplication();
+
 // Shows a window and waits until it is the active one, so focus moves as on a desktop.
 // Returns whether it became active.
 bool ShowActive(QWidget& window);
