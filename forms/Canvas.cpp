@@ -21,24 +21,29 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     if (x0 >= x1 || y0 >= y1)
         return;
 
-    // The inside, clipped; the outline columns are written separately when visible.
+    // Rows of the outline are pen from edge to edge; the rows between have the pen at
+    // the visible ends and the brush inside.
+    const bool topVisible = top >= 0;
+    const bool bottomVisible = bottom <= Height && bottom - 1 > top;
+    const int middle0 = topVisible ? y0 + 1 : y0;
+    const int middle1 = bottomVisible ? y1 - 1 : y1;
     const int inner0 = std::max(left + 1, 0);
     const int inner1 = std::min(right - 1, Width);
     const bool leftEdge = left >= 0;
     const bool rightEdge = right <= Width && right - 1 > left;
-    for (int y = y0; y < y1; ++y) {
+    if (topVisible)
+        std::fill(Line(top) + x0, Line(top) + x1, Pen.Color);
+    for (int y = middle0; y < middle1; ++y) {
         TColor* line = Line(y);
-        if (y == top || y == bottom - 1) {
-            std::fill(line + x0, line + x1, Pen.Color);
-            continue;
-        }
-        if (leftEdge)
-            line[left] = Pen.Color;
         if (inner0 < inner1)
             std::fill(line + inner0, line + inner1, Brush.Color);
+        if (leftEdge)
+            line[left] = Pen.Color;
         if (rightEdge)
             line[right - 1] = Pen.Color;
     }
+    if (bottomVisible)
+        std::fill(Line(bottom - 1) + x0, Line(bottom - 1) + x1, Pen.Color);
     Touch(x0, y0, x1, y1);
 }
 
