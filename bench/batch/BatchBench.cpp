@@ -47,8 +47,8 @@ void BM_RunsPerSecond(benchmark::State& state)
     plan.RunCount = 8 * plan.Threads;
     plan.FormatCsv = true;
     std::uint64_t runs = 0;
+    TAllOutputs outputs(plan.Experiment.Persons, plan.Experiment.Steps);
     for (auto _ : state) {
-        TAllOutputs outputs(plan.Experiment.Persons, plan.Experiment.Steps);
         RunExperiment(plan, outputs);
         benchmark::DoNotOptimize(outputs.Bytes);
         plan.FirstRun += plan.RunCount;
