@@ -103,10 +103,10 @@ public:
             SummaryFile->Write(Summary->StatisticsBlock());
         }
         if (PlotFile) {
-            const TPlotSpec spec{PlotTitle(Options), PlotSubtitle(Options),
+            const TPlotData plot{PlotTitle(Options), PlotSubtitle(Options),
                                  Options.Experiment.Steps, Bands->Points()};
             const bool png = PlotFormatOf(Options.PlotPath) == TPlotFormat::Png;
-            PlotFile->Write(png ? RenderPng(spec) : RenderSvg(spec));
+            PlotFile->Write(png ? RenderPng(plot) : RenderSvg(plot));
         }
         for (TOutputFile* file : Files())
             file->Close();

@@ -210,26 +210,26 @@ double NiceTickStep(double range, int wanted)
     return std::max(10.0 * power, 1.0);
 }
 
-void DrawPlot(const TPlotSpec& spec, TCanvas& canvas)
+void DrawPlot(const TPlotData& plot, TCanvas& canvas)
 {
-    const TArea area{90, 100, PlotWidth - 90.0 - 30, PlotHeight - 100.0 - 70, spec.Steps};
+    const TArea area{90, 100, PlotWidth - 90.0 - 30, PlotHeight - 100.0 - 70, plot.Steps};
     canvas.Rectangle({0, 0}, {PlotWidth, PlotHeight}, White, White);
-    canvas.Text({PlotWidth / 2.0, 28}, spec.Title, 17, TAnchor::Middle, true, false);
-    canvas.Text({PlotWidth / 2.0, 50}, spec.Subtitle, 13, TAnchor::Middle, false, false);
+    canvas.Text({PlotWidth / 2.0, 28}, plot.Title, 17, TAnchor::Middle, true, false);
+    canvas.Text({PlotWidth / 2.0, 50}, plot.Subtitle, 13, TAnchor::Middle, false, false);
     DrawLegend(canvas, 78);
     DrawAxes(area, canvas);
-    if (!spec.Points.empty()) {
-        DrawSeries(area, spec.Points, canvas, &TBandPoint::CarrierMean, &TBandPoint::CarrierLow,
+    if (!plot.Points.empty()) {
+        DrawSeries(area, plot.Points, canvas, &TBandPoint::CarrierMean, &TBandPoint::CarrierLow,
                    &TBandPoint::CarrierHigh, CarrierRed);
-        DrawSeries(area, spec.Points, canvas, &TBandPoint::DenierMean, &TBandPoint::DenierLow,
+        DrawSeries(area, plot.Points, canvas, &TBandPoint::DenierMean, &TBandPoint::DenierLow,
                    &TBandPoint::DenierHigh, DenierGreen);
     }
 }
 
-std::string RenderSvg(const TPlotSpec& spec)
+std::string RenderSvg(const TPlotData& plot)
 {
     TSvgCanvas canvas;
-    DrawPlot(spec, canvas);
+    DrawPlot(plot, canvas);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
            std::to_string(PlotWidth) + "\" height=\"" + std::to_string(PlotHeight) +

@@ -41,7 +41,7 @@ public:
                       bool upright) = 0;
 };
 
-struct TPlotSpec
+struct TPlotData
 {
     std::string Title;
     std::string Subtitle;
@@ -54,12 +54,12 @@ inline constexpr int PlotHeight = 600;
 
 // The mean share of carriers and of deniers over the steps, each with its 10-90 % band,
 // axes with ticks and labels, a legend, and the title.
-void DrawPlot(const TPlotSpec& spec, TCanvas& canvas);
+void DrawPlot(const TPlotData& plot, TCanvas& canvas);
 
 // Tick spacing of 1, 2 or 5 times a power of ten giving about `wanted` ticks.
 double NiceTickStep(double range, int wanted);
 
-std::string RenderSvg(const TPlotSpec& spec);
+std::string RenderSvg(const TPlotData& plot);
 
 enum class TPlotFormat
 {
@@ -74,6 +74,6 @@ TPlotFormat PlotFormatOf(std::string_view path);
 // Whether this build can write PNG pictures (it needs Qt's painter).
 bool PngAvailable();
 // The plot as the bytes of a PNG file; throws std::runtime_error without Qt.
-std::string RenderPng(const TPlotSpec& spec);
+std::string RenderPng(const TPlotData& plot);
 
 } // namespace zirpax::batch

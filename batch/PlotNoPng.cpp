@@ -10,7 +10,7 @@ bool PngAvailable()
     return false;
 }
 
-std::string RenderPng(const TPlotSpec&)
+std::string RenderPng(const TPlotData&)
 {
     throw std::runtime_error("PNG pictures need a build with Qt; use .svg");
 }

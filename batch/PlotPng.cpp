@@ -100,7 +100,7 @@ bool PngAvailable()
     return true;
 }
 
-std::string RenderPng(const TPlotSpec& spec)
+std::string RenderPng(const TPlotData& plot)
 {
     // Fonts need a GUI application object; the tool never opens a window, so it asks
     // for the offscreen platform unless the user chose one.
@@ -122,7 +122,7 @@ std::string RenderPng(const TPlotSpec& spec)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         TPainterCanvas canvas(painter);
-        DrawPlot(spec, canvas);
+        DrawPlot(plot, canvas);
     }
     qInstallMessageHandler(previousHandler);
     QByteArray bytes;

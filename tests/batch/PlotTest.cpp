@@ -13,17 +13,17 @@ using namespace zirpax::batch;
 
 namespace {
 
-TPlotSpec Spec()
+TPlotData SamplePlot()
 {
-    TPlotSpec spec;
-    spec.Title = "Rumour & denial: 1800 persons";
-    spec.Subtitle = "seed 42, 10 runs";
-    spec.Steps = 100;
+    TPlotData plot;
+    plot.Title = "Rumour & denial: 1800 persons";
+    plot.Subtitle = "seed 42, 10 runs";
+    plot.Steps = 100;
     for (int step = 1; step <= 100; ++step) {
         const double share = step / 100.0;
-        spec.Points.push_back({step, share, share * 0.9, share, 0.1, 0.05, 0.15});
+        plot.Points.push_back({step, share, share * 0.9, share, 0.1, 0.05, 0.15});
     }
-    return spec;
+    return plot;
 }
 
 } // namespace
@@ -52,7 +52,7 @@ TEST(PlotFormat, ToldByTheEndingInAnyCase)
 
 TEST(RenderSvg, CarriesTitleAxisLabelsAndBothSeries)
 {
-    const std::string svg = RenderSvg(Spec());
+    const std::string svg = RenderSvg(SamplePlot());
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
@@ -71,7 +71,7 @@ TEST(RenderSvg, CarriesTitleAxisLabelsAndBothSeries)
 // the plotting area.
 TEST(RenderSvg, SeriesEndsWhereItsLastPointLies)
 {
-    const std::string svg = RenderSvg(Spec());
+    const std::string svg = RenderSvg(SamplePlot());
     // The legend shows a short sample of the line first; the series is drawn last.
     const std::size_t red = svg.rfind("stroke=\"rgb(255,0,0)\" stroke-width=\"2.0\" points=\"");
     ASSERT_NE(red, std::string::npos);
@@ -82,9 +82,9 @@ TEST(RenderSvg, SeriesEndsWhereItsLastPointLies)
 
 TEST(RenderSvg, EmptyExperimentStillDrawsAxes)
 {
-    TPlotSpec spec = Spec();
-    spec.Points.clear();
-    const std::string svg = RenderSvg(spec);
+    TPlotData plot = SamplePlot();
+    plot.Points.clear();
+    const std::string svg = RenderSvg(plot);
     EXPECT_NE(svg.find(">step</text>"), std::string::npos);
     EXPECT_EQ(svg.find("<polygon"), std::string::npos);
 }
@@ -93,7 +93,7 @@ TEST(RenderSvg, EmptyExperimentStillDrawsAxes)
 TEST(RenderPng, IsAPictureOfThePlotsSize)
 {
     ASSERT_TRUE(PngAvailable());
-    const std::string png = RenderPng(Spec());
+    const std::string png = RenderPng(SamplePlot());
     QImage image;
     ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()),
                                    static_cast<int>(png.size()), "PNG"));
