@@ -5,36 +5,44 @@
 
 namespace zirpax::forms {
 
-TCanvas::TCanvas(QImage& image)
-    : Bits(image.bits()), Stride(image.bytesPerLine()), Width(image.width()), Height(image.height())
+TCanvas::TCanvas(QImage& image) : Target(&image)
 {
     assert(image.format() == QImage::Format_RGB32);
+}
+
+TCanvas::TPixels TCanvas::Pixels() const
+{
+    // bits() of a non-const image first detaches it from any copy.
+    return {Target->bits(), Target->bytesPerLine(), Target->width(), Target->height()};
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     assert(Pen.Width == 1);
+    const TPixels pixels = Pixels();
+    const int width = pixels.Width;
+    const int height = pixels.Height;
     const int x0 = std::max(left, 0);
-    const int x1 = std::min(right, Width);
+    const int x1 = std::min(right, width);
     const int y0 = std::max(top, 0);
-    const int y1 = std::min(bottom, Height);
+    const int y1 = std::min(bottom, height);
     if (x0 >= x1 || y0 >= y1)
         return;
 
     // Rows of the outline are pen from edge to edge; the rows between have the pen at
     // the visible ends and the brush inside.
     const bool topVisible = top >= 0;
-    const bool bottomVisible = bottom <= Height && bottom - 1 > top;
+    const bool bottomVisible = bottom <= height && bottom - 1 > top;
     const int middle0 = topVisible ? y0 + 1 : y0;
     const int middle1 = bottomVisible ? y1 - 1 : y1;
     const int inner0 = std::max(left + 1, 0);
-    const int inner1 = std::min(right - 1, Width);
+    const int inner1 = std::min(right - 1, width);
     const bool leftEdge = left >= 0;
-    const bool rightEdge = right <= Width && right - 1 > left;
+    const bool rightEdge = right <= width && right - 1 > left;
     if (topVisible)
-        std::fill(Line(top) + x0, Line(top) + x1, Pen.Color);
+        std::fill(pixels.Line(top) + x0, pixels.Line(top) + x1, Pen.Color);
     for (int y = middle0; y < middle1; ++y) {
-        TColor* line = Line(y);
+        TColor* line = pixels.Line(y);
         if (inner0 < inner1)
             std::fill(line + inner0, line + inner1, Brush.Color);
         if (leftEdge)
@@ -43,20 +51,21 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
             line[right - 1] = Pen.Color;
     }
     if (bottomVisible)
-        std::fill(Line(bottom - 1) + x0, Line(bottom - 1) + x1, Pen.Color);
+        std::fill(pixels.Line(bottom - 1) + x0, pixels.Line(bottom - 1) + x1, Pen.Color);
     Touch(x0, y0, x1, y1);
 }
 
 void TCanvas::FillRect(const TRect& r)
 {
+    const TPixels pixels = Pixels();
     const int x0 = std::max(r.Left, 0);
-    const int x1 = std::min(r.Right, Width);
+    const int x1 = std::min(r.Right, pixels.Width);
     const int y0 = std::max(r.Top, 0);
-    const int y1 = std::min(r.Bottom, Height);
+    const int y1 = std::min(r.Bottom, pixels.Height);
     if (x0 >= x1 || y0 >= y1)
         return;
     for (int y = y0; y < y1; ++y)
-        std::fill(Line(y) + x0, Line(y) + x1, Brush.Color);
+        std::fill(pixels.Line(y) + x0, pixels.Line(y) + x1, Brush.Color);
     Touch(x0, y0, x1, y1);
 }
 

@@ -26,7 +26,7 @@ struct TBrush
 class TCanvas
 {
 public:
-    // The image must outlive the canvas and keep its size and format (RGB32).
+    // The image must outlive the canvas and keep its format (RGB32).
     explicit TCanvas(QImage& image);
 
     TPen Pen;
@@ -49,13 +49,21 @@ public:
     TRect TakeChanged();
 
 private:
+    // The image's pixels, looked up anew for every shape: a copy of the image taken
+    // meanwhile shares them until one side writes, and the canvas must write into its
+    // own image, never into the copy's (which may be gone by then).
+    struct TPixels
+    {
+        uchar* Bits;
+        qsizetype Stride;
+        int Width;
+        int Height;
+        TColor* Line(int y) const { return reinterpret_cast<TColor*>(Bits + y * Stride); }
+    };
+    TPixels Pixels() const;
     void Touch(int left, int top, int right, int bottom);
-    TColor* Line(int y) const { return reinterpret_cast<TColor*>(Bits + y * Stride); }
 
-    uchar* Bits;
-    qsizetype Stride;
-    int Width;
-    int Height;
+    QImage* Target;
     TRect Changed;
 };
 

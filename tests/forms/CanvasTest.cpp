@@ -100,6 +100,25 @@ TEST_F(CanvasTest, ReportsTheChangedAreaOncePerBatch)
     EXPECT_EQ(Image.pixel(0, 0), Inside);
 }
 
+// A copy of the picture (a snapshot a caller keeps) shares its pixels until one side
+// writes: the canvas must draw into its own image and leave the copy as it was, even
+// once the image has moved to pixels of its own and the copy is gone.
+TEST_F(CanvasTest, DrawsIntoItsOwnImageWhateverCopiesOfItDo)
+{
+    QImage snapshot = Image;
+    Canvas.Rectangle(2, 2, 6, 6);
+    EXPECT_EQ(snapshot.pixel(3, 3), Ground) << "the copy changed with the image";
+    ExpectRectangle(2, 2, 6, 6);
+
+    Image.fill(Ground);
+    {
+        const QImage kept = Image;
+        Image.setPixel(0, 0, Ground); // the image detaches from the copy, which then ends
+    }
+    Canvas.Rectangle(1, 1, 9, 5);
+    ExpectRectangle(1, 1, 9, 5);
+}
+
 TEST(Colors, HaveTheirExactRedGreenBlue)
 {
     struct Case
