@@ -10,10 +10,15 @@ TCanvas::TCanvas(QImage& image) : Target(&image)
     assert(image.format() == QImage::Format_RGB32);
 }
 
-TCanvas::TPixels TCanvas::Pixels() const
+TCanvas::TPixels TCanvas::Pixels()
 {
-    // bits() of a non-const image first detaches it from any copy.
-    return {Target->bits(), Target->bytesPerLine(), Target->width(), Target->height()};
+    // bits() detaches the image from any copy, but it also marks the image changed for
+    // Qt's caches on every call, which is too dear for thousands of small shapes: ask
+    // for it only when the image is shared or has new pixels.
+    const QImage& image = *Target;
+    if (!image.isDetached() || image.constBits() != Cached.Bits)
+        Cached = {Target->bits(), image.bytesPerLine(), image.width(), image.height()};
+    return Cached;
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom)

@@ -49,7 +49,7 @@ public:
     TRect TakeChanged();
 
 private:
-    // The image's pixels, looked up anew for every shape: a copy of the image taken
+    // The image's pixels, checked before every shape: a copy of the image taken
     // meanwhile shares them until one side writes, and the canvas must write into its
     // own image, never into the copy's (which may be gone by then).
     struct TPixels
@@ -60,10 +60,11 @@ private:
         int Height;
         TColor* Line(int y) const { return reinterpret_cast<TColor*>(Bits + y * Stride); }
     };
-    TPixels Pixels() const;
+    TPixels Pixels();
     void Touch(int left, int top, int right, int bottom);
 
     QImage* Target;
+    TPixels Cached{}; // the image's own pixels when last checked
     TRect Changed;
 };
 
