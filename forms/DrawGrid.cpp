@@ -139,10 +139,9 @@ void TDrawGrid::resizeEvent(QResizeEvent*)
     if (client == Picture.size())
         return;
     // Keep what was painted; new area gets the plain grid.
+    // The canvas follows the new pixels by itself.
     const QImage old = Picture;
     Picture = PlainImage(client);
-    GridCanvas = TCanvas(Picture);
-    GridCanvas.OnChange = [this] { ScheduleUpdate(); };
     DrawPlainGrid();
     QPainter(&Picture).drawImage(0, 0, old);
     GridCanvas.TakeChanged();
