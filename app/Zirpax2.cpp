@@ -9,10 +9,6 @@ namespace zirpax {
 
 namespace {
 
-constexpr int DefaultPersons = 1800;
-constexpr int DefaultAnton = 0;
-constexpr int DefaultBerta = FieldSize - 1;
-
 // The designed fonts, then look-alikes of the same widths where a system lacks them,
 // so "Startkonfiguration" still fits its button.
 const QStringList SystemFont{QStringLiteral("System")};
@@ -55,14 +51,14 @@ public:
         // A run needs Anton and Berta, so a single person is refused like any other
         // count the table cannot hold.
         const int v = ReadInt(*Form.Edit5);
-        return v >= 2 && v <= MaxPersons
+        return v >= MinPersons && v <= MaxPersons
                    ? v
                    : Replace(*Form.Edit5, "Nur zwischen 0 und 5000 !", DefaultPersons);
     }
-    int AntonX() override { return ReadCoordinate(*Form.Edit1, DefaultAnton); }
-    int AntonY() override { return ReadCoordinate(*Form.Edit2, DefaultAnton); }
-    int BertaX() override { return ReadCoordinate(*Form.Edit3, DefaultBerta); }
-    int BertaY() override { return ReadCoordinate(*Form.Edit4, DefaultBerta); }
+    int AntonX() override { return ReadCoordinate(*Form.Edit1, DefaultAnton.X); }
+    int AntonY() override { return ReadCoordinate(*Form.Edit2, DefaultAnton.Y); }
+    int BertaX() override { return ReadCoordinate(*Form.Edit3, DefaultBerta.X); }
+    int BertaY() override { return ReadCoordinate(*Form.Edit4, DefaultBerta.Y); }
 
 private:
     TForm1& Form;

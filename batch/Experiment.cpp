@@ -11,7 +11,7 @@ TStepCounts CountOrdinary(const TSimulation& s)
 {
     // One counter per possible letter: no branch per person, whose state is random.
     std::array<std::uint32_t, 256> byLetter{};
-    const int ordinary = HasRun(s) ? s.PersonCount - 2 : 0;
+    const int ordinary = HasRun(s) ? OrdinaryCount(s.PersonCount) : 0;
     for (const TPerson& p : s.Persons.First(ordinary))
         ++byLetter[static_cast<unsigned char>(p.State)];
 
@@ -35,9 +35,7 @@ void ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
     steps.clear();
     steps.reserve(static_cast<std::size_t>(e.Steps));
     for (int step = 0; step < e.Steps; ++step) {
-        MovePersons(s, random);
-        UpdateStates(s);
-        ++s.StepCount;
+        Step(s, random);
         steps.push_back(CountOrdinary(s));
     }
 }

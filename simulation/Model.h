@@ -9,6 +9,7 @@ namespace zirpax {
 
 inline constexpr int FieldSize = 60;
 inline constexpr int MaxPersons = 5000;
+inline constexpr int MinPersons = 2; // a run needs Anton and Berta
 
 // One letter per state, shared by persons and cells.
 inline constexpr char StateCarrier = 'g';   // carries the rumour, counts +1
@@ -83,7 +84,13 @@ inline bool IsCoordinate(int v)
 // A run needs Anton and Berta; before the first start there is none (PersonCount 0).
 inline bool HasRun(const TSimulation& s)
 {
-    return s.PersonCount >= 2 && s.PersonCount <= MaxPersons;
+    return s.PersonCount >= MinPersons && s.PersonCount <= MaxPersons;
+}
+
+// Everyone but Anton and Berta: persons 1..N-2 of a run of N.
+inline constexpr int OrdinaryCount(int persons)
+{
+    return persons >= MinPersons ? persons - 2 : 0;
 }
 
 // How many table entries take part in a step: all N of a run, or none.

@@ -23,7 +23,7 @@ int Coordinate(int value, const char* what)
 
 void StartRun(TSimulation& s, TStartInput& input)
 {
-    const int n = Checked(input.PersonCount(), 2, MaxPersons, "person count");
+    const int n = Checked(input.PersonCount(), MinPersons, MaxPersons, "person count");
     s.PersonCount = n;
     s.BertaReached = false;
     s.StepCount = 0;

@@ -47,8 +47,7 @@ void StartRun(TSimulation& s, TStartInput& input);
 template <RandomSource R> void ScatterPersons(TSimulation& s, R& random)
 {
     random.Randomize();
-    const int ordinary = HasRun(s) ? s.PersonCount - 2 : 0;
-    for (TPerson& p : s.Persons.First(ordinary)) {
+    for (TPerson& p : s.Persons.First(HasRun(s) ? OrdinaryCount(s.PersonCount) : 0)) {
         p.X = static_cast<std::int32_t>(random.Random(FieldSize));
         p.Y = static_cast<std::int32_t>(random.Random(FieldSize));
         p.State = StateUntouched;

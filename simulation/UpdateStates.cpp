@@ -56,7 +56,7 @@ void UpdateStates(TSimulation& s)
     if (bertaCell && bertaCell->Tally == 0)
         bertaCell->State = StateDenier;
 
-    for (TPerson& p : s.Persons.First(n >= 2 ? n - 2 : 0))
+    for (TPerson& p : s.Persons.First(OrdinaryCount(n)))
         p.State = s.Field[p.X][p.Y].State;
 }
 

@@ -27,9 +27,7 @@ void BM_Step(benchmark::State& state)
     const auto persons = static_cast<int>(state.range(0));
     PrepareRun(s, random, persons);
     for (auto _ : state) {
-        MovePersons(s, random);
-        UpdateStates(s);
-        ++s.StepCount;
+        Step(s, random);
         benchmark::DoNotOptimize(s.Field[30][30]);
     }
     state.counters["person_step"] = benchmark::Counter(
