@@ -14,46 +14,37 @@ namespace zirpax::fused {
 #define ZIRPAX_VECTOR_CLONES
 #endif
 
-namespace {
-
-// A cell is 8 bytes: the state letter, padding, then the tally. Handled as one 64-bit
-// word, a whole cell moves in one piece and the compiler can put several side by side;
-// member by member, the padding between the fields keeps it to one cell at a time.
-std::uint64_t Word(const TCell& cell)
+// Branch-free choices, so the compiler can decide several cells side by side.
+ZIRPAX_VECTOR_CLONES void ClassifyCells(TScratch& scratch, bool bertaReached)
 {
-    std::uint64_t w;
-    std::memcpy(&w, &cell, sizeof w);
-    return w;
+    const char carrier = tally::CellState(+1, bertaReached, false);
+    const char negative = tally::CellState(-1, bertaReached, false);
+    const char empty = tally::CellState(0, bertaReached, false);
+    for (std::size_t i = 0; i < scratch.Tallies.size(); ++i) {
+        const std::int16_t t = scratch.Tallies[i];
+        scratch.States[i] = t > 0 ? carrier : (t < 0 ? negative : empty);
+    }
 }
 
+// A cell is 8 bytes: the state letter, padding, then the tally. Written as one 64-bit
+// word, several cells go out side by side; member by member, the padding between the
+// fields would keep the compiler to one cell at a time.
 constexpr int TallyShift = 8 * offsetof(TCell, Tally);
 static_assert(sizeof(TCell) == sizeof(std::uint64_t) && offsetof(TCell, State) == 0);
 static_assert(std::is_trivially_copyable_v<TCell>);
 
-} // namespace
-
-ZIRPAX_VECTOR_CLONES void EmptyField(TField& field)
+ZIRPAX_VECTOR_CLONES void WriteField(const TScratch& scratch, TField& field)
 {
-    constexpr TCell empty{StateUntouched, 0};
-    const std::uint64_t w = Word(empty);
-    TCell* cells = field.front().data();
-    for (std::size_t i = 0; i < FieldSize * FieldSize; ++i)
-        std::memcpy(static_cast<void*>(&cells[i]), &w, sizeof w);
-}
-
-ZIRPAX_VECTOR_CLONES void ClassifyCells(TField& field, bool bertaReached)
-{
-    const auto carrier = static_cast<std::uint8_t>(tally::CellState(+1, bertaReached, false));
-    const auto negative = static_cast<std::uint8_t>(tally::CellState(-1, bertaReached, false));
-    const auto empty = static_cast<std::uint8_t>(tally::CellState(0, bertaReached, false));
-    TCell* cells = field.front().data();
-    for (std::size_t i = 0; i < FieldSize * FieldSize; ++i) {
-        std::uint64_t w = Word(cells[i]);
-        const auto t = static_cast<std::int32_t>(w >> TallyShift);
-        const std::uint8_t state = t > 0 ? carrier : (t < 0 ? negative : empty);
-        w = (w & ~std::uint64_t{0xFF}) | state;
-        std::memcpy(static_cast<void*>(&cells[i]), &w, sizeof w);
-    }
+    std::size_t i = 0;
+    for (auto& column : field)
+        for (TCell& cell : column) {
+            const std::uint64_t w =
+                static_cast<std::uint8_t>(scratch.States[i]) |
+                std::uint64_t{static_cast<std::uint32_t>(std::int32_t{scratch.Tallies[i]})}
+                    << TallyShift;
+            std::memcpy(static_cast<void*>(&cell), &w, sizeof w);
+            ++i;
+        }
 }
 
 } // namespace zirpax::fused

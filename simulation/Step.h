@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,12 +33,27 @@ inline constexpr auto PackedMoves = [] {
     return moves;
 }();
 
-// Every cell as nobody stands on it: "untouched", tally 0.
-void EmptyField(TField& field);
+// The tallies and states of a step while it runs, one entry per cell, indexed
+// X * FieldSize + Y like the field. Why not count in the field itself: a cell there
+// takes 8 bytes, and the field with the person table no longer fits the processor's
+// first-level cache, so every tally would wait for the next level. These take 3 bytes
+// a cell and stay there; the field is written once, front to back, at the end.
+struct TScratch
+{
+    std::array<std::int16_t, FieldSize * FieldSize> Tallies; // |tally| <= MaxPersons
+    std::array<char, FieldSize * FieldSize> States;
+};
+static_assert(MaxPersons <= INT16_MAX);
 
-// Every cell's state from its tally, as UpdateStates gives it, but for the balance on
-// Berta's cell, which the caller sets.
-void ClassifyCells(TField& field, bool bertaReached);
+inline std::size_t CellIndex(std::uint64_t xy)
+{
+    return static_cast<std::uint32_t>(xy) * std::size_t{FieldSize} + (xy >> 32);
+}
+
+// Every cell's state from its tally, as UpdateStates gives it but for the balance on
+// Berta's cell, which the caller sets; then every cell of the field from both.
+void ClassifyCells(TScratch& scratch, bool bertaReached);
+void WriteField(const TScratch& scratch, TField& field);
 
 } // namespace fused
 
@@ -50,7 +66,8 @@ void ClassifyCells(TField& field, bool bertaReached);
 template <RandomSource R> void Step(TSimulation& s, R& random)
 {
     const int n = RunSize(s);
-    fused::EmptyField(s.Field);
+    fused::TScratch scratch;
+    scratch.Tallies.fill(0);
 
     // Walk and tally in one pass: the person's new cell is at hand right after the
     // move, and a tally does not depend on the order it is summed in. The states read
@@ -63,17 +80,24 @@ template <RandomSource R> void Step(TSimulation& s, R& random)
         std::memcpy(&xy, &p.X, sizeof xy);
         xy += fused::PackedMoves[rule][r];
         std::memcpy(&p.X, &xy, sizeof xy);
-        s.Field[static_cast<std::uint32_t>(xy)][xy >> 32].Tally += tally::WeightOf(p.State);
+        scratch.Tallies[fused::CellIndex(xy)] += tally::WeightOf(p.State);
     }
 
-    TCell* bertaCell = n >= 2 ? &CellOf(s, Berta(s)) : nullptr;
-    tally::NoteBerta(s, bertaCell);
-    fused::ClassifyCells(s.Field, s.BertaReached);
-    if (bertaCell && bertaCell->Tally == 0)
-        bertaCell->State = tally::CellState(0, s.BertaReached, true);
+    std::size_t bertaIndex = 0;
+    if (n >= 2) {
+        const TPerson& berta = Berta(s);
+        bertaIndex = static_cast<std::size_t>(berta.X * FieldSize + berta.Y);
+        // Berta herself counts -1, so 0 or more means a carrier got through.
+        if (scratch.Tallies[bertaIndex] >= 0)
+            s.BertaReached = true;
+    }
+    fused::ClassifyCells(scratch, s.BertaReached);
+    if (n >= 2 && scratch.Tallies[bertaIndex] == 0)
+        scratch.States[bertaIndex] = tally::CellState(0, s.BertaReached, true);
+    fused::WriteField(scratch, s.Field);
 
     for (TPerson& p : s.Persons.First(OrdinaryCount(n)))
-        p.State = CellOf(s, p).State;
+        p.State = scratch.States[static_cast<std::size_t>(p.X * FieldSize + p.Y)];
 
     s.StepCount = static_cast<std::uint16_t>(s.StepCount + 1);
 }

@@ -68,6 +68,24 @@ TEST(Pcg32, BlocksGiveThePlainSequence)
     }
 }
 
+// Lemire's bounded draw on the plain sequence, with its second tries; bounds just above
+// 2^31 need one about every other draw, so the rare path is exercised as well.
+TEST(Pcg32, BoundedDrawsTakeTheirNumbersInOrder)
+{
+    TPcg32 blocks(77);
+    ReferencePcg32 plain(77);
+    const auto lemire = [&](std::uint32_t n) {
+        std::uint64_t m = std::uint64_t{plain.Next()} * n;
+        const std::uint32_t threshold = n == 0 ? 0 : (0u - n) % n;
+        while (static_cast<std::uint32_t>(m) < threshold)
+            m = std::uint64_t{plain.Next()} * n;
+        return static_cast<std::uint32_t>(m >> 32);
+    };
+    for (std::uint32_t n : {3u, 4u, 5u, 60u, 0x80000001u, 0xFFFFFFFFu, 0u, 1u})
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(blocks.Random(n), lemire(n)) << "n = " << n << ", draw " << i;
+}
+
 TEST(Pcg32, RandomStaysBelowItsBound)
 {
     TPcg32 random(5);
