@@ -23,14 +23,35 @@ namespace fused {
 static_assert(std::endian::native == std::endian::little);
 static_assert(offsetof(TPerson, Y) == offsetof(TPerson, X) + sizeof(std::int32_t));
 
+// Each move also as the change of the cell's index X * FieldSize + Y, so the new
+// cell's index is one addition away from the old one.
+struct TPackedMove
+{
+    std::uint64_t XY;
+    std::int64_t Cell;
+};
+
 inline constexpr auto PackedMoves = [] {
-    std::array<std::array<std::uint64_t, 5>, walk::MoveRules.size()> moves{};
+    std::array<std::array<TPackedMove, 5>, walk::MoveRules.size()> moves{};
     for (std::size_t rule = 0; rule < walk::MoveRules.size(); ++rule)
-        for (std::size_t r = 0; r < walk::MoveRules[rule].Choices; ++r)
-            moves[rule][r] = static_cast<std::uint64_t>(
-                std::int64_t{walk::MoveRules[rule].DY[r]} * (std::int64_t{1} << 32) +
-                walk::MoveRules[rule].DX[r]);
+        for (std::size_t r = 0; r < walk::MoveRules[rule].Choices; ++r) {
+            const std::int64_t dx = walk::MoveRules[rule].DX[r];
+            const std::int64_t dy = walk::MoveRules[rule].DY[r];
+            moves[rule][r] = {static_cast<std::uint64_t>(dy * (std::int64_t{1} << 32) + dx),
+                              dx * FieldSize + dy};
+        }
     return moves;
+}();
+
+// The walk's rule for every cell, worked out once: one lookup by the cell's index
+// instead of classifying X and Y apart and combining them.
+inline constexpr auto RuleOfCell = [] {
+    std::array<std::uint8_t, FieldSize * FieldSize> rules{};
+    for (int x = 0; x < FieldSize; ++x)
+        for (int y = 0; y < FieldSize; ++y)
+            rules[static_cast<std::size_t>(x * FieldSize + y)] =
+                static_cast<std::uint8_t>(3 * walk::Border(x) + walk::Border(y));
+    return rules;
 }();
 
 // The tallies and states of a step while it runs, one entry per cell, indexed
@@ -74,13 +95,15 @@ template <RandomSource R> void Step(TSimulation& s, R& random)
     // here are still the ones from before this step.
     random.Randomize();
     for (TPerson& p : s.Persons.First(n)) {
-        const std::size_t rule = walk::RuleIndex(p.X, p.Y);
-        const auto r = static_cast<std::size_t>(random.Random(walk::MoveRules[rule].Choices));
         std::uint64_t xy;
         std::memcpy(&xy, &p.X, sizeof xy);
-        xy += fused::PackedMoves[rule][r];
+        const std::size_t cell = fused::CellIndex(xy);
+        const std::size_t rule = fused::RuleOfCell[cell];
+        const auto r = static_cast<std::size_t>(random.Random(walk::MoveRules[rule].Choices));
+        const fused::TPackedMove& move = fused::PackedMoves[rule][r];
+        xy += move.XY;
         std::memcpy(&p.X, &xy, sizeof xy);
-        scratch.Tallies[fused::CellIndex(xy)] += tally::WeightOf(p.State);
+        scratch.Tallies[cell + static_cast<std::size_t>(move.Cell)] += tally::WeightOf(p.State);
     }
 
     std::size_t bertaIndex = 0;
