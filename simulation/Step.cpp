@@ -14,7 +14,8 @@ namespace zirpax::fused {
 #define ZIRPAX_VECTOR_CLONES
 #endif
 
-// Branch-free choices, so the compiler can decide several cells side by side.
+// The cell-state rule as three letters picked by the tally's sign, so the compiler
+// can decide many cells side by side.
 ZIRPAX_VECTOR_CLONES void ClassifyCells(TScratch& scratch, bool bertaReached)
 {
     const char carrier = tally::CellState(+1, bertaReached, false);

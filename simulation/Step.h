@@ -110,13 +110,13 @@ template <RandomSource R> void Step(TSimulation& s, R& random)
     if (n >= 2) {
         const TPerson& berta = Berta(s);
         bertaIndex = static_cast<std::size_t>(berta.X * FieldSize + berta.Y);
-        // Berta herself counts -1, so 0 or more means a carrier got through.
-        if (scratch.Tallies[bertaIndex] >= 0)
+        if (tally::ReachesBerta(scratch.Tallies[bertaIndex]))
             s.BertaReached = true;
     }
     fused::ClassifyCells(scratch, s.BertaReached);
-    if (n >= 2 && scratch.Tallies[bertaIndex] == 0)
-        scratch.States[bertaIndex] = tally::CellState(0, s.BertaReached, true);
+    if (n >= 2)
+        scratch.States[bertaIndex] =
+            tally::CellState(scratch.Tallies[bertaIndex], s.BertaReached, true);
     fused::WriteField(scratch, s.Field);
 
     for (TPerson& p : s.Persons.First(OrdinaryCount(n)))

@@ -19,11 +19,11 @@ void Tally(TSimulation& s, int n)
         s.Field[p.X][p.Y].Tally += tally::WeightOf(p.State);
 }
 
-void Classify(TField& field, bool bertaReached, const TCell* bertaCell)
+void Classify(TField& field, bool bertaReached)
 {
     for (auto& column : field)
         for (TCell& cell : column)
-            cell.State = tally::CellState(cell.Tally, bertaReached, &cell == bertaCell);
+            cell.State = tally::CellState(cell.Tally, bertaReached, false);
 }
 
 } // namespace
@@ -35,8 +35,11 @@ void UpdateStates(TSimulation& s)
     Tally(s, n);
 
     TCell* bertaCell = n >= 2 ? &CellOf(s, Berta(s)) : nullptr;
-    tally::NoteBerta(s, bertaCell);
-    Classify(s.Field, s.BertaReached, bertaCell);
+    if (bertaCell && tally::ReachesBerta(bertaCell->Tally))
+        s.BertaReached = true;
+    Classify(s.Field, s.BertaReached);
+    if (bertaCell)
+        bertaCell->State = tally::CellState(bertaCell->Tally, s.BertaReached, true);
 
     for (TPerson& p : s.Persons.First(OrdinaryCount(n)))
         p.State = CellOf(s, p).State;

@@ -33,22 +33,20 @@ inline std::int32_t WeightOf(char state)
 
 // A cell's state from its tally. A negative tally means denial once the rumour has
 // reached Berta, and passive before; `onBerta` says the cell is Berta's, where a
-// balance turns to denial.
+// balance turns to denial. Plain choices without branches: tallies are random, so a
+// branch would often be guessed wrong.
 inline char CellState(std::int32_t tally, bool bertaReached, bool onBerta)
 {
-    if (tally > 0)
-        return StateCarrier;
-    if (tally < 0)
-        return bertaReached ? StateDenier : StatePassive;
-    return onBerta ? StateDenier : StateUntouched;
+    const char negative = bertaReached ? StateDenier : StatePassive;
+    const char balanced = onBerta ? StateDenier : StateUntouched;
+    return tally > 0 ? StateCarrier : (tally < 0 ? negative : balanced);
 }
 
 // Berta herself counts -1, so a tally of 0 or more on her cell means a carrier got
 // through.
-inline void NoteBerta(TSimulation& s, const TCell* bertaCell)
+inline bool ReachesBerta(std::int32_t bertaTally)
 {
-    if (bertaCell && !s.BertaReached && bertaCell->Tally >= 0)
-        s.BertaReached = true;
+    return bertaTally >= 0;
 }
 
 } // namespace tally

@@ -74,10 +74,14 @@ struct RunCase
 // Few and many persons; the seed persons in corners, on edges, inside and on one cell,
 // so that the rumour reaches Berta early in some runs and late or never in others.
 const RunCase RunCases[] = {
-    {2, {0, 0}, {0, 0}, 300},        {2, {0, 0}, {0, 1}, 300},
-    {3, {5, 5}, {5, 6}, 300},        {40, {30, 30}, {30, 31}, 600},
-    {300, {0, 59}, {20, 40}, 1000},    {DefaultPersons, {0, 0}, {59, 59}, 400},
-    {MaxPersons, {59, 59}, {0, 0}, 200}, {MaxPersons - 1, {30, 0}, {0, 30}, 200},
+    {2, {0, 0}, {0, 0}, 300},
+    {2, {0, 0}, {0, 1}, 300},
+    {3, {5, 5}, {5, 6}, 300},
+    {40, {30, 30}, {30, 31}, 600},
+    {300, {0, 59}, {20, 40}, 1000},
+    {DefaultPersons, {0, 0}, {59, 59}, 400},
+    {MaxPersons, {59, 59}, {0, 0}, 200},
+    {MaxPersons - 1, {30, 0}, {0, 30}, 200},
 };
 
 } // namespace
