@@ -59,7 +59,7 @@ private:
     void Refill();
     std::uint32_t Retry(std::uint64_t m, std::uint32_t n);
 
-    // Lane j holds the LCG state that gives the (Used + j)-th number of the next block.
+    // Lane j holds the LCG state of the j-th number of the next block.
     std::array<std::uint64_t, Lanes> LaneStates{};
     std::uint64_t LaneJump = 1;      // a jump by Lanes steps is state * LaneJump
     std::uint64_t LaneIncrement = 0; //                          + LaneIncrement

@@ -7,7 +7,7 @@
 
 #include <array>
 #include <bit>
-#include <climits>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,9 +56,10 @@ inline constexpr auto RuleOfCell = [] {
 
 // The tallies and states of a step while it runs, one entry per cell, indexed
 // X * FieldSize + Y like the field. Why not count in the field itself: a cell there
-// takes 8 bytes, and the field with the person table no longer fits the processor's
-// first-level cache, so every tally would wait for the next level. These take 3 bytes
-// a cell and stay there; the field is written once, front to back, at the end.
+// takes 8 bytes, and the field (28 KiB) with the person table (up to 59 KiB) overflows
+// the processor's first-level cache, so tallies would often wait for the next level.
+// These take 3 bytes a cell and stay there; the field is written once, front to back,
+// at the end, in wide stores.
 struct TScratch
 {
     std::array<std::int16_t, FieldSize * FieldSize> Tallies; // |tally| <= MaxPersons
@@ -95,11 +96,13 @@ template <RandomSource R> void Step(TSimulation& s, R& random)
     // here are still the ones from before this step.
     random.Randomize();
     for (TPerson& p : s.Persons.First(n)) {
+        assert(IsCoordinate(p.X) && IsCoordinate(p.Y));
         std::uint64_t xy;
         std::memcpy(&xy, &p.X, sizeof xy);
         const std::size_t cell = fused::CellIndex(xy);
         const std::size_t rule = fused::RuleOfCell[cell];
         const auto r = static_cast<std::size_t>(random.Random(walk::MoveRules[rule].Choices));
+        assert(r < walk::MoveRules[rule].Choices);
         const fused::TPackedMove& move = fused::PackedMoves[rule][r];
         xy += move.XY;
         std::memcpy(&p.X, &xy, sizeof xy);
