@@ -109,10 +109,10 @@ public:
             auto file = std::make_unique<TOutputFile>(path, option);
             for (const TOutputFile* earlier : Files())
                 if (file->SameFileAs(*earlier))
-                    throw EOutputError(file->Named() + " is the same file as " +
-                                       earlier->Named());
-            (option == "--csv" ? Csv : option == "--summary" ? SummaryFile : PlotFile) =
-                std::move(file);
+                    throw EOutputError(file->Named() + " is the same file as " + earlier->Named());
+            (option == "--csv"       ? Csv
+             : option == "--summary" ? SummaryFile
+                                     : PlotFile) = std::move(file);
         }
         if (SummaryFile)
             Summary.emplace(o.Experiment.Persons, o.Experiment.Steps);
@@ -215,8 +215,7 @@ int Interrupted(std::uint64_t done, std::uint64_t total)
 {
     const int signal = InterruptSignal.load();
     Complain(std::string(signal == SIGTERM ? "terminated" : "interrupted") + " after " +
-             std::to_string(done) + " of " + std::to_string(total) +
-             " runs; no file was written");
+             std::to_string(done) + " of " + std::to_string(total) + " runs; no file was written");
     return signal == SIGTERM ? ExitTerminated : ExitInterrupted;
 }
 

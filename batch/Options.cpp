@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include <CLI/CLI.hpp>
@@ -18,8 +19,8 @@ using TCell = std::pair<int, int>;
 
 // Every value must say something: an unset shell variable must not pass for a default.
 const CLI::Validator NotEmpty(
-    [](const std::string& value) { return value.empty() ? std::string("empty value") : ""; },
-    "", "NOT EMPTY");
+    [](const std::string& value) { return value.empty() ? std::string("empty value") : ""; }, "",
+    "NOT EMPTY");
 
 // A file name that starts with '-' is almost surely the next option, its name left out.
 const CLI::Validator FileName(
@@ -183,8 +184,8 @@ TBatchOptions Check(CLI::App& app, const TFields& f, unsigned cores)
     e.Seed = f.Seed;
     o.Threads = app.count("--threads") > 0 ? std::min(f.Threads, cores) : cores;
     if (f.FirstRun >= o.Runs)
-        throw EOptionError("--first-run: " + std::to_string(f.FirstRun) +
-                           " is not a run of 0.." + std::to_string(o.Runs - 1));
+        throw EOptionError("--first-run: " + std::to_string(f.FirstRun) + " is not a run of 0.." +
+                           std::to_string(o.Runs - 1));
     o.FirstRun = f.FirstRun;
     const std::uint64_t left = o.Runs - o.FirstRun;
     if (app.count("--run-count") > 0 && f.RunCount > left)
@@ -245,6 +246,17 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv, unsigned cores)
         throw EOptionError("not expected: " + stray);
     } catch (const CLI::ParseError& e) {
         throw EOptionError(e.what());
+    }
+    // Each value is given once for now; a later sweep over several gives them meaning.
+    std::vector<std::string_view> seen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const std::string_view name = argument.substr(0, argument.find('='));
+        if (!name.starts_with("--") || !app.get_option_no_throw(std::string(name)))
+            continue;
+        if (std::ranges::find(seen, name) != seen.end())
+            throw EOptionError(std::string(name) + ": given more than once");
+        seen.push_back(name);
     }
     return {Check(app, fields, cores), {}};
 }

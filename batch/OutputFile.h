@@ -68,7 +68,7 @@ private:
     std::string Temporary; // while being written
     mode_t Mode = 0;       // an existing file's permissions, kept
     bool Existed = false;
-    bool Shareable = false; // a device that is not a terminal, like /dev/null
+    bool Shareable = false;           // a device that is not a terminal, like /dev/null
     bool NamesStandardOutput = false; // "-", or the file standard output goes to
     dev_t Device = 0;
     ino_t Inode = 0;

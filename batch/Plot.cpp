@@ -55,8 +55,8 @@ QString TickLabel(double value)
 }
 
 // `at` is the text's baseline point; `upright` turns it a quarter left (the y label).
-void Text(QPainter& p, QPointF at, const QString& text, int size, TAnchor anchor,
-          bool bold = false, bool upright = false)
+void Text(QPainter& p, QPointF at, const QString& text, int size, TAnchor anchor, bool bold = false,
+          bool upright = false)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(size);
@@ -131,8 +131,8 @@ void DrawLegend(QPainter& p, double baseline)
 {
     constexpr double EntryWidth = 180;
     double x = (PlotWidth - 3 * EntryWidth) / 2;
-    for (const auto& [colour, label] : {std::pair{CarrierRed, "carriers, mean"},
-                                        std::pair{DenierGreen, "deniers, mean"}}) {
+    for (const auto& [colour, label] :
+         {std::pair{CarrierRed, "carriers, mean"}, std::pair{DenierGreen, "deniers, mean"}}) {
         Line(p, {QPointF(x, baseline - 4), QPointF(x + 30, baseline - 4)}, colour, 2);
         Text(p, {x + 38, baseline}, QString::fromUtf8(label), 12, TAnchor::Start);
         x += EntryWidth;
@@ -229,7 +229,7 @@ std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
         svg.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
         // One pixel of the picture is one unit of the SVG: fonts are sized in pixels.
         svg.setResolution(96);
-        svg.setTitle(QString::fromStdString(plot.Title));
+        // No <title>: Qt 6.4 writes it without escaping; the title is drawn as text.
         QPainter painter(&svg);
         Paint(painter, plot);
         written = painter.end();

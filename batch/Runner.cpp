@@ -162,8 +162,7 @@ std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
     try {
         while (done < plan.RunCount && !StopAsked(plan)) {
             bool timedOut = false;
-            std::optional<TRunResult> result =
-                window.Next(std::chrono::milliseconds(50), timedOut);
+            std::optional<TRunResult> result = window.Next(std::chrono::milliseconds(50), timedOut);
             if (!result && !timedOut)
                 break; // a worker failed
             if (result) {

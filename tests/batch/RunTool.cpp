@@ -1,5 +1,8 @@
 #include "RunTool.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +10,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -20,7 +24,7 @@ std::string ReadAndRemove(const std::string& path)
 
 } // namespace
 
-TToolRun RunTool(const std::vector<std::string>& args)
+TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
 {
     TScratchFolder scratch;
     const std::string out = scratch.File("stdout");
@@ -40,6 +44,10 @@ TToolRun RunTool(const std::vector<std::string>& args)
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!setup.Folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, setup.Folder.c_str());
+    const std::vector<std::string> before =
+        setup.Signal ? FolderContents(setup.Folder) : std::vector<std::string>{};
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -47,6 +55,13 @@ TToolRun RunTool(const std::vector<std::string>& args)
         throw std::runtime_error("cannot start " + all[0]);
 
     int status = 0;
+    if (setup.Signal) {
+        // At work once its temporaries are there; give up waiting after ten seconds.
+        for (int i = 0; i < 1000 && FolderContents(setup.Folder) == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, setup.Signal);
+    }
     waitpid(pid, &status, 0);
     TToolRun run;
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -78,4 +93,13 @@ std::string ReadFile(const std::string& path)
 bool FileExists(const std::string& path)
 {
     return std::filesystem::exists(path);
+}
+
+std::vector<std::string> FolderContents(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

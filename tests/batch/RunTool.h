@@ -11,7 +11,18 @@ struct TToolRun
     std::string Err;
 };
 
-TToolRun RunTool(const std::vector<std::string>& args);
+// Where and how to run it: in `Folder` (empty: here); with `Signal` set, that signal is
+// sent once the tool has created a file in `Folder`, that is once it is at work.
+struct TToolSetup
+{
+    std::string Folder;
+    int Signal = 0;
+};
+
+TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup = {});
+
+// The names in a folder, hidden ones included.
+std::vector<std::string> FolderContents(const std::string& folder);
 
 // A fresh, empty folder for one test's files; removed with everything in it.
 class TScratchFolder
