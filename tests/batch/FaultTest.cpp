@@ -34,7 +34,28 @@ struct TFault
     int Signal = 0;      // sent once the tool is at work
     bool Kept = true;    // precious.csv as it was; else it was replaced by the run
     std::vector<std::string> Created{};
+    bool Terminal = false; // standard output and error on one terminal
 };
+
+// What stays visible of each line on a terminal: a carriage return goes back to the
+// start, and ESC [ K erases the rest.
+std::vector<std::string> VisibleLines(const std::string& shown)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < shown.size()) {
+        std::size_t end = shown.find('\n', start);
+        if (end == std::string::npos)
+            end = shown.size();
+        std::string line = shown.substr(start, end - start);
+        line = line.substr(line.rfind('\r') == std::string::npos ? 0 : line.rfind('\r') + 1);
+        for (std::size_t erase; (erase = line.find("\x1b[K")) != std::string::npos;)
+            line.erase(erase, 3);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
 
 const std::string Small[] = {"--persons", "50", "--steps", "20"};
 
@@ -129,6 +150,8 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
          2,
          "zirpax-batch: --persons: given more than once"},
         {{"--bogus"}, 2, "zirpax-batch: not expected: --bogus"},
+        // The progress line never shares a line with output on the same terminal.
+        {SmallRun({"--seed", "1", "--runs", "300", "--summary", "-"}), 0, "", 0, true, {}, true},
         // A run that succeeds replaces the file, through a link too, and leaves no temporary.
         {SmallRun(
              {"--seed", "1", "--runs", "3", "--csv", "link-to-precious", "--summary", "s.txt"}),
@@ -149,7 +172,21 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
         expected.insert(expected.end(), fault.Created.begin(), fault.Created.end());
         std::sort(expected.begin(), expected.end());
 
-        const TToolRun run = RunTool(fault.Args, {scratch.Path, fault.Signal});
+        const TToolRun run = fault.Terminal ? RunToolOnTerminal(fault.Args, scratch.Path)
+                                            : RunTool(fault.Args, {scratch.Path, fault.Signal});
+        if (fault.Terminal) {
+            const std::vector<std::string> lines = VisibleLines(run.Out);
+            const auto rows = std::ranges::count_if(
+                lines, [](const std::string& l) { return l.rfind("1,", 0) == 0; });
+            EXPECT_EQ(rows, 300);
+            EXPECT_NE(run.Out.find("runs/s"), std::string::npos) << "no progress shown";
+            const std::regex bar("\\[[# ]*\\] [0-9]+/[0-9]+ runs, [0-9.]+ runs/s, [0-9:?]+ left");
+            for (const std::string& l : lines) {
+                if (l.find("runs/s") != std::string::npos) {
+                    EXPECT_TRUE(std::regex_match(l, bar)) << l;
+                }
+            }
+        }
 
         EXPECT_EQ(run.ExitCode, fault.ExitCode) << run.Err;
         EXPECT_TRUE(std::regex_match(

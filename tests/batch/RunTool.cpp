@@ -1,15 +1,18 @@
 #include "RunTool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pty.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -67,6 +70,48 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.Out = ReadAndRemove(out);
     run.Err = ReadAndRemove(err);
+    return run;
+}
+
+TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder)
+{
+    std::vector<std::string> all{ZIRPAX_BATCH_EXECUTABLE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    termios raw{};
+    cfmakeraw(&raw);
+    winsize size{};
+    size.ws_col = 120;
+    size.ws_row = 40;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, &raw, &size);
+    if (pid < 0)
+        throw std::runtime_error("cannot open a terminal");
+    if (pid == 0) {
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    TToolRun run;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got > 0)
+            run.Out.append(buffer, static_cast<std::size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO once the tool has closed its side
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
 

@@ -21,6 +21,11 @@ struct TToolSetup
 
 TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup = {});
 
+// Runs it with standard output and standard error on one terminal (a pseudo-terminal
+// without line-ending translation), as a user at a shell sees it; Out gets all the
+// terminal showed, Err stays empty.
+TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder);
+
 // The names in a folder, hidden ones included.
 std::vector<std::string> FolderContents(const std::string& folder);
 
