@@ -112,7 +112,7 @@ void AddRuns(CLI::App& app, TFields& f, unsigned cores)
           std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max())
         ->type_name("S");
     Whole(app.add_option("--threads", f.Threads,
-                         "Worker threads, at most the cores; the output is the same for any"),
+                         "Worker threads; more than the cores are capped to the cores. Same output for any"),
           1u, std::numeric_limits<unsigned>::max())
         ->type_name("T")
         ->default_str(std::to_string(cores));
@@ -224,7 +224,7 @@ std::string Describe(const TBatchOptions& o)
 TCommandLine ParseCommandLine(int argc, const char* const* argv, unsigned cores)
 {
     cores = std::max(cores, 1u);
-    CLI::App app("Plays many runs of the Zirpax rumour simulation without the window and "
+    CLI::App app("Plays many runs of the Zirpax rumour simulation without the window and\n"
                  "writes what they did: a table per step, a summary and a plot.",
                  "zirpax-batch");
     app.footer(Footer());

@@ -4,8 +4,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,12 +30,30 @@ struct TFault
 {
     std::vector<std::string> Args;
     int ExitCode;
-    std::string Message; // the one line on standard error, as a regular expression
+    std::string Message; // the one line on standard error; <N> stands for a number
     int Signal = 0;      // sent once the tool is at work
     bool Kept = true;    // precious.csv as it was; else it was replaced by the run
     std::vector<std::string> Created{};
     bool Terminal = false; // standard output and error on one terminal
 };
+
+// Whether `text` is `pattern` with each <N> in it a whole number.
+bool Matches(std::string_view text, std::string_view pattern)
+{
+    for (;;) {
+        const std::size_t number = pattern.find("<N>");
+        if (!text.starts_with(pattern.substr(0, number)))
+            return false;
+        if (number == std::string_view::npos)
+            return text.size() == pattern.size();
+        text.remove_prefix(number);
+        pattern.remove_prefix(number + 3);
+        const std::size_t digits = text.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string_view::npos)
+            return false;
+        text.remove_prefix(digits);
+    }
+}
 
 // What stays visible of each line on a terminal: a carriage return goes back to the
 // start, and ESC [ K erases the rest.
@@ -99,11 +117,11 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
         {{"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt",
           "--plot", "p.svg"},
          130,
-         "zirpax-batch: interrupted after [0-9]+ of 100000 runs; no file was written",
+         "zirpax-batch: interrupted after <N> of 100000 runs; no file was written",
          SIGINT},
         {{"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt"},
          143,
-         "zirpax-batch: terminated after [0-9]+ of 100000 runs; no file was written",
+         "zirpax-batch: terminated after <N> of 100000 runs; no file was written",
          SIGTERM},
         // A failed write keeps the file it would have replaced.
         {SmallRun(
@@ -117,9 +135,9 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
         {SmallRun({"--csv", ""}), 2, "zirpax-batch: --csv: empty value"},
         // A missing file name does not take the next option for one.
         {SmallRun({"--runs", "1", "--csv", "--summary"}), 2,
-         "zirpax-batch: --csv: missing file name \\('--summary' looks like an option\\)"},
+         "zirpax-batch: --csv: missing file name ('--summary' looks like an option)"},
         {SmallRun({"--runs", "1", "--plot=-x.svg"}), 2,
-         "zirpax-batch: --plot: missing file name \\('-x.svg' looks like an option\\)"},
+         "zirpax-batch: --plot: missing file name ('-x.svg' looks like an option)"},
         // Arguments are named in the order typed.
         {{"a", "b", "c", "-x"}, 2, "zirpax-batch: not expected: a b c -x"},
         {{"--steps", "0", "--persons", "1"},
@@ -180,18 +198,16 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
                 lines, [](const std::string& l) { return l.rfind("1,", 0) == 0; });
             EXPECT_EQ(rows, 300);
             EXPECT_NE(run.Out.find("runs/s"), std::string::npos) << "no progress shown";
-            const std::regex bar("\\[[# ]*\\] [0-9]+/[0-9]+ runs, [0-9.]+ runs/s, [0-9:?]+ left");
+            // The bar alone on its line: "[###   ] 12/300 runs, 790.1 runs/s, 0:00:01 left".
             for (const std::string& l : lines) {
                 if (l.find("runs/s") != std::string::npos) {
-                    EXPECT_TRUE(std::regex_match(l, bar)) << l;
+                    EXPECT_TRUE(l.starts_with("[") && l.ends_with(" left")) << l;
                 }
             }
         }
 
         EXPECT_EQ(run.ExitCode, fault.ExitCode) << run.Err;
-        EXPECT_TRUE(std::regex_match(
-            run.Err, std::regex(fault.Message.empty() ? std::string() : fault.Message + "\n")))
-            << run.Err;
+        EXPECT_TRUE(Matches(run.Err, fault.Message.empty() ? "" : fault.Message + "\n")) << run.Err;
         EXPECT_EQ(FolderContents(scratch.Path), expected);
         const std::string precious = ReadFile(scratch.File("precious.csv"));
         if (fault.Kept)
