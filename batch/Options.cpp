@@ -111,8 +111,9 @@ void AddRuns(CLI::App& app, TFields& f, unsigned cores)
                          "one from the clock, printed"),
           std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max())
         ->type_name("S");
-    Whole(app.add_option("--threads", f.Threads,
-                         "Worker threads; more than the cores are capped to the cores. Same output for any"),
+    Whole(app.add_option(
+              "--threads", f.Threads,
+              "Worker threads; more than the cores are capped to the cores. Same output for any"),
           1u, std::numeric_limits<unsigned>::max())
         ->type_name("T")
         ->default_str(std::to_string(cores));
