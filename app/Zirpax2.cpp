@@ -36,33 +36,17 @@ int ReadCoordinate(forms::TEdit& box, int fallback)
     return IsCoordinate(v) ? v : Replace(box, "Nur zwischen 0 und 59 !", fallback);
 }
 
-} // namespace
-
-// The start's numbers, each read from its box at the moment the start asks for it.
-// A box without a whole number throws EConvertError there, ending the command with
-// every earlier write in effect.
-class TForm1::TBoxInput final : public TStartInput
+int ReadPersonCount(forms::TEdit& box)
 {
-public:
-    explicit TBoxInput(TForm1& form) : Form(form) {}
+    // A run needs Anton and Berta, so a single person is refused like any other count
+    // the table cannot hold.
+    const int v = ReadInt(box);
+    return v >= MinPersons && v <= MaxPersons
+               ? v
+               : Replace(box, "Nur zwischen 0 und 5000 !", DefaultPersons);
+}
 
-    int PersonCount() override
-    {
-        // A run needs Anton and Berta, so a single person is refused like any other
-        // count the table cannot hold.
-        const int v = ReadInt(*Form.Edit5);
-        return v >= MinPersons && v <= MaxPersons
-                   ? v
-                   : Replace(*Form.Edit5, "Nur zwischen 0 und 5000 !", DefaultPersons);
-    }
-    int AntonX() override { return ReadCoordinate(*Form.Edit1, DefaultAnton.X); }
-    int AntonY() override { return ReadCoordinate(*Form.Edit2, DefaultAnton.Y); }
-    int BertaX() override { return ReadCoordinate(*Form.Edit3, DefaultBerta.X); }
-    int BertaY() override { return ReadCoordinate(*Form.Edit4, DefaultBerta.Y); }
-
-private:
-    TForm1& Form;
-};
+} // namespace
 
 TForm1::TForm1(TSimulation& simulation, std::unique_ptr<TRandomDriver> random, QWidget* parent)
     : forms::TForm(parent), Design(std::make_unique<Ui::Form1>()), Simulation(simulation),
@@ -146,8 +130,15 @@ void TForm1::Edit5KeyPress(forms::TEdit&, QChar& Key)
 
 void TForm1::Button1Click(forms::TButton&)
 {
-    TBoxInput input(*this);
-    StartRun(Simulation, input);
+    // All five boxes are read and tested first, in this order. A box without a whole
+    // number throws EConvertError at its read, which ends the command before anything
+    // has changed: the previous run, its count and its picture stay as they were.
+    const int persons = ReadPersonCount(*Edit5);
+    const int antonX = ReadCoordinate(*Edit1, DefaultAnton.X);
+    const int antonY = ReadCoordinate(*Edit2, DefaultAnton.Y);
+    const int bertaX = ReadCoordinate(*Edit3, DefaultBerta.X);
+    const int bertaY = ReadCoordinate(*Edit4, DefaultBerta.Y);
+    StartRun(Simulation, TStartValues(persons, antonX, antonY, bertaX, bertaY));
 
     for (int X = 0; X < FieldSize; ++X)
         for (int Y = 0; Y < FieldSize; ++Y)

@@ -71,8 +71,6 @@ public:
     void PaintField();
 
 private:
-    class TBoxInput;
-
     TForm1(TSimulation& simulation, std::unique_ptr<TRandomDriver> random, QWidget* parent);
 
     std::unique_ptr<Ui::Form1> Design;
