@@ -48,9 +48,9 @@ int ReadPersonCount(forms::TEdit& box)
 
 } // namespace
 
-TForm1::TForm1(TSimulation& simulation, std::unique_ptr<TRandomDriver> random, QWidget* parent)
+TForm1::TForm1(TSimulation& simulation, TClockRandom& random, QWidget* parent)
     : forms::TForm(parent), Design(std::make_unique<Ui::Form1>()), Simulation(simulation),
-      Random(std::move(random))
+      Random(random)
 {
     // The window's font first, so Button1's own font is not overridden by it. The
     // designer file stores point sizes only; the form's heights are in pixels.
@@ -148,15 +148,13 @@ void TForm1::Button1Click(forms::TButton&)
     PaintCell(DrawGrid1->CellRect(anton.X, anton.Y), StateCarrier);
     PaintCell(DrawGrid1->CellRect(berta.X, berta.Y), StatePassive);
 
-    Random->ScatterPersons(Simulation);
+    ScatterPersons(Simulation, Random);
 }
 
 void TForm1::Button2Click(forms::TButton&)
 {
-    Random->MovePersons(Simulation);
-    UpdateStates(Simulation);
+    Step(Simulation, Random);
     PaintField();
-    Simulation.StepCount = static_cast<std::uint16_t>(Simulation.StepCount + 1);
     Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
 }
 

@@ -54,7 +54,7 @@ TEST_F(StartCommandTest, DefaultInputsStartARunInOppositeCorners)
         ASSERT_TRUE(IsCoordinate(p.X) && IsCoordinate(p.Y)) << k;
         ASSERT_EQ(p.State, StateUntouched) << k;
     }
-    EXPECT_EQ(Random.Reseeds, 1);
+    EXPECT_EQ(Reseeds, 1);
     ExpectStartPicture(0, 0, 59, 59);
     EXPECT_EQ(Form->Label4->caption(), QStringLiteral("0."));
 }
@@ -171,7 +171,7 @@ TEST_P(FailedStartTest, ShowsTheErrorBoxAndLeavesTheRunAsItWas)
     const FailedStartCase c = GetParam();
     const auto before = std::make_unique<TSimulation>(Simulation);
     const QImage picture = Form->DrawGrid1->Image().copy();
-    const int reseeds = Random.Reseeds;
+    const int reseeds = Reseeds;
     Form->Edit5->SetText(QString::fromUtf8(c.Count));
     Box(c.Box)->SetText(QStringLiteral("abc"));
 
@@ -183,7 +183,7 @@ TEST_P(FailedStartTest, ShowsTheErrorBoxAndLeavesTheRunAsItWas)
     EXPECT_EQ(closer.Seen[0].Title, ApplicationTitle());
 
     ExpectSameState(Simulation, *before);
-    EXPECT_EQ(Random.Reseeds, reseeds) << "nothing scattered";
+    EXPECT_EQ(Reseeds, reseeds) << "nothing scattered";
     EXPECT_EQ(Form->DrawGrid1->Image(), picture);
     EXPECT_EQ(Form->Label4->caption(), QStringLiteral("5"));
     EXPECT_EQ(Box(c.Box)->Text(), QStringLiteral("abc"));
@@ -217,7 +217,7 @@ TEST_F(StartCommandTest, ABoxOutOfRangeBeforeTheBadTextIsStillAnsweredButNothing
     EXPECT_EQ(Form->Edit5->Text(), QStringLiteral("1800"));
     EXPECT_EQ(Form->focusWidget(), Form->Edit5);
     EXPECT_EQ(Simulation.PersonCount, 0);
-    EXPECT_EQ(Random.Reseeds, 0);
+    EXPECT_EQ(Reseeds, 0);
 }
 
 TEST_F(StartCommandTest, AnEmptyBoxIsNotAWholeNumber)

@@ -77,7 +77,7 @@ TEST_F(StepCommandTest, AStepBeforeAnyStartPaintsAWhiteFieldAndCounts)
     Step();
     EXPECT_EQ(Simulation.PersonCount, 0);
     EXPECT_EQ(Form->Label4->caption(), QStringLiteral("1"));
-    EXPECT_EQ(Random.Reseeds, 1);
+    EXPECT_EQ(Reseeds, 1);
     for (int X = 0; X < FieldSize; ++X)
         for (int Y = 0; Y < FieldSize; ++Y)
             ASSERT_EQ(Shown(X, Y), clWhite) << X << "," << Y;
