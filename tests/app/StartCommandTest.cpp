@@ -230,6 +230,30 @@ TEST_F(StartCommandTest, AnEmptyBoxIsNotAWholeNumber)
     EXPECT_EQ(Simulation.PersonCount, 0);
 }
 
+// What a user types is shown as typed, never as markup, and the error box fits the
+// screen even for a text of ten thousand digits.
+TEST_F(StartCommandTest, TypedTextIsShownAsPlainTextInABoxOnTheScreen)
+{
+    const QString texts[] = {QStringLiteral("<b>x</b>"),
+                             QStringLiteral("<img width=3000 height=3000 src=x>"),
+                             QString(10000, u'7')};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        Form->Edit1->SetText(text);
+        TModalCloser closer;
+        Start();
+        ASSERT_EQ(closer.Seen.size(), 1u);
+        const TSeenBox& box = closer.Seen[0];
+        EXPECT_EQ(box.Format, Qt::PlainText);
+        EXPECT_TRUE(box.Screen.contains(box.Frame));
+        EXPECT_TRUE(box.Text.startsWith(QStringLiteral("'") + text.left(20)));
+        if (text.size() < 100) {
+            EXPECT_EQ(box.Text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
+        }
+        EXPECT_EQ(Simulation.PersonCount, 0);
+    }
+}
+
 // Before any start a failed one leaves no run, so "Labern" is still a step without one.
 TEST_F(StartCommandTest, AFailedFirstStartLeavesTheNextStepWithoutARun)
 {

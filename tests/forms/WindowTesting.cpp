@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 TModalCloser::TModalCloser(Qt::Key key) : Key(key)
@@ -19,11 +20,13 @@ void TModalCloser::Poll()
     TSeenBox seen;
     seen.Title = box->windowTitle();
     seen.Text = box->text();
+    seen.Format = box->textFormat();
     seen.Icon = box->icon();
     for (QAbstractButton* b : box->buttons())
         seen.Buttons << b->text();
     seen.ApplicationModal = box->windowModality() == Qt::ApplicationModal;
     seen.Frame = box->frameGeometry();
+    seen.Screen = box->screen()->availableGeometry();
     Seen.push_back(seen);
     if (OnSeen)
         OnSeen(seen);

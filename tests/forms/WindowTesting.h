@@ -15,10 +15,12 @@ struct TSeenBox
 {
     QString Title;
     QString Text;
+    Qt::TextFormat Format = Qt::AutoText;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QStringList Buttons;
     bool ApplicationModal = false;
     QRect Frame;
+    QRect Screen; // the available area of the screen it is on
 };
 
 // Closes every message box that opens while it lives, from inside the box's own loop,
