@@ -41,6 +41,16 @@ QString MessageOf(std::exception_ptr error)
     }
 }
 
+// The main form is gone: every other window closes too (a message box still open
+// among them), and every loop ends, the boxes' own included; a box the command would
+// show after this returns at once. quit() would not do: a window that declines to
+// close refuses it.
+void EndProgram()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
@@ -56,7 +66,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> form)
 {
     if (!Main) {
         Main = form.get();
-        Main->OnClosed = [] { QApplication::quit(); };
+        Main->OnClosed = [] { EndProgram(); };
+        QObject::connect(Main, &QObject::destroyed, [] { EndProgram(); });
     }
     Forms.push_back(std::move(form));
 }
