@@ -4,6 +4,8 @@
 #include <memory>
 
 #include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 using namespace zirpax;
 using namespace zirpax::forms;
@@ -42,6 +44,26 @@ TEST(ProgramEnd, ClosingTheMainWindowWhileABoxIsOpenEndsTheProgram)
     EXPECT_EQ(closer.Seen.size(), 1u);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Started where there is no display, the program says so in one line and ends with
+// code 1, instead of the platform's own abort.
+TEST(ProgramEnd, WithoutADisplayOneLineAndExitCodeOne)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromUtf8(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZIRPAX_PROGRAM), {});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(error.count(u'\n'), 1) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Zirpax: needs a graphical display")))
+        << error.toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
 }
 
 } // namespace
