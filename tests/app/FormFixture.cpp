@@ -32,15 +32,17 @@ TColor FormTest::Shown(int X, int Y) const
 
 TColor ColourOf(char state)
 {
+    // Written out rather than taken from the colour constants, so a wrong constant
+    // shows as a wrong picture.
     switch (state) {
     case StateCarrier:
-        return clRed;
+        return qRgb(255, 0, 0);
     case StateDenier:
-        return clGreen;
+        return qRgb(0, 128, 0);
     case StatePassive:
-        return clAqua;
+        return qRgb(0, 255, 255);
     default:
-        return clWhite;
+        return qRgb(255, 255, 255);
     }
 }
 

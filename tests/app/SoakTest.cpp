@@ -58,7 +58,8 @@ protected:
             break;
         case 5:
             QTest::mouseClick(Form->DrawGrid1, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(int(Draw(361)), int(Draw(361))));
+                              QPoint(int(Draw(std::uint32_t(Form->DrawGrid1->width()))),
+                                     int(Draw(std::uint32_t(Form->DrawGrid1->height())))));
             break;
         case 6:
             QTest::mouseClick(boxes[Draw(5)], Qt::LeftButton);

@@ -121,13 +121,23 @@ TEST_F(WindowTest, StartsWithTheFocusInEdit1AndItsTextSelected)
 
 TEST_F(WindowTest, StartsWithThePlainGrid)
 {
-    const QImage& picture = Form->DrawGrid1->Image();
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const bool line = x % 6 == 5 || y % 6 == 5;
-            const TColor expected = line ? clSilver : (x < 5 && y < 5 ? clHighlight : clWindow);
-            ASSERT_EQ(picture.pixel(x, y), expected) << x << "," << y;
-        }
+    const auto plain = [](int col, int row) {
+        return col == 0 && row == 0 ? clHighlight : clWindow;
+    };
+    EXPECT_TRUE(SamePicture(Form->DrawGrid1->Image(), GridPicture(*Form->DrawGrid1, plain)));
+}
+
+// 60 x 60 cells of 5 x 5 pixels with one-pixel lines, as the form description sets
+// them: the last column and row show only their first 3 pixels.
+TEST_F(WindowTest, TheGridHasTheDesignedShape)
+{
+    const TDrawGrid& grid = *Form->DrawGrid1;
+    EXPECT_EQ(grid.ColCount(), FieldSize);
+    EXPECT_EQ(grid.RowCount(), FieldSize);
+    EXPECT_EQ(grid.DefaultColWidth(), 5);
+    EXPECT_EQ(grid.DefaultRowHeight(), 5);
+    EXPECT_EQ(grid.GridLineWidth(), 1);
+    EXPECT_EQ(grid.CellRect(59, 59), (TRect{354, 354, 357, 357}));
 }
 
 TEST_F(WindowTest, EnterWalksTheBoxesToButton1AndThenPressesIt)

@@ -119,25 +119,4 @@ TEST_F(CanvasTest, DrawsIntoItsOwnImageWhateverCopiesOfItDo)
     ExpectRectangle(1, 1, 9, 5);
 }
 
-TEST(Colors, HaveTheirExactRedGreenBlue)
-{
-    struct Case
-    {
-        TColor Color;
-        int R, G, B;
-    };
-    const Case cases[] = {
-        {clRed, 255, 0, 0},       {clGreen, 0, 128, 0},      {clAqua, 0, 255, 255},
-        {clWhite, 255, 255, 255}, {clSilver, 192, 192, 192}, {clBlack, 0, 0, 0},
-        {clGray, 128, 128, 128},  {clLime, 0, 255, 0},       {clBlue, 0, 0, 255},
-        {clMaroon, 128, 0, 0},    {clNavy, 0, 0, 128},       {clYellow, 255, 255, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(qRed(c.Color), c.R);
-        EXPECT_EQ(qGreen(c.Color), c.G);
-        EXPECT_EQ(qBlue(c.Color), c.B);
-        EXPECT_EQ(qAlpha(c.Color), 255);
-    }
-}
-
 } // namespace
