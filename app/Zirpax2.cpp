@@ -1,5 +1,6 @@
 #include "Zirpax2.h"
 
+#include "forms/Canvas.h"
 #include "forms/Colors.h"
 #include "forms/Dialogs.h"
 #include "runtime/Conversion.h"
@@ -140,13 +141,16 @@ void TForm1::Button1Click(forms::TButton&)
     const int bertaY = ReadCoordinate(*Edit4, DefaultBerta.Y);
     StartRun(Simulation, TStartValues(persons, antonX, antonY, bertaX, bertaY));
 
-    for (int X = 0; X < FieldSize; ++X)
-        for (int Y = 0; Y < FieldSize; ++Y)
-            PaintCell(DrawGrid1->CellRect(X, Y), StateUntouched);
-    const TPerson& anton = Anton(Simulation);
-    const TPerson& berta = Berta(Simulation);
-    PaintCell(DrawGrid1->CellRect(anton.X, anton.Y), StateCarrier);
-    PaintCell(DrawGrid1->CellRect(berta.X, berta.Y), StatePassive);
+    {
+        const forms::TCanvas::TBatch batch(DrawGrid1->Canvas());
+        for (int X = 0; X < FieldSize; ++X)
+            for (int Y = 0; Y < FieldSize; ++Y)
+                PaintCell(DrawGrid1->CellRect(X, Y), StateUntouched);
+        const TPerson& anton = Anton(Simulation);
+        const TPerson& berta = Berta(Simulation);
+        PaintCell(DrawGrid1->CellRect(anton.X, anton.Y), StateCarrier);
+        PaintCell(DrawGrid1->CellRect(berta.X, berta.Y), StatePassive);
+    }
 
     ScatterPersons(Simulation, Random);
 }
@@ -184,6 +188,7 @@ void TForm1::PaintCell(const forms::TRect& R, char Letter)
 
 void TForm1::PaintField()
 {
+    const forms::TCanvas::TBatch batch(DrawGrid1->Canvas());
     for (int X = 0; X < FieldSize; ++X)
         for (int Y = 0; Y < FieldSize; ++Y) {
             const char state = Simulation.Field[X][Y].State;

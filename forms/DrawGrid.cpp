@@ -80,6 +80,7 @@ void TDrawGrid::Reshape()
 
 void TDrawGrid::DrawPlainGrid()
 {
+    const TCanvas::TBatch batch(GridCanvas);
     GridCanvas.Brush.Color = clSilver;
     GridCanvas.FillRect({0, 0, int(Picture.width()), int(Picture.height())});
     for (int row = 0; row < Rows; ++row)

@@ -119,4 +119,33 @@ TEST_F(CanvasTest, DrawsIntoItsOwnImageWhateverCopiesOfItDo)
     ExpectRectangle(1, 1, 9, 5);
 }
 
+// A batch writes the same pixels as single shapes do; once it has closed, a copy of
+// the picture is left alone by the shapes that follow.
+TEST_F(CanvasTest, ABatchDrawsTheSameAndEndsWithIt)
+{
+    QImage single(Image.size(), QImage::Format_RGB32);
+    single.fill(Ground);
+    TCanvas one(single);
+    one.Pen.Color = Outline;
+    for (const auto& r : {TRect{2, 2, 6, 6}, TRect{-1, 4, 12, 9}, TRect{15, -2, 25, 3}}) {
+        one.Brush.Color = r.Left < 0 ? clGreen : Inside;
+        one.Rectangle(r);
+    }
+    {
+        const TCanvas::TBatch batch(Canvas);
+        const TCanvas::TBatch inner(Canvas);
+        for (const auto& r : {TRect{2, 2, 6, 6}, TRect{-1, 4, 12, 9}, TRect{15, -2, 25, 3}}) {
+            Canvas.Brush.Color = r.Left < 0 ? clGreen : Inside;
+            Canvas.Rectangle(r);
+        }
+    }
+    EXPECT_EQ(Image, single);
+
+    const QImage snapshot = Image;
+    Canvas.Brush.Color = clYellow;
+    Canvas.FillRect({0, 0, 20, 10});
+    EXPECT_EQ(snapshot, single) << "the copy changed with the image";
+    EXPECT_EQ(Image.pixel(10, 5), clYellow);
+}
+
 } // namespace
