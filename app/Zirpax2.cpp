@@ -126,7 +126,7 @@ void TForm1::Edit4KeyPress(forms::TEdit&, QChar& Key)
 void TForm1::Edit5KeyPress(forms::TEdit&, QChar& Key)
 {
     if (Key == EnterKey)
-        Button1->setFocus(Qt::OtherFocusReason);
+        Button1->SetFocus();
 }
 
 void TForm1::Button1Click(forms::TButton&)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 
 using namespace zirpax;
 using namespace zirpax::forms;
@@ -155,6 +156,39 @@ TEST_F(WindowTest, EnterWalksTheBoxesToButton1AndThenPressesIt)
     QTest::keyClick(Form->Button1, Qt::Key_Return);
     EXPECT_EQ(Simulation.PersonCount, 1800);
     EXPECT_EQ(Shown(0, 0), clRed);
+}
+
+// Walking the boxes with Enter, the user sees that "Startkonfiguration" has the focus
+// and that the next Enter presses it: the button shows its focus frame as after Tab.
+TEST_F(WindowTest, TheEnterChainShowsTheFocusFrameOnButton1)
+{
+    const QImage unfocused = Form->Button1->grab().toImage();
+    for (TEdit* box : {Form->Edit1, Form->Edit2, Form->Edit3, Form->Edit4, Form->Edit5})
+        QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), Form->Button1);
+    const QImage byEnter = Form->Button1->grab().toImage();
+    EXPECT_NE(byEnter, unfocused);
+
+    Form->Button2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Form->Button2, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), Form->Button1);
+    EXPECT_EQ(Form->Button1->grab().toImage(), byEnter) << "as Tab shows it";
+}
+
+// "Labern" clicked and then held down with Enter shows its focus all the while.
+TEST_F(WindowTest, LabernShowsItsFocusWhileEnterIsHeld)
+{
+    Start();
+    const QImage unfocused = Form->Button2->grab().toImage();
+    QTest::mouseClick(Form->Button2, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Form->Button2);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                        i > 0);
+        QApplication::sendEvent(Form->Button2, &press);
+        EXPECT_NE(Form->Button2->grab().toImage(), unfocused) << "repeat " << i;
+    }
+    EXPECT_EQ(Simulation.StepCount, 4);
 }
 
 TEST_F(WindowTest, KeysOtherThanEnterLeaveTheFocusInTheBox)
