@@ -75,7 +75,9 @@ TForm1::TForm1(TSimulation& simulation, TClockRandom& random, QWidget* parent)
     Button2 = Design->Button2;
     DrawGrid1 = Design->DrawGrid1;
 
-    move(208, 96);
+    // The form description's position, and its size, which setupUi gave the client
+    // area, are the outer frame's.
+    SetBounds(QRect(QPoint(208, 96), size()));
     SetColor(forms::clBtnFace);
     WindowState = forms::TWindowState::wsMaximized;
 

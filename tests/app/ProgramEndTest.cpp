@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 using namespace zirpax;
 using namespace zirpax::forms;
@@ -64,6 +65,23 @@ TEST(ProgramEnd, WithoutADisplayOneLineAndExitCodeOne)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Zirpax: needs a graphical display")))
         << error.toStdString();
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+}
+
+// The restored geometry once more on a real X server (Xvfb) with a window manager
+// (openbox), whose frame the offscreen platform only imitates. Skipped where those
+// programs are not installed.
+TEST(Desktop, RestoredUnderAWindowManagerTheFrameHasTheDesignedBounds)
+{
+    for (const char* tool : {"xvfb-run", "openbox", "xdotool", "xwininfo", "xprop"})
+        if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral(ZIRPAX_SOURCE_DIR "/tests/desktop/restored-geometry"),
+                {QStringLiteral(ZIRPAX_PROGRAM)});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(check.readAll());
+    EXPECT_EQ(check.exitCode(), 0) << output.toStdString();
 }
 
 } // namespace

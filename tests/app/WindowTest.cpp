@@ -91,6 +91,36 @@ TEST(WindowDesign, HasItsNormalGeometryBeforeItIsMaximised)
     EXPECT_TRUE(form.isWindow());
 }
 
+// Restored from maximised, the window has the designed bounds with its frame: corner
+// 208, 96 and outer size 655 x 562, the controls at their client positions. The
+// offscreen platform reports a frame of its own around the window, as a desktop does.
+TEST_F(WindowTest, RestoredItsFrameHasTheDesignedBounds)
+{
+    Form->showNormal();
+    const QRect designed(208, 96, 655, 562);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->frameGeometry() == designed; }, 3000))
+        << "frame " << Form->frameGeometry().x() << "," << Form->frameGeometry().y() << " "
+        << Form->frameGeometry().width() << "x" << Form->frameGeometry().height();
+    const QMargins frame(
+        Form->geometry().left() - designed.left(), Form->geometry().top() - designed.top(),
+        designed.right() - Form->geometry().right(), designed.bottom() - Form->geometry().bottom());
+    EXPECT_GT(frame.left() + frame.top() + frame.right() + frame.bottom(), 0)
+        << "the platform reports no frame";
+    EXPECT_EQ(Form->size(), designed.size().shrunkBy(frame));
+    EXPECT_EQ(Form->Button1->pos(), QPoint(72, 200));
+    EXPECT_EQ(Form->DrawGrid1->geometry(), QRect(224, 16, 361, 361));
+
+    // Maximised again and restored, it comes back the same; a size the user gives it
+    // afterwards is kept.
+    Form->showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->isMaximized(); }, 3000));
+    Form->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->frameGeometry() == designed; }, 3000));
+    Form->resize(500, 400);
+    QTest::qWait(300);
+    EXPECT_EQ(Form->size(), QSize(500, 400));
+}
+
 // The first family the system has, else the system's own font.
 QString ExpectedFamily(std::initializer_list<const char*> wanted)
 {
