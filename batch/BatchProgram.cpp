@@ -10,7 +10,10 @@
 #include "Summary.h"
 #include "runtime/Random.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -23,6 +26,50 @@ namespace zirpax::batch {
 namespace {
 
 constexpr const char* Name = "zirpax-batch";
+
+// Set by the signal handler; a lock-free atomic is safe to store there.
+std::atomic<bool> InterruptAsked{false};
+std::atomic<int> InterruptSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int signal)
+{
+    InterruptSignal.store(signal);
+    InterruptAsked.store(true);
+}
+
+void CatchInterrupts()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART; // writes go on; the work looks at the flag
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Holds SIGINT and SIGTERM back while the finished files are renamed into place, so an
+// interrupt comes before all of them or after all of them.
+class TInterruptsHeld
+{
+public:
+    TInterruptsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set, &Previous);
+    }
+    ~TInterruptsHeld() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
+    TInterruptsHeld(const TInterruptsHeld&) = delete;
+    TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
+
+private:
+    sigset_t Previous;
+};
 
 std::uint64_t SeedFromClock()
 {
@@ -51,20 +98,21 @@ std::string PlotSubtitle(const TBatchOptions& o)
 class TOutputs final : public TRunConsumer
 {
 public:
+    // Looks at every output, in the order typed, before anything is created: a path that
+    // cannot be written, or two outputs naming one file, stop the tool untouched.
     explicit TOutputs(const TBatchOptions& o) : Options(o)
     {
-        // Opened before the first run, so a path that cannot be written stops the tool
-        // before any work; the first failure discards what was opened already.
-        try {
-            if (!o.CsvPath.empty())
-                Csv = std::make_unique<TOutputFile>(o.CsvPath, "--csv");
-            if (!o.SummaryPath.empty())
-                SummaryFile = std::make_unique<TOutputFile>(o.SummaryPath, "--summary");
-            if (!o.PlotPath.empty())
-                PlotFile = std::make_unique<TOutputFile>(o.PlotPath, "--plot");
-        } catch (...) {
-            DiscardAll();
-            throw;
+        for (const std::string& option : o.OutputsTyped) {
+            const std::string& path = option == "--csv"       ? o.CsvPath
+                                      : option == "--summary" ? o.SummaryPath
+                                                              : o.PlotPath;
+            auto file = std::make_unique<TOutputFile>(path, option);
+            for (const TOutputFile* earlier : Files())
+                if (file->SameFileAs(*earlier))
+                    throw EOutputError(file->Named() + " is the same file as " + earlier->Named());
+            (option == "--csv"       ? Csv
+             : option == "--summary" ? SummaryFile
+                                     : PlotFile) = std::move(file);
         }
         if (SummaryFile)
             Summary.emplace(o.Experiment.Persons, o.Experiment.Steps);
@@ -73,6 +121,22 @@ public:
     }
 
     bool WantsCsv() const { return Csv != nullptr; }
+
+    bool AnyOnTerminal() const
+    {
+        const std::vector<TOutputFile*> files = Files();
+        return std::ranges::any_of(files, [](TOutputFile* f) { return f->WritesToTerminal(); });
+    }
+
+    // Creates the temporaries; a failure leaves nothing behind.
+    void Open(const std::function<void()>& beforeTerminalWrite)
+    {
+        for (TOutputFile* file : Files()) {
+            file->Open();
+            if (beforeTerminalWrite && file->WritesToTerminal())
+                file->OnTerminalWrite(beforeTerminalWrite);
+        }
+    }
 
     void Begin()
     {
@@ -96,6 +160,7 @@ public:
             Bands->Add(result.Steps);
     }
 
+    // Completes every output and flushes it to the disk, still under its temporary name.
     void End()
     {
         if (SummaryFile) {
@@ -105,11 +170,16 @@ public:
         if (PlotFile) {
             const TPlotData plot{PlotTitle(Options), PlotSubtitle(Options),
                                  Options.Experiment.Steps, Bands->Points()};
-            const bool png = PlotFormatOf(Options.PlotPath) == TPlotFormat::Png;
-            PlotFile->Write(png ? RenderPng(plot) : RenderSvg(plot));
+            PlotFile->Write(RenderPlot(plot, PlotFormatOf(Options.PlotPath)));
         }
         for (TOutputFile* file : Files())
-            file->Close();
+            file->Finish();
+    }
+
+    void Commit()
+    {
+        for (TOutputFile* file : Files())
+            file->Commit();
     }
 
     void DiscardAll() noexcept
@@ -119,7 +189,7 @@ public:
     }
 
 private:
-    std::vector<TOutputFile*> Files()
+    std::vector<TOutputFile*> Files() const
     {
         std::vector<TOutputFile*> files;
         for (auto* file : {Csv.get(), SummaryFile.get(), PlotFile.get()})
@@ -139,6 +209,14 @@ private:
 void Complain(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", Name, message.c_str());
+}
+
+int Interrupted(std::uint64_t done, std::uint64_t total)
+{
+    const int signal = InterruptSignal.load();
+    Complain(std::string(signal == SIGTERM ? "terminated" : "interrupted") + " after " +
+             std::to_string(done) + " of " + std::to_string(total) + " runs; no file was written");
+    return signal == SIGTERM ? ExitTerminated : ExitInterrupted;
 }
 
 } // namespace
@@ -167,25 +245,44 @@ int BatchMain(int argc, const char* const* argv)
         Complain(e.what());
         return ExitBadOptions;
     }
+
+    CatchInterrupts();
+    TProgressBar progress(options.RunCount, stderr, ::isatty(STDERR_FILENO) == 1);
+    try {
+        // Only now is anything created: the temporaries, removed again on any failure.
+        outputs->Open([&progress] { progress.Clear(); });
+    } catch (const EOutputError& e) {
+        outputs->DiscardAll();
+        Complain(e.what());
+        return ExitBadOptions;
+    }
     // Only once the options have all passed, so that a fault stays the one line.
     if (!options.SeedGiven)
         Complain("seed " + std::to_string(options.Experiment.Seed) + " (repeat with --seed " +
                  std::to_string(options.Experiment.Seed) + ")");
 
-    TProgressBar progress(options.RunCount, stderr, ::isatty(STDERR_FILENO) == 1);
-    const TRunPlan plan{options.Experiment, options.FirstRun, options.RunCount, options.Threads,
-                        outputs->WantsCsv()};
+    TRunPlan plan{options.Experiment, options.FirstRun, options.RunCount, options.Threads,
+                  outputs->WantsCsv()};
+    plan.Stop = &InterruptAsked;
     std::uint64_t done = 0;
     try {
         outputs->Begin();
-        RunExperiment(plan, *outputs, [&](std::uint64_t runs) {
-            done = runs;
-            progress.Update(runs);
-        });
-        progress.Finish(done);
-        outputs->End();
+        done = RunExperiment(plan, *outputs, [&](std::uint64_t runs) { progress.Update(runs); });
+        // The last state stays on its own line, unless output follows on the same terminal.
+        if (InterruptAsked.load() || outputs->AnyOnTerminal())
+            progress.Clear();
+        else
+            progress.Finish(done);
+        if (!InterruptAsked.load())
+            outputs->End();
+        const TInterruptsHeld held;
+        if (InterruptAsked.load()) {
+            outputs->DiscardAll();
+            return Interrupted(done, options.RunCount);
+        }
+        outputs->Commit();
     } catch (const std::exception& e) {
-        progress.Finish(done);
+        progress.Clear();
         outputs->DiscardAll();
         Complain(e.what());
         return ExitFailed;

@@ -25,8 +25,8 @@ TStepCounts CountOrdinary(const TSimulation& s)
     return c;
 }
 
-void ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
-                std::vector<TStepCounts>& steps)
+bool ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
+                std::vector<TStepCounts>& steps, const std::atomic<bool>* stop)
 {
     TBatchRandom random(e.Seed, run);
     TStartValues input(e.Persons, e.AntonX, e.AntonY, e.BertaX, e.BertaY);
@@ -35,9 +35,13 @@ void ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
     steps.clear();
     steps.reserve(static_cast<std::size_t>(e.Steps));
     for (int step = 0; step < e.Steps; ++step) {
+        // A long run of many persons takes seconds; an interrupt must not wait for it.
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
         Step(s, random);
         steps.push_back(CountOrdinary(s));
     }
+    return true;
 }
 
 } // namespace zirpax::batch

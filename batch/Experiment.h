@@ -1,7 +1,9 @@
 #pragma once
 
+#include "simulation/Defaults.h"
 #include "simulation/Model.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -10,11 +12,11 @@ namespace zirpax::batch {
 // What every run of an experiment shares: the start inputs, the run length and the seed.
 struct TExperiment
 {
-    int Persons = 1800;
-    int AntonX = 0;
-    int AntonY = 0;
-    int BertaX = FieldSize - 1;
-    int BertaY = FieldSize - 1;
+    int Persons = DefaultPersons;
+    int AntonX = DefaultAnton.X;
+    int AntonY = DefaultAnton.Y;
+    int BertaX = DefaultBerta.X;
+    int BertaY = DefaultBerta.Y;
     int Steps = 1000;
     std::uint64_t Seed = 0;
 };
@@ -37,8 +39,9 @@ TStepCounts CountOrdinary(const TSimulation& s);
 
 // Plays run `run` of the experiment on `s` (whatever an earlier run left in it) and
 // puts the counts after each step, steps 1..Steps, into `steps`. The start and every
-// step go through the same operations as the window's two buttons.
-void ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
-                std::vector<TStepCounts>& steps);
+// step go through the same operations as the window's two buttons. Gives up between
+// two steps once `stop` is set, and then returns false.
+bool ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
+                std::vector<TStepCounts>& steps, const std::atomic<bool>* stop = nullptr);
 
 } // namespace zirpax::batch

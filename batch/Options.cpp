@@ -1,14 +1,13 @@
 #include "Options.h"
 
+#include "BatchProgram.h"
 #include "Plot.h"
+#include "simulation/Defaults.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <sys/stat.h>
-#include <system_error>
-#include <tuple>
-#include <vector>
+#include <limits>
+#include <string_view>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -16,208 +15,202 @@ namespace zirpax::batch {
 
 namespace {
 
-std::string Expected(std::string_view option, const std::string& what, std::string_view got)
-{
-    return std::string(option) + ": expected " + what + ", got '" + std::string(got) + "'";
-}
+using TCell = std::pair<int, int>;
 
-// The text of every option as typed, before it is checked; the defaults are those of
-// the window.
-struct TRawOptions
+// Every value must say something: an unset shell variable must not pass for a default.
+const CLI::Validator NotEmpty(
+    [](const std::string& value) { return value.empty() ? std::string("empty value") : ""; }, "",
+    "NOT EMPTY");
+
+// A file name that starts with '-' is almost surely the next option, its name left out.
+const CLI::Validator FileName(
+    [](const std::string& value) {
+        return value.size() > 1 && value.front() == '-'
+                   ? "missing file name ('" + value + "' looks like an option)"
+                   : std::string();
+    },
+    "", "FILE NAME");
+
+// Digits only: no sign (a negative number would wrap), no spaces, no exponent.
+const CLI::Validator WholeNumber(
+    [](const std::string& value) {
+        return std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })
+                   ? std::string()
+                   : "'" + value + "' is not a whole number";
+    },
+    "", "WHOLE NUMBER");
+
+const CLI::Validator PlotName(
+    [](const std::string& value) {
+        return PlotFormatOf(value) == TPlotFormat::Unknown
+                   ? "'" + value + "' does not end in .svg or .png"
+                   : std::string();
+    },
+    "", "PLOT NAME");
+
+// The parts of the command line, each its own group so that later commands (a merge of
+// shard tables, say) can take the ones they share.
+struct TFields
 {
-    std::string Persons = "1800";
-    std::string Anton = "0,0";
-    std::string Berta = "59,59";
-    std::string Steps = "1000";
-    std::string Runs = "100";
-    std::string Seed;
-    std::string Threads;
-    std::string FirstRun;
-    std::string RunCount;
-    std::string Csv;
-    std::string Summary;
-    std::string Plot;
-    // An empty file name must not pass for a missing option.
-    bool CsvGiven = false;
-    bool SummaryGiven = false;
-    bool PlotGiven = false;
+    int Persons = DefaultPersons;
+    TCell Anton{DefaultAnton.X, DefaultAnton.Y};
+    TCell Berta{DefaultBerta.X, DefaultBerta.Y};
+    int Steps = 1000;
+    std::uint64_t Runs = 100;
+    std::uint64_t Seed = 0;
+    unsigned Threads = 1;
+    std::uint64_t FirstRun = 0;
+    std::uint64_t RunCount = 0;
+    std::string Csv, Summary, Plot;
 };
 
-// Breaks a description into lines of at most `width` characters; the help indents
-// every line under its option.
-std::string Wrap(std::string_view text, std::size_t width = 68)
+CLI::Option* Typed(CLI::Option* option)
 {
-    std::string out;
-    std::size_t lineLength = 0;
-    while (!text.empty()) {
-        const std::size_t space = text.find(' ');
-        const std::string_view word = text.substr(0, space);
-        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
-            out += '\n';
-            lineLength = 0;
-        } else if (lineLength > 0) {
-            out += ' ';
-            ++lineLength;
-        }
-        out += word;
-        lineLength += word.size();
-        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
-    }
-    return out;
+    // Checked as soon as it is read, so the first fault reported is the first typed.
+    return option->check(NotEmpty)->trigger_on_parse();
 }
 
-void AddOptions(CLI::App& app, TRawOptions& raw)
+// A number and its inclusive range.
+template <typename T> CLI::Option* Whole(CLI::Option* option, T low, T high)
 {
-    app.add_option("--persons", raw.Persons,
-                   Wrap("Number of persons N, Anton and Berta included: 2..5000 (default 1800)"))
-        ->type_name("N");
-    app.add_option(
-           "--anton", raw.Anton,
-           Wrap("Anton's start cell, where the rumour begins: X,Y each 0..59 (default 0,0)"))
-        ->type_name("X,Y");
-    app.add_option(
-           "--berta", raw.Berta,
-           Wrap("Berta's start cell, where the denial begins: X,Y each 0..59 (default 59,59)"))
-        ->type_name("X,Y");
-    app.add_option("--steps", raw.Steps, Wrap("Steps per run: 1..65535 (default 1000)"))
+    return Typed(option)->check(WholeNumber)->check(CLI::Range(low, high));
+}
+
+void AddConfiguration(CLI::App& app, TFields& f)
+{
+    const CLI::Range cell(0, FieldSize - 1);
+    Whole(app.add_option("--persons", f.Persons, "Persons, Anton and Berta included"), MinPersons,
+          MaxPersons)
+        ->type_name("N")
+        ->capture_default_str();
+    Typed(app.add_option("--anton", f.Anton, "Anton's start cell, where the rumour begins"))
+        ->type_name("X,Y")
+        ->delimiter(',')
+        ->check(WholeNumber)
+        ->check(cell)
+        ->default_str(std::to_string(DefaultAnton.X) + "," + std::to_string(DefaultAnton.Y));
+    Typed(app.add_option("--berta", f.Berta, "Berta's start cell, where the denial begins"))
+        ->type_name("X,Y")
+        ->delimiter(',')
+        ->check(WholeNumber)
+        ->check(cell)
+        ->default_str(std::to_string(DefaultBerta.X) + "," + std::to_string(DefaultBerta.Y));
+}
+
+void AddRuns(CLI::App& app, TFields& f, unsigned cores)
+{
+    Whole(app.add_option("--steps", f.Steps, "Steps per run"), 1, MaxSteps)
+        ->type_name("S")
+        ->capture_default_str();
+    Whole(app.add_option("--runs", f.Runs, "Runs in the whole experiment, numbered 0..R-1"),
+          std::uint64_t{1}, MaxRuns)
+        ->type_name("R")
+        ->capture_default_str();
+    Whole(app.add_option("--seed", f.Seed,
+                         "Seed; run r draws from a generator seeded from (S, r). Default: "
+                         "one from the clock, printed"),
+          std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max())
         ->type_name("S");
-    app.add_option("--runs", raw.Runs,
-                   Wrap("Runs in the whole experiment, numbered 0..R-1 (default 100)"))
-        ->type_name("R");
-    app.add_option("--seed", raw.Seed,
-                   Wrap("Seed of the experiment, 0..18446744073709551615: run r draws from a "
-                        "generator seeded from (S, r) and re-seeded from (S, r, step), so the "
-                        "same seed repeats every run exactly. Without it a seed is taken from "
-                        "the clock, printed on standard error and written into every output"))
-        ->type_name("S");
-    app.add_option("--threads", raw.Threads,
-                   Wrap("Worker threads: 1..1024 (default: all cores). The output is the same "
-                        "byte for byte whatever the number"))
-        ->type_name("T");
-    app.add_option("--first-run", raw.FirstRun,
-                   Wrap("First run to play, for splitting the experiment over machines: "
-                        "0..R-1 (default 0)"))
-        ->type_name("K");
-    app.add_option("--run-count", raw.RunCount,
-                   Wrap("How many runs to play from the first: runs K..K+M-1 (default: the rest, "
-                        "R-K). The tables of consecutive shards, concatenated in order, equal "
-                        "those of one whole run; only the shard with run 0 writes the table's "
-                        "header row"))
+    Whole(app.add_option(
+              "--threads", f.Threads,
+              "Worker threads; more than the cores are capped to the cores. Same output for any"),
+          1u, std::numeric_limits<unsigned>::max())
+        ->type_name("T")
+        ->default_str(std::to_string(cores));
+    Whole(app.add_option("--first-run", f.FirstRun,
+                         "First run to play, for splitting an experiment over machines"),
+          std::uint64_t{0}, MaxRuns - 1)
+        ->type_name("K")
+        ->capture_default_str();
+    Whole(app.add_option("--run-count", f.RunCount,
+                         "Runs to play from the first, K..K+M-1 (default: the rest)"),
+          std::uint64_t{1}, MaxRuns)
         ->type_name("M");
-    app.add_option("--csv", raw.Csv,
-                   Wrap("Write one row per run and step to FILE ('-' for standard output): "
-                        "seed,run,step,carriers,deniers,passive,untouched,berta_reached, the "
-                        "counts of ordinary persons by state after the step"))
-        ->type_name("FILE");
-    app.add_option("--summary", raw.Summary,
-                   Wrap("Write per run the first step at which the rumour reached Berta (empty "
-                        "if never) and the final counts, then mean, median, 10th and 90th "
-                        "percentile of each to FILE ('-' for standard output). Without any "
-                        "output option the summary goes to standard output"))
-        ->type_name("FILE");
-    app.add_option("--plot", raw.Plot,
-                   Wrap("Draw the mean share of carriers and of deniers per step with their "
-                        "10-90 % band into FILE.svg or FILE.png"))
-        ->type_name("FILE");
 }
 
-// Two outputs into one file would garble each other; a device such as /dev/null may
-// take any number of them.
-bool Clash(const std::string& a, const std::string& b)
+void AddOutputs(CLI::App& app, TFields& f)
 {
-    if (a.empty() || a != b)
-        return false;
-    struct stat info
-    {
-    };
-    return a == "-" || ::stat(a.c_str(), &info) != 0 || !S_ISCHR(info.st_mode);
+    Typed(app.add_option("--csv", f.Csv, "Table, one row per run and step ('-': standard output)"))
+        ->type_name("FILE")
+        ->check(FileName);
+    Typed(app.add_option("--summary", f.Summary,
+                         "Summary of every run and statistics ('-', the default: standard output)"))
+        ->type_name("FILE")
+        ->check(FileName);
+    Typed(app.add_option("--plot", f.Plot, "Mean shares per step with their 10-90 % band"))
+        ->type_name("FILE.svg|FILE.png")
+        ->check(FileName)
+        ->check(PlotName);
 }
 
-void CheckOutputs(const TRawOptions& raw, TBatchOptions& o, bool pngAvailable)
+std::string Footer()
 {
-    const std::array<std::tuple<bool, const std::string&, const char*>, 3> given{{
-        {raw.CsvGiven, raw.Csv, "--csv"},
-        {raw.SummaryGiven, raw.Summary, "--summary"},
-        {raw.PlotGiven, raw.Plot, "--plot"},
-    }};
-    for (const auto& [isGiven, path, option] : given)
-        if (isGiven && path.empty())
-            throw EOptionError(Expected(option, "a file name or '-'", path));
-    if (!o.PlotPath.empty()) {
-        const TPlotFormat format = PlotFormatOf(o.PlotPath);
-        if (format == TPlotFormat::Unknown)
-            throw EOptionError(
-                Expected("--plot", "a file name ending in .svg or .png", o.PlotPath));
-        if (format == TPlotFormat::Png && !pngAvailable)
-            throw EOptionError("--plot: this build writes no PNG pictures; use a .svg file name");
-    }
-    if (Clash(o.CsvPath, o.SummaryPath))
-        throw EOptionError("--summary: '" + o.SummaryPath + "' is already the --csv output");
-    if (Clash(o.PlotPath, o.CsvPath) || Clash(o.PlotPath, o.SummaryPath))
-        throw EOptionError("--plot: '" + o.PlotPath + "' is already another output");
-    if (o.CsvPath.empty() && o.SummaryPath.empty() && o.PlotPath.empty())
-        o.SummaryPath = "-";
+    return "The table's columns are seed,run,step,carriers,deniers,passive,untouched,\n"
+           "berta_reached: the ordinary persons by state after the step. The summary gives\n"
+           "per run the first step at which the rumour reached Berta and the final counts,\n"
+           "then their mean, median, p10 and p90. Shards of consecutive runs (--first-run,\n"
+           "--run-count) concatenate into the table of the whole experiment.\n"
+           "Exit codes:\n"
+           "  " +
+           std::to_string(ExitOk) +
+           "    done, every output written\n"
+           "  " +
+           std::to_string(ExitFailed) +
+           "    a failure while working, such as a write that failed\n"
+           "  " +
+           std::to_string(ExitBadOptions) +
+           "    a bad option or output file: nothing done, nothing written\n"
+           "  " +
+           std::to_string(ExitInterrupted) +
+           "  interrupted by SIGINT (Ctrl+C)\n"
+           "  " +
+           std::to_string(ExitTerminated) +
+           "  interrupted by SIGTERM\n"
+           "Each output file is written to a temporary file in its folder and renamed over\n"
+           "its name only when complete, so a run that fails or is interrupted leaves the\n"
+           "files that were there as they were.\n"
+           "Example: zirpax-batch --runs 1000 --seed 2026 --summary summary.txt --plot plot.svg";
 }
 
-TBatchOptions Check(const TRawOptions& raw, unsigned cores, bool pngAvailable)
+TBatchOptions Check(CLI::App& app, const TFields& f, unsigned cores)
 {
     TBatchOptions o;
     TExperiment& e = o.Experiment;
-    e.Persons = static_cast<int>(ParseWhole(raw.Persons, "--persons", 2, MaxPersons));
-    std::tie(e.AntonX, e.AntonY) = ParseCell(raw.Anton, "--anton");
-    std::tie(e.BertaX, e.BertaY) = ParseCell(raw.Berta, "--berta");
-    e.Steps = static_cast<int>(ParseWhole(raw.Steps, "--steps", 1, MaxSteps));
-    o.Runs = ParseWhole(raw.Runs, "--runs", 1, MaxRuns);
-    o.SeedGiven = !raw.Seed.empty();
-    if (o.SeedGiven)
-        e.Seed = ParseWhole(raw.Seed, "--seed", 0, UINT64_MAX);
-    o.Threads = raw.Threads.empty()
-                    ? std::clamp(cores, 1u, MaxThreads)
-                    : static_cast<unsigned>(ParseWhole(raw.Threads, "--threads", 1, MaxThreads));
-    o.FirstRun = raw.FirstRun.empty() ? 0 : ParseWhole(raw.FirstRun, "--first-run", 0, o.Runs - 1);
+    e.Persons = f.Persons;
+    std::tie(e.AntonX, e.AntonY) = f.Anton;
+    std::tie(e.BertaX, e.BertaY) = f.Berta;
+    e.Steps = f.Steps;
+    o.Runs = f.Runs;
+    o.SeedGiven = app.count("--seed") > 0;
+    e.Seed = f.Seed;
+    o.Threads = app.count("--threads") > 0 ? std::min(f.Threads, cores) : cores;
+    if (f.FirstRun >= o.Runs)
+        throw EOptionError("--first-run: " + std::to_string(f.FirstRun) + " is not a run of 0.." +
+                           std::to_string(o.Runs - 1));
+    o.FirstRun = f.FirstRun;
     const std::uint64_t left = o.Runs - o.FirstRun;
-    o.RunCount = raw.RunCount.empty() ? left : ParseWhole(raw.RunCount, "--run-count", 1, left);
-    o.CsvPath = raw.Csv;
-    o.SummaryPath = raw.Summary;
-    o.PlotPath = raw.Plot;
-    CheckOutputs(raw, o, pngAvailable);
+    if (app.count("--run-count") > 0 && f.RunCount > left)
+        throw EOptionError("--run-count: " + std::to_string(f.RunCount) + " runs from run " +
+                           std::to_string(o.FirstRun) + " pass the last run " +
+                           std::to_string(o.Runs - 1));
+    o.RunCount = app.count("--run-count") > 0 ? f.RunCount : left;
+    o.CsvPath = f.Csv;
+    o.SummaryPath = f.Summary;
+    o.PlotPath = f.Plot;
+    for (const CLI::Option* option : app.parse_order()) {
+        const std::string name = option->get_name();
+        const bool output = name == "--csv" || name == "--summary" || name == "--plot";
+        if (output && std::ranges::find(o.OutputsTyped, name) == o.OutputsTyped.end())
+            o.OutputsTyped.push_back(name);
+    }
+    if (o.OutputsTyped.empty()) {
+        o.SummaryPath = "-";
+        o.OutputsTyped.push_back("--summary");
+    }
     return o;
 }
 
 } // namespace
-
-std::uint64_t ParseWhole(std::string_view text, std::string_view option, std::uint64_t low,
-                         std::uint64_t high)
-{
-    const std::string range =
-        "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    // Digits only: no sign, no spaces, no hexadecimal, nothing after the number.
-    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
-                                                     [](char c) { return c >= '0' && c <= '9'; });
-    // A number too large for 64 bits is refused by from_chars, not wrapped.
-    const bool read = digits && std::from_chars(text.data(), end, value).ec == std::errc{};
-    if (!read || value < low || value > high)
-        throw EOptionError(Expected(option, range, text));
-    return value;
-}
-
-std::pair<int, int> ParseCell(std::string_view text, std::string_view option)
-{
-    const std::string what = "X,Y with whole numbers from 0 to " + std::to_string(FieldSize - 1);
-    const auto part = [&](std::string_view number) {
-        try {
-            return static_cast<int>(ParseWhole(number, option, 0, FieldSize - 1));
-        } catch (const EOptionError&) {
-            throw EOptionError(Expected(option, what, text));
-        }
-    };
-    const std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos)
-        throw EOptionError(Expected(option, what, text));
-    return {part(text.substr(0, comma)), part(text.substr(comma + 1))};
-}
 
 std::string Describe(const TBatchOptions& o)
 {
@@ -231,31 +224,42 @@ std::string Describe(const TBatchOptions& o)
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv, unsigned cores)
 {
-    CLI::App app(Wrap("Plays many runs of the Zirpax rumour simulation without the window and "
-                      "writes what they did: a table per step, a summary and a plot.",
-                      98),
+    cores = std::max(cores, 1u);
+    CLI::App app("Plays many runs of the Zirpax rumour simulation without the window and\n"
+                 "writes what they did: a table per step, a summary and a plot.",
                  "zirpax-batch");
-    app.footer(Wrap("Exit codes: 0 done; 1 a failure while working, such as a write that "
-                    "failed (partly written files are removed); 2 a bad option, nothing done.",
-                    98) +
-               "\nExample: zirpax-batch --runs 1000 --seed 2026 --summary summary.txt "
-               "--plot plot.svg");
-    TRawOptions raw;
-    AddOptions(app, raw);
+    app.footer(Footer());
+    app.get_formatter()->column_width(34);
+    TFields fields;
+    fields.Threads = cores;
+    AddConfiguration(app, fields);
+    AddRuns(app, fields, cores);
+    AddOutputs(app, fields);
     try {
-        // CLI11 wants non-const strings; it only reads them.
-        std::vector<std::string> args(argv + 1, argv + argc);
-        std::reverse(args.begin(), args.end());
-        app.parse(args);
-        raw.CsvGiven = app.count("--csv") > 0;
-        raw.SummaryGiven = app.count("--summary") > 0;
-        raw.PlotGiven = app.count("--plot") > 0;
+        app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         return {std::nullopt, app.help()};
+    } catch (const CLI::ExtrasError&) {
+        // CLI11 2.1 lists the stray arguments backwards; they are named as typed.
+        std::string stray;
+        for (const std::string& argument : app.remaining())
+            stray += (stray.empty() ? "" : " ") + argument;
+        throw EOptionError("not expected: " + stray);
     } catch (const CLI::ParseError& e) {
         throw EOptionError(e.what());
     }
-    return {Check(raw, cores, PngAvailable()), {}};
+    // Each value is given once for now; a later sweep over several gives them meaning.
+    std::vector<std::string_view> seen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        const std::string_view name = argument.substr(0, argument.find('='));
+        if (!name.starts_with("--") || !app.get_option_no_throw(std::string(name)))
+            continue;
+        if (std::ranges::find(seen, name) != seen.end())
+            throw EOptionError(std::string(name) + ": given more than once");
+        seen.push_back(name);
+    }
+    return {Check(app, fields, cores), {}};
 }
 
 } // namespace zirpax::batch

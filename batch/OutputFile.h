@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace zirpax::batch {
 
@@ -14,33 +16,65 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One output of the tool: a file, or standard output for "-". Every write is checked,
-// and a file that failed part-way is removed rather than left looking complete.
+// One output of the tool: standard output for "-", a device or pipe written in place,
+// or a file written to a temporary in its folder and renamed over its name only when
+// complete. Until Commit nothing the user had is touched.
 class TOutputFile
 {
 public:
-    // Opens (and so truncates or creates) the file at once, so that an unwritable path
-    // is found before any run starts.
+    // Looks at the path without creating, truncating or removing anything; throws
+    // EOutputError when it cannot be written (a missing folder, a folder, no right).
     TOutputFile(std::string path, std::string option);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
+    // Whether the two name one file, however spelled: the same device and inode where
+    // it exists, the same canonical path where it does not; a name of standard output
+    // counts as "-". A device such as /dev/null may take any number of outputs.
+    bool SameFileAs(const TOutputFile& other) const;
+
+    // The option and the name as typed, for messages: --csv 'table.csv'.
+    std::string Named() const { return Option + " '" + Name + "'"; }
+
+    // Creates the temporary (or opens the stream); once every output has passed.
+    void Open();
+    // Whether it goes to a terminal, where a progress line may stand.
+    bool WritesToTerminal() const;
+    // Called before every write to a terminal, so that a progress line can step aside.
+    void OnTerminalWrite(std::function<void()> hook) { BeforeTerminalWrite = std::move(hook); }
     void Write(std::string_view text);
-    // Flushes and closes; only after this has returned is the output complete.
-    void Close();
-    // Gives up: closes and removes a regular file that was being written.
+    // Flushes everything to the disk and closes the temporary; throws on failure.
+    void Finish();
+    // Renames the finished temporary over the name.
+    void Commit();
+    // Gives up: removes the temporary; the file under the name stays as it was.
     void Discard() noexcept;
 
-    const std::string& Path() const { return FilePath; }
-    bool IsStandardOutput() const { return FilePath == "-"; }
-
 private:
-    [[noreturn]] void Fail(const char* what, int error);
+    [[noreturn]] void Fail(const char* what, int error) const;
 
-    std::string FilePath;
+    enum class TKind
+    {
+        StandardOutput,
+        InPlace, // a device or pipe: nothing to replace
+        Replaced // a regular file, new or existing
+    };
+
+    std::string Name;
     std::string Option;
+    TKind Kind = TKind::Replaced;
+    std::string Target;    // the file renamed over, symbolic links followed
+    std::string Temporary; // while being written
+    mode_t Mode = 0;       // an existing file's permissions, kept
+    bool Existed = false;
+    bool Shareable = false;           // a device that is not a terminal, like /dev/null
+    bool NamesStandardOutput = false; // "-", or the file standard output goes to
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    std::string Canonical; // for a file that does not exist yet
     std::FILE* Stream = nullptr;
+    std::function<void()> BeforeTerminalWrite;
 };
 
 } // namespace zirpax::batch

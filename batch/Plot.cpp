@@ -1,183 +1,174 @@
 #include "Plot.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageLogContext>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QString>
+#include <QSvgGenerator>
 
 namespace zirpax::batch {
 
 namespace {
 
-constexpr TColour Black{0, 0, 0};
-constexpr TColour GridGrey{220, 220, 220};
-constexpr TColour White{255, 255, 255};
+const QColor GridGrey(220, 220, 220);
 // The field's own colours for carriers and deniers.
-constexpr TColour CarrierRed{255, 0, 0};
-constexpr TColour DenierGreen{0, 128, 0};
+const QColor CarrierRed(255, 0, 0);
+const QColor DenierGreen(0, 128, 0);
+
+enum class TAnchor
+{
+    Start,
+    Middle,
+    End
+};
 
 struct TArea
 {
     double Left, Top, Width, Height;
     int Steps;
 
-    TXY At(double step, double share) const
+    QPointF At(double step, double share) const
     {
         return {Left + Width * step / std::max(Steps, 1), Top + Height * (1.0 - share)};
     }
 };
 
-std::string TickLabel(double value)
+QString TickLabel(double value)
 {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%g", value);
-    return text.data();
+    return QString::number(value, 'g', 6);
 }
 
-void DrawAxes(const TArea& a, TCanvas& c)
+// `at` is the text's baseline point; `upright` turns it a quarter left (the y label).
+void Text(QPainter& p, QPointF at, const QString& text, int size, TAnchor anchor, bool bold = false,
+          bool upright = false)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(size);
+    font.setBold(bold);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const double width = QFontMetricsF(font, p.device()).horizontalAdvance(text);
+    const double shift =
+        anchor == TAnchor::Start ? 0 : (anchor == TAnchor::Middle ? width / 2 : width);
+    p.save();
+    p.translate(at);
+    if (upright)
+        p.rotate(-90);
+    p.drawText(QPointF(-shift, 0), text);
+    p.restore();
+}
+
+void Line(QPainter& p, const QPolygonF& points, const QColor& colour, double width)
+{
+    p.setPen(QPen(colour, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(points);
+}
+
+void DrawAxes(QPainter& p, const TArea& a)
 {
     // Shares: every 10 %.
     for (int percent = 0; percent <= 100; percent += 10) {
-        const TXY left = a.At(0, percent / 100.0);
-        const std::array<TXY, 2> grid{left, TXY{a.Left + a.Width, left.Y}};
-        c.Polyline(grid, GridGrey, 1);
-        c.Text({a.Left - 8, left.Y + 4}, TickLabel(percent), 12, TAnchor::End, false, false);
+        const QPointF left = a.At(0, percent / 100.0);
+        Line(p, {left, QPointF(a.Left + a.Width, left.y())}, GridGrey, 1);
+        Text(p, left + QPointF(-8, 4), TickLabel(percent), 12, TAnchor::End);
     }
     const double step = NiceTickStep(a.Steps, 10);
     for (double s = 0; s <= a.Steps + 1e-9; s += step) {
-        const TXY bottom = a.At(s, 0);
-        const std::array<TXY, 2> grid{TXY{bottom.X, a.Top}, bottom};
-        c.Polyline(grid, GridGrey, 1);
-        c.Text({bottom.X, bottom.Y + 18}, TickLabel(s), 12, TAnchor::Middle, false, false);
+        const QPointF bottom = a.At(s, 0);
+        Line(p, {QPointF(bottom.x(), a.Top), bottom}, GridGrey, 1);
+        Text(p, bottom + QPointF(0, 18), TickLabel(s), 12, TAnchor::Middle);
     }
-    const std::array<TXY, 3> axes{TXY{a.Left, a.Top}, TXY{a.Left, a.Top + a.Height},
-                                  TXY{a.Left + a.Width, a.Top + a.Height}};
-    c.Polyline(axes, Black, 1.5);
-    c.Text({a.Left + a.Width / 2, a.Top + a.Height + 44}, "step", 14, TAnchor::Middle, false,
-           false);
-    c.Text({a.Left - 50, a.Top + a.Height / 2}, "share of ordinary persons (%)", 14,
-           TAnchor::Middle, false, true);
+    Line(p,
+         {QPointF(a.Left, a.Top), QPointF(a.Left, a.Top + a.Height),
+          QPointF(a.Left + a.Width, a.Top + a.Height)},
+         Qt::black, 1.5);
+    Text(p, {a.Left + a.Width / 2, a.Top + a.Height + 44}, QStringLiteral("step"), 14,
+         TAnchor::Middle);
+    Text(p, {a.Left - 50, a.Top + a.Height / 2}, QStringLiteral("share of ordinary persons (%)"),
+         14, TAnchor::Middle, false, true);
 }
 
-void DrawSeries(const TArea& a, const std::vector<TBandPoint>& points, TCanvas& c,
+void DrawSeries(QPainter& p, const TArea& a, const std::vector<TBandPoint>& points,
                 double TBandPoint::*mean, double TBandPoint::*low, double TBandPoint::*high,
-                TColour colour)
+                const QColor& colour)
 {
-    std::vector<TXY> band;
-    band.reserve(points.size() * 2);
-    for (const TBandPoint& p : points)
-        band.push_back(a.At(p.Step, p.*high));
-    for (auto p = points.rbegin(); p != points.rend(); ++p)
-        band.push_back(a.At(p->Step, (*p).*low));
-    c.Polygon(band, colour, 0.2);
+    QPolygonF band;
+    for (const TBandPoint& point : points)
+        band << a.At(point.Step, point.*high);
+    for (auto point = points.rbegin(); point != points.rend(); ++point)
+        band << a.At(point->Step, (*point).*low);
+    QColor fill = colour;
+    fill.setAlphaF(0.2f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPolygon(band);
 
-    std::vector<TXY> line;
-    line.reserve(points.size());
-    for (const TBandPoint& p : points)
-        line.push_back(a.At(p.Step, p.*mean));
-    c.Polyline(line, colour, 2);
+    QPolygonF line;
+    for (const TBandPoint& point : points)
+        line << a.At(point.Step, point.*mean);
+    Line(p, line, colour, 2);
 }
 
 // One row between the title and the plotting area, so it never hides a curve.
-void DrawLegend(TCanvas& c, double baseline)
+void DrawLegend(QPainter& p, double baseline)
 {
     constexpr double EntryWidth = 180;
     double x = (PlotWidth - 3 * EntryWidth) / 2;
-    const std::array<std::pair<TColour, const char*>, 2> lines{
-        {{CarrierRed, "carriers, mean"}, {DenierGreen, "deniers, mean"}}};
-    for (const auto& [colour, label] : lines) {
-        const std::array<TXY, 2> sample{TXY{x, baseline - 4}, TXY{x + 30, baseline - 4}};
-        c.Polyline(sample, colour, 2);
-        c.Text({x + 38, baseline}, label, 12, TAnchor::Start, false, false);
+    for (const auto& [colour, label] :
+         {std::pair{CarrierRed, "carriers, mean"}, std::pair{DenierGreen, "deniers, mean"}}) {
+        Line(p, {QPointF(x, baseline - 4), QPointF(x + 30, baseline - 4)}, colour, 2);
+        Text(p, {x + 38, baseline}, QString::fromUtf8(label), 12, TAnchor::Start);
         x += EntryWidth;
     }
-    c.Rectangle({x, baseline - 10}, {30, 10}, {200, 200, 200}, {150, 150, 150});
-    c.Text({x + 38, baseline}, "10\u201390 % of runs", 12, TAnchor::Start, false, false);
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    p.setBrush(QColor(200, 200, 200));
+    p.drawRect(QRectF(x, baseline - 10, 30, 10));
+    Text(p, {x + 38, baseline}, QString::fromUtf8("10\u201390 % of runs"), 12, TAnchor::Start);
 }
 
-// Escapes the characters that are special in XML text and attributes.
-std::string Xml(std::string_view text)
+void Paint(QPainter& p, const TPlotData& plot)
 {
-    std::string out;
-    for (char ch : text) {
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += ch;
-        }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(QRectF(0, 0, PlotWidth, PlotHeight), Qt::white);
+    // The title is the user's text (a file name may end up in it): plain, never markup.
+    Text(p, {PlotWidth / 2.0, 28}, QString::fromStdString(plot.Title), 17, TAnchor::Middle, true);
+    Text(p, {PlotWidth / 2.0, 50}, QString::fromStdString(plot.Subtitle), 13, TAnchor::Middle);
+    DrawLegend(p, 78);
+    const TArea area{90, 100, PlotWidth - 90.0 - 30, PlotHeight - 100.0 - 70, plot.Steps};
+    DrawAxes(p, area);
+    if (!plot.Points.empty()) {
+        DrawSeries(p, area, plot.Points, &TBandPoint::CarrierMean, &TBandPoint::CarrierLow,
+                   &TBandPoint::CarrierHigh, CarrierRed);
+        DrawSeries(p, area, plot.Points, &TBandPoint::DenierMean, &TBandPoint::DenierLow,
+                   &TBandPoint::DenierHigh, DenierGreen);
     }
-    return out;
 }
 
-std::string Number(double v)
+// Qt's notes about its own set-up (no runtime directory and the like) mean nothing to
+// a user who asked for a picture; only its errors are passed on.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.1f", v);
-    return text.data();
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "zirpax-batch: %s\n", qPrintable(message));
 }
-
-std::string Rgb(TColour c)
-{
-    return "rgb(" + std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B) +
-           ")";
-}
-
-std::string Points(std::span<const TXY> points)
-{
-    std::string out;
-    for (const TXY& p : points) {
-        if (!out.empty())
-            out += ' ';
-        out += Number(p.X) + ',' + Number(p.Y);
-    }
-    return out;
-}
-
-class TSvgCanvas final : public TCanvas
-{
-public:
-    std::string Body;
-
-    void Polyline(std::span<const TXY> points, TColour colour, double width) override
-    {
-        Body += "<polyline fill=\"none\" stroke=\"" + Rgb(colour) + "\" stroke-width=\"" +
-                Number(width) + "\" points=\"" + Points(points) + "\"/>\n";
-    }
-    void Polygon(std::span<const TXY> points, TColour fill, double opacity) override
-    {
-        Body += "<polygon fill=\"" + Rgb(fill) + "\" fill-opacity=\"" + Number(opacity) +
-                "\" stroke=\"none\" points=\"" + Points(points) + "\"/>\n";
-    }
-    void Rectangle(TXY topLeft, TXY size, TColour fill, TColour stroke) override
-    {
-        Body += "<rect x=\"" + Number(topLeft.X) + "\" y=\"" + Number(topLeft.Y) + "\" width=\"" +
-                Number(size.X) + "\" height=\"" + Number(size.Y) + "\" fill=\"" + Rgb(fill) +
-                "\" stroke=\"" + Rgb(stroke) + "\"/>\n";
-    }
-    void Text(TXY at, std::string_view text, double size, TAnchor anchor, bool bold,
-              bool upright) override
-    {
-        static constexpr std::array<const char*, 3> Anchors{"start", "middle", "end"};
-        Body += "<text x=\"" + Number(at.X) + "\" y=\"" + Number(at.Y) + "\" font-size=\"" +
-                Number(size) + "\" text-anchor=\"" + Anchors[static_cast<std::size_t>(anchor)] +
-                "\"" + (bold ? " font-weight=\"bold\"" : "") +
-                (upright ? " transform=\"rotate(-90 " + Number(at.X) + " " + Number(at.Y) + ")\""
-                         : std::string()) +
-                ">" + Xml(text) + "</text>\n";
-    }
-};
 
 } // namespace
 
@@ -210,31 +201,50 @@ double NiceTickStep(double range, int wanted)
     return std::max(10.0 * power, 1.0);
 }
 
-void DrawPlot(const TPlotData& plot, TCanvas& canvas)
+std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
 {
-    const TArea area{90, 100, PlotWidth - 90.0 - 30, PlotHeight - 100.0 - 70, plot.Steps};
-    canvas.Rectangle({0, 0}, {PlotWidth, PlotHeight}, White, White);
-    canvas.Text({PlotWidth / 2.0, 28}, plot.Title, 17, TAnchor::Middle, true, false);
-    canvas.Text({PlotWidth / 2.0, 50}, plot.Subtitle, 13, TAnchor::Middle, false, false);
-    DrawLegend(canvas, 78);
-    DrawAxes(area, canvas);
-    if (!plot.Points.empty()) {
-        DrawSeries(area, plot.Points, canvas, &TBandPoint::CarrierMean, &TBandPoint::CarrierLow,
-                   &TBandPoint::CarrierHigh, CarrierRed);
-        DrawSeries(area, plot.Points, canvas, &TBandPoint::DenierMean, &TBandPoint::DenierLow,
-                   &TBandPoint::DenierHigh, DenierGreen);
+    if (format == TPlotFormat::Unknown)
+        throw std::invalid_argument("a plot is drawn as SVG or PNG");
+    // Fonts need a GUI application object; the tool never opens a window, so it asks
+    // for the offscreen platform unless the user chose one.
+    const QtMessageHandler previousHandler = qInstallMessageHandler(QuietQtMessages);
+    std::unique_ptr<QGuiApplication> app;
+    if (!QGuiApplication::instance()) {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "zirpax-batch";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(argc, argv);
     }
-}
 
-std::string RenderSvg(const TPlotData& plot)
-{
-    TSvgCanvas canvas;
-    DrawPlot(plot, canvas);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-           std::to_string(PlotWidth) + "\" height=\"" + std::to_string(PlotHeight) +
-           "\" viewBox=\"0 0 " + std::to_string(PlotWidth) + " " + std::to_string(PlotHeight) +
-           "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n" + canvas.Body + "</svg>\n";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool written = true;
+    if (format == TPlotFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(PlotWidth, PlotHeight));
+        svg.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
+        // One pixel of the picture is one unit of the SVG: fonts are sized in pixels.
+        svg.setResolution(96);
+        // No <title>: Qt 6.4 writes it without escaping; the title is drawn as text.
+        QPainter painter(&svg);
+        Paint(painter, plot);
+        written = painter.end();
+    } else {
+        QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            Paint(painter, plot);
+        }
+        written = image.save(&buffer, "PNG");
+    }
+    qInstallMessageHandler(previousHandler);
+    if (!written)
+        throw std::runtime_error("cannot draw the plot");
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 } // namespace zirpax::batch

@@ -59,6 +59,16 @@ void TProgressBar::Finish(std::uint64_t done)
     Draw(done);
     std::fputc('\n', Stream);
     std::fflush(Stream);
+    Visible = false;
+}
+
+void TProgressBar::Clear()
+{
+    if (!Visible)
+        return;
+    std::fputs("\r\x1b[K", Stream);
+    std::fflush(Stream);
+    Visible = false;
 }
 
 void TProgressBar::Draw(std::uint64_t done)
@@ -69,6 +79,7 @@ void TProgressBar::Draw(std::uint64_t done)
     std::fprintf(Stream, "\r%s\x1b[K", Line(done, Total, seconds).c_str());
     std::fflush(Stream);
     Drawn = true;
+    Visible = true;
 }
 
 } // namespace zirpax::batch

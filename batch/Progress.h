@@ -18,6 +18,8 @@ public:
     void Update(std::uint64_t done);
     // Draws the final state and ends the line.
     void Finish(std::uint64_t done);
+    // Takes the line away, before anything else is written to the same terminal.
+    void Clear();
 
     // The text of the bar, for a given state; no terminal needed.
     static std::string Line(std::uint64_t done, std::uint64_t total, double seconds);
@@ -31,6 +33,7 @@ private:
     std::chrono::steady_clock::time_point Start;
     std::chrono::steady_clock::time_point LastDrawn;
     bool Drawn = false;
+    bool Visible = false;
 };
 
 } // namespace zirpax::batch

@@ -17,8 +17,24 @@ namespace {
 
 // Results that wait for an earlier run sit in a ring of this many slots per worker:
 // enough that a worker rarely waits for a slow neighbour, few enough that memory stays
-// flat.
+// flat. Long runs get fewer: all slots together hold at most ResultBudget bytes (one
+// slot always, the run next in order).
 constexpr std::uint64_t SlotsPerWorker = 4;
+constexpr std::uint64_t ResultBudget = std::uint64_t{16} << 20;
+
+std::uint64_t SlotCount(const TRunPlan& plan, unsigned workers)
+{
+    // The counts of every step, and their rows of the table when the workers format it.
+    const std::uint64_t perStep = sizeof(TStepCounts) + (plan.FormatCsv ? 48 : 0);
+    const std::uint64_t perRun = perStep * static_cast<std::uint64_t>(plan.Experiment.Steps);
+    return std::clamp<std::uint64_t>(ResultBudget / std::max<std::uint64_t>(perRun, 1), 1,
+                                     SlotsPerWorker * workers);
+}
+
+bool StopAsked(const TRunPlan& plan)
+{
+    return plan.Stop && plan.Stop->load(std::memory_order_relaxed);
+}
 
 class TReorderWindow
 {
@@ -114,7 +130,8 @@ void Work(const TRunPlan& plan, TReorderWindow& window)
                 return;
             TRunResult result;
             result.Run = *run;
-            ExecuteRun(*simulation, plan.Experiment, *run, result.Steps);
+            if (!ExecuteRun(*simulation, plan.Experiment, *run, result.Steps, plan.Stop))
+                return;
             if (plan.FormatCsv)
                 AppendCsvRows(result.Csv, plan.Experiment.Seed, *run, result.Steps);
             window.Put(std::move(result));
@@ -126,13 +143,14 @@ void Work(const TRunPlan& plan, TReorderWindow& window)
 
 } // namespace
 
-void RunExperiment(const TRunPlan& plan, TRunConsumer& consumer, const TProgressHook& progress)
+std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
+                            const TProgressHook& progress)
 {
     if (plan.RunCount == 0)
-        return;
+        return 0;
     const auto workers =
         static_cast<unsigned>(std::min<std::uint64_t>(std::max(plan.Threads, 1u), plan.RunCount));
-    TReorderWindow window(plan.FirstRun, plan.RunCount, SlotsPerWorker * workers);
+    TReorderWindow window(plan.FirstRun, plan.RunCount, SlotCount(plan, workers));
 
     std::vector<std::thread> threads;
     threads.reserve(workers);
@@ -142,10 +160,9 @@ void RunExperiment(const TRunPlan& plan, TRunConsumer& consumer, const TProgress
     std::exception_ptr failure;
     std::uint64_t done = 0;
     try {
-        while (done < plan.RunCount) {
+        while (done < plan.RunCount && !StopAsked(plan)) {
             bool timedOut = false;
-            std::optional<TRunResult> result =
-                window.Next(std::chrono::milliseconds(200), timedOut);
+            std::optional<TRunResult> result = window.Next(std::chrono::milliseconds(50), timedOut);
             if (!result && !timedOut)
                 break; // a worker failed
             if (result) {
@@ -165,6 +182,7 @@ void RunExperiment(const TRunPlan& plan, TRunConsumer& consumer, const TProgress
         std::rethrow_exception(failure);
     if (std::exception_ptr workerFailure = window.Failure())
         std::rethrow_exception(workerFailure);
+    return done;
 }
 
 } // namespace zirpax::batch

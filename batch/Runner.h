@@ -2,6 +2,7 @@
 
 #include "Experiment.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,16 +34,19 @@ struct TRunPlan
     std::uint64_t RunCount = 0;
     unsigned Threads = 1;
     bool FormatCsv = false; // let the workers format the rows, so the writer only copies
+    const std::atomic<bool>* Stop = nullptr; // set from outside (an interrupt) to give up
 };
 
 // Called now and then on the consuming thread with the number of runs handed on.
 using TProgressHook = std::function<void(std::uint64_t done)>;
 
 // Plays runs FirstRun..FirstRun+RunCount-1 on `Threads` workers, each with its own
-// simulation, and hands every result to `consumer` in run order. At most a few runs per
-// worker wait for an earlier one to finish, so memory does not grow with the number of
-// runs. An exception from the consumer or a worker stops every worker and is rethrown.
-void RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
-                   const TProgressHook& progress = {});
+// simulation, and hands every result to `consumer` in run order. Finished runs wait for
+// an earlier one in a few slots per worker, no more than fit in a fixed memory budget,
+// so memory grows neither with the number of runs nor with threads times steps. An
+// exception from the consumer or a worker stops every worker and is rethrown; `Stop`
+// ends the work early. Returns how many runs were handed on.
+std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
+                            const TProgressHook& progress = {});
 
 } // namespace zirpax::batch

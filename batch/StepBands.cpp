@@ -6,7 +6,7 @@
 namespace zirpax::batch {
 
 TStepBands::TStepBands(int persons, int steps, int maxPoints)
-    : Ordinary(static_cast<std::uint32_t>(persons >= 2 ? persons - 2 : 0)), StepTotal(steps)
+    : Ordinary(static_cast<std::uint32_t>(OrdinaryCount(persons))), StepTotal(steps)
 {
     const int points = std::min(steps, std::max(maxPoints, 1));
     for (int i = 1; i <= points; ++i) {

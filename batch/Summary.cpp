@@ -33,7 +33,7 @@ TRunOutcome OutcomeOf(std::span<const TStepCounts> steps)
 
 TSummary::TSummary(int persons, int steps)
 {
-    const auto ordinary = static_cast<std::uint32_t>(persons >= 2 ? persons - 2 : 0);
+    const auto ordinary = static_cast<std::uint32_t>(OrdinaryCount(persons));
     Columns[0] = THistogram(static_cast<std::uint32_t>(steps));
     for (std::size_t i = 1; i < Columns.size(); ++i)
         Columns[i] = THistogram(ordinary);

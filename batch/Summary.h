@@ -39,9 +39,6 @@ public:
     // no run gives a value.
     std::string StatisticsBlock() const;
 
-    const THistogram& BertaSteps() const { return Columns[0]; }
-    const THistogram& Column(std::size_t i) const { return Columns.at(i); }
-
 private:
     // berta_step, carriers, deniers, passive, untouched: the order of the run table.
     std::array<THistogram, 5> Columns;

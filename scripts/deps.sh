@@ -3,9 +3,9 @@
 
 ZIRPAX_PACKAGES=(
   cmake make g++ pkg-config clang
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  fonts-dejavu-core
+  fonts-dejavu-core time
 )
 
 zirpax_install_missing() {

@@ -97,58 +97,18 @@ TEST(Options, RunCountDefaultsToTheRestOfTheExperiment)
     EXPECT_EQ(o.Experiment.Seed, 0u);
 }
 
-TEST(Options, BadValuesNameTheirOption)
+// Threads beyond the cores would only cost memory.
+TEST(Options, ThreadsAreCappedAtTheCores)
 {
-    struct TCase
-    {
-        std::vector<std::string> Args;
-        std::string Message;
-    };
-    const std::vector<TCase> cases{
-        {{"--persons", "1"}, "--persons: expected a whole number from 2 to 5000, got '1'"},
-        {{"--persons", "5001"}, "--persons: expected a whole number from 2 to 5000, got '5001'"},
-        {{"--persons", "abc"}, "--persons: expected a whole number from 2 to 5000, got 'abc'"},
-        {{"--persons", " 100"}, "--persons: expected a whole number from 2 to 5000, got ' 100'"},
-        {{"--persons", "1e3"}, "--persons: expected a whole number from 2 to 5000, got '1e3'"},
-        {{"--anton", "60,0"}, "--anton: expected X,Y with whole numbers from 0 to 59, got '60,0'"},
-        {{"--anton", "0"}, "--anton: expected X,Y with whole numbers from 0 to 59, got '0'"},
-        {{"--berta", "3,x"}, "--berta: expected X,Y with whole numbers from 0 to 59, got '3,x'"},
-        {{"--berta", "1,2,3"},
-         "--berta: expected X,Y with whole numbers from 0 to 59, got '1,2,3'"},
-        {{"--steps", "0"}, "--steps: expected a whole number from 1 to 65535, got '0'"},
-        {{"--steps", "65536"}, "--steps: expected a whole number from 1 to 65535, got '65536'"},
-        {{"--runs", "0"}, "--runs: expected a whole number from 1 to 4294967295, got '0'"},
-        {{"--seed", "18446744073709551616"},
-         "--seed: expected a whole number from 0 to 18446744073709551615, got "
-         "'18446744073709551616'"},
-        {{"--seed", "12ab"},
-         "--seed: expected a whole number from 0 to 18446744073709551615, got '12ab'"},
-        {{"--threads", "0"}, "--threads: expected a whole number from 1 to 1024, got '0'"},
-        {{"--first-run", "100"}, "--first-run: expected a whole number from 0 to 99, got '100'"},
-        {{"--first-run", "90", "--run-count", "11"},
-         "--run-count: expected a whole number from 1 to 10, got '11'"},
-        {{"--run-count", "0"}, "--run-count: expected a whole number from 1 to 100, got '0'"},
-        {{"--plot", "out.jpg"},
-         "--plot: expected a file name ending in .svg or .png, got 'out.jpg'"},
-        {{"--csv", ""}, "--csv: expected a file name or '-', got ''"},
-        {{"--csv", "-", "--summary", "-"}, "--summary: '-' is already the --csv output"},
-        {{"--csv", "a.svg", "--plot", "a.svg"}, "--plot: 'a.svg' is already another output"},
-    };
-    for (const TCase& c : cases) {
-        try {
-            Parse(c.Args);
-            ADD_FAILURE() << "accepted: " << c.Message;
-        } catch (const EOptionError& e) {
-            EXPECT_EQ(std::string(e.what()), c.Message);
-        }
-    }
+    EXPECT_EQ(Options({"--threads", "1024"}, 2).Threads, 2u);
+    EXPECT_EQ(Options({"--threads", "1"}, 2).Threads, 1u);
 }
 
-TEST(Options, DevicesMayTakeSeveralOutputs)
+// Messages follow the command line, so the outputs are kept in the order typed.
+TEST(Options, OutputsInTheOrderTyped)
 {
-    const TBatchOptions o = Options({"--csv", "/dev/null", "--summary", "/dev/null"});
-    EXPECT_EQ(o.CsvPath, "/dev/null");
-    EXPECT_EQ(o.SummaryPath, "/dev/null");
+    const TBatchOptions o = Options({"--plot", "p.svg", "--csv", "t.csv"});
+    EXPECT_EQ(o.OutputsTyped, (std::vector<std::string>{"--plot", "--csv"}));
 }
 
 TEST(Options, UnknownOrIncompleteOptionsAreRefused)

@@ -2,12 +2,14 @@
 
 #include <string>
 
-#include <gtest/gtest.h>
-
-#ifdef ZIRPAX_BATCH_HAS_QT
+#include <QByteArray>
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
-#endif
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <gtest/gtest.h>
 
 using namespace zirpax::batch;
 
@@ -24,6 +26,31 @@ TPlotData SamplePlot()
         plot.Points.push_back({step, share, share * 0.9, share, 0.1, 0.05, 0.15});
     }
     return plot;
+}
+
+// The picture as a user sees it: the PNG as it is, the SVG as a viewer draws it.
+QImage Picture(const std::string& bytes, TPlotFormat format)
+{
+    const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (format == TPlotFormat::Png)
+        return QImage::fromData(data, "PNG");
+    static int argc = 1;
+    static char name[] = "batch_test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv); // the viewer needs fonts
+    QSvgRenderer svg(data);
+    if (!svg.isValid())
+        return {};
+    QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    svg.render(&painter);
+    return image;
+}
+
+bool Reddish(QColor c)
+{
+    return c.red() > 200 && c.green() < 80 && c.blue() < 80;
 }
 
 } // namespace
@@ -50,61 +77,39 @@ TEST(PlotFormat, ToldByTheEndingInAnyCase)
     EXPECT_EQ(PlotFormatOf(""), TPlotFormat::Unknown);
 }
 
-TEST(RenderSvg, CarriesTitleAxisLabelsAndBothSeries)
+// One painting for both formats: the same picture, white around, the carriers' line
+// ending at 100 % in the top right corner of the plotting area (930, 100).
+TEST(RenderPlot, SvgAndPngShowTheSamePlot)
 {
-    const std::string svg = RenderSvg(SamplePlot());
-    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-    EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
-    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-    // The title's ampersand must be escaped or the file is not XML.
-    EXPECT_NE(svg.find("Rumour &amp; denial: 1800 persons"), std::string::npos);
+    for (TPlotFormat format : {TPlotFormat::Svg, TPlotFormat::Png}) {
+        SCOPED_TRACE(format == TPlotFormat::Svg ? "svg" : "png");
+        const QImage image = Picture(RenderPlot(SamplePlot(), format), format);
+        ASSERT_EQ(image.size(), QSize(PlotWidth, PlotHeight));
+        EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::white));
+        EXPECT_TRUE(Reddish(image.pixel(928, 101)))
+            << QColor(image.pixel(928, 101)).name().toStdString();
+        // Below the line lies the carriers' band only, pale red.
+        EXPECT_FALSE(Reddish(image.pixel(928, 160)));
+    }
+}
+
+// The title is the user's text: it stays text in the SVG, its ampersand escaped.
+TEST(RenderPlot, SvgKeepsTextAsText)
+{
+    const std::string svg = RenderPlot(SamplePlot(), TPlotFormat::Svg);
+    EXPECT_NE(svg.find(">Rumour &amp; denial: 1800 persons</text>"), std::string::npos);
     EXPECT_EQ(svg.find("Rumour & denial"), std::string::npos);
-    EXPECT_NE(svg.find("seed 42, 10 runs"), std::string::npos);
-    EXPECT_NE(svg.find(">step</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">seed 42, 10 runs</text>"), std::string::npos);
     EXPECT_NE(svg.find(">share of ordinary persons (%)</text>"), std::string::npos);
-    EXPECT_NE(svg.find("stroke=\"rgb(255,0,0)\" stroke-width=\"2.0\""), std::string::npos);
-    EXPECT_NE(svg.find("stroke=\"rgb(0,128,0)\" stroke-width=\"2.0\""), std::string::npos);
-    EXPECT_NE(svg.find("fill=\"rgb(255,0,0)\" fill-opacity=\"0.2\""), std::string::npos);
 }
 
-// The mean line ends at the last step at its share: 100 % at the top right corner of
-// the plotting area.
-TEST(RenderSvg, SeriesEndsWhereItsLastPointLies)
-{
-    const std::string svg = RenderSvg(SamplePlot());
-    // The legend shows a short sample of the line first; the series is drawn last.
-    const std::size_t red = svg.rfind("stroke=\"rgb(255,0,0)\" stroke-width=\"2.0\" points=\"");
-    ASSERT_NE(red, std::string::npos);
-    const std::size_t end = svg.find('"', svg.find("points=\"", red) + 8);
-    const std::string points = svg.substr(red, end - red);
-    EXPECT_EQ(points.substr(points.rfind(' ') + 1), "930.0,100.0");
-}
-
-TEST(RenderSvg, EmptyExperimentStillDrawsAxes)
+TEST(RenderPlot, EmptyExperimentStillDrawsAxes)
 {
     TPlotData plot = SamplePlot();
     plot.Points.clear();
-    const std::string svg = RenderSvg(plot);
-    EXPECT_NE(svg.find(">step</text>"), std::string::npos);
-    EXPECT_EQ(svg.find("<polygon"), std::string::npos);
+    const QImage image = Picture(RenderPlot(plot, TPlotFormat::Svg), TPlotFormat::Svg);
+    ASSERT_EQ(image.size(), QSize(PlotWidth, PlotHeight));
+    EXPECT_FALSE(Reddish(image.pixel(928, 101)));
+    // The x axis along the bottom of the plotting area.
+    EXPECT_LT(QColor(image.pixel(500, 530)).lightness(), 100);
 }
-
-#ifdef ZIRPAX_BATCH_HAS_QT
-TEST(RenderPng, IsAPictureOfThePlotsSize)
-{
-    ASSERT_TRUE(PngAvailable());
-    const std::string png = RenderPng(SamplePlot());
-    QImage image;
-    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()),
-                                   static_cast<int>(png.size()), "PNG"));
-    EXPECT_EQ(image.width(), PlotWidth);
-    EXPECT_EQ(image.height(), PlotHeight);
-    EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::white));
-    // Somewhere along the carriers' line the picture is pure red.
-    bool red = false;
-    for (int y = 0; y < image.height() && !red; ++y)
-        for (int x = 0; x < image.width() && !red; ++x)
-            red = QColor(image.pixel(x, y)) == QColor(255, 0, 0);
-    EXPECT_TRUE(red);
-}
-#endif

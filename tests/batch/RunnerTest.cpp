@@ -141,3 +141,41 @@ TEST(RunExperiment, WorkerFailureReachesTheCaller)
     EXPECT_THROW(RunExperiment(plan, collector), std::out_of_range);
     EXPECT_EQ(collector.Runs, 0u);
 }
+
+// An interrupt stops the workers mid-run: a run of many long steps is given up within
+// a step, and what was handed on before is counted.
+TEST(RunExperiment, StopEndsTheWorkEarly)
+{
+    std::atomic<bool> stop{false};
+    TRunPlan plan = SmallPlan(0, 1000, 2);
+    plan.Experiment.Steps = 65535;
+    plan.Stop = &stop;
+    class TStopAfterTwo final : public TRunConsumer
+    {
+    public:
+        explicit TStopAfterTwo(std::atomic<bool>& s) : Stop(s) {}
+        void Consume(const TRunResult&) override
+        {
+            if (++Runs == 2)
+                Stop = true;
+        }
+        std::atomic<bool>& Stop;
+        std::uint64_t Runs = 0;
+    } consumer(stop);
+    const std::uint64_t done = RunExperiment(plan, consumer);
+    EXPECT_EQ(done, consumer.Runs);
+    EXPECT_GE(done, 2u);
+    EXPECT_LT(done, 1000u);
+}
+
+// Long runs get fewer waiting slots, so threads times steps cannot grow memory: with
+// more workers than slots the runs still come out in order and complete.
+TEST(RunExperiment, LongRunsWithManyThreadsStillCompleteInOrder)
+{
+    TRunPlan plan = SmallPlan(0, 5, 8);
+    plan.Experiment.Persons = 2;
+    plan.Experiment.Steps = 65535;
+    TCollector collector(0);
+    EXPECT_EQ(RunExperiment(plan, collector), 5u);
+    EXPECT_EQ(collector.Runs, 5u);
+}

@@ -47,69 +47,17 @@ TEST(Tool, HelpNamesEveryOption)
          {"--persons", "--anton", "--berta", "--steps", "--runs", "--seed", "--threads",
           "--first-run", "--run-count", "--csv", "--summary", "--plot", "--help"})
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "\n  143 "})
+        EXPECT_NE(run.Out.find(code), std::string::npos) << code;
 }
 
-// Every fault ends with one line naming the option and code 2, before anything is
-// written: the output file named on the same line must not appear.
-TEST(Tool, BadOptionsEndWithOneLineAndCodeTwoBeforeAnyWork)
+// A device such as /dev/null may take several outputs: nothing there to garble.
+TEST(Tool, DevicesMayTakeSeveralOutputs)
 {
-    struct TCase
-    {
-        std::vector<std::string> Args;
-        std::string Start;
-    };
-    const std::vector<TCase> cases{
-        {{"--persons", "1"}, "zirpax-batch: --persons: "},
-        {{"--persons", "ten"}, "zirpax-batch: --persons: "},
-        {{"--anton", "60,0"}, "zirpax-batch: --anton: "},
-        {{"--berta", "0,60"}, "zirpax-batch: --berta: "},
-        {{"--steps", "x"}, "zirpax-batch: --steps: "},
-        {{"--runs", "-5"}, "zirpax-batch: --runs: "},
-        {{"--seed", "abc"}, "zirpax-batch: --seed: "},
-        {{"--threads", "0"}, "zirpax-batch: --threads: "},
-        {{"--first-run", "8"}, "zirpax-batch: --first-run: "},
-        {{"--run-count", "9"}, "zirpax-batch: --run-count: "},
-        {{"--plot", "picture.gif"}, "zirpax-batch: --plot: "},
-        {{"--summary", "/no/such/folder/summary.txt"}, "zirpax-batch: --summary: cannot open"},
-        {{"--bogus"}, "zirpax-batch: "},
-    };
-    for (const TCase& c : cases) {
-        TScratchFolder scratch;
-        const std::string csv = scratch.File("out.csv");
-        std::vector<std::string> args = With({"--seed", "1", "--csv", csv});
-        args.insert(args.end(), c.Args.begin(), c.Args.end());
-        const TToolRun run = RunTool(args);
-        EXPECT_EQ(run.ExitCode, 2) << c.Start << run.Err;
-        EXPECT_EQ(run.Err.rfind(c.Start, 0), 0u) << run.Err;
-        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
-        EXPECT_TRUE(run.Out.empty());
-        EXPECT_FALSE(FileExists(csv)) << c.Start;
-    }
-}
-
-// Without --seed the tool would announce its seed; a fault must still be one line.
-TEST(Tool, FaultWithoutSeedIsStillOneLine)
-{
-    const TToolRun run = RunTool(With({"--csv", "/no/such/folder/x.csv"}));
-    EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
-}
-
-TEST(Tool, UnwritableFilesAreNamedWithTheReason)
-{
-    TScratchFolder scratch;
-    const TToolRun missing = RunTool(With({"--csv", "/no/such/folder/x.csv"}));
-    EXPECT_EQ(missing.ExitCode, 2);
-    EXPECT_NE(missing.Err.find("--csv: cannot open '/no/such/folder/x.csv': No such file or "
-                               "directory"),
-              std::string::npos)
-        << missing.Err;
-
-    const TToolRun folder = RunTool(With({"--plot", scratch.Path + "/"}));
-    EXPECT_EQ(folder.ExitCode, 2) << folder.Err;
-    const TToolRun directory = RunTool(With({"--summary", scratch.Path}));
-    EXPECT_EQ(directory.ExitCode, 2);
-    EXPECT_NE(directory.Err.find("Is a directory"), std::string::npos) << directory.Err;
+    const TToolRun run =
+        RunTool(With({"--seed", "1", "--csv", "/dev/null", "--summary", "/dev/null"}));
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(run.Err.empty()) << run.Err;
 }
 
 TEST(Tool, SameSeedGivesTheSameBytesForAnyThreadCount)
@@ -211,37 +159,11 @@ TEST(Tool, SummaryNamesTheExperimentAndEndsWithStatistics)
     EXPECT_EQ(lines[16].rfind("p90,", 0), 0u);
 }
 
-TEST(Tool, FailedWriteEndsWithAnErrorNotSuccess)
-{
-    if (!FileExists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    const TToolRun run = RunTool(With({"--seed", "1", "--csv", "/dev/full"}));
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_NE(run.Err.find("zirpax-batch: --csv: cannot write '/dev/full': No space left on "
-                           "device"),
-              std::string::npos)
-        << run.Err;
-}
-
-// A later output that fails must not leave an earlier one behind looking complete.
-TEST(Tool, FailedWriteRemovesThePartialFiles)
-{
-    if (!FileExists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    TScratchFolder scratch;
-    const std::string csv = scratch.File("table.csv");
-    const TToolRun run = RunTool(With({"--seed", "1", "--csv", csv, "--summary", "/dev/full"}));
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_FALSE(FileExists(csv));
-}
-
 TEST(Tool, PngPlotIsAPngFile)
 {
     TScratchFolder scratch;
     const std::string png = scratch.File("plot.png");
     const TToolRun run = RunTool(With({"--seed", "1", "--plot", png}));
-    if (run.ExitCode == 2 && run.Err.find("no PNG") != std::string::npos)
-        GTEST_SKIP() << "built without Qt";
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_TRUE(run.Err.empty()) << run.Err;
     EXPECT_EQ(ReadFile(png).substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));

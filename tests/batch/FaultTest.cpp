@@ -1,0 +1,222 @@
+#include "RunTool.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the user had in the folder before each run: a file, two more names of it, and a
+// link to standard output.
+const std::string Precious = "seed,run,step\n1,2,3\nthe user's own data\n";
+
+void FillFolder(const std::string& folder)
+{
+    std::ofstream(folder + "/precious.csv", std::ios::binary) << Precious;
+    fs::create_symlink("precious.csv", folder + "/link-to-precious");
+    fs::create_hard_link(folder + "/precious.csv", folder + "/hard-to-precious");
+    fs::create_symlink("/dev/stdout", folder + "/stdout-link");
+}
+
+struct TFault
+{
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Message; // the one line on standard error; <N> stands for a number
+    int Signal = 0;      // sent once the tool is at work
+    bool Kept = true;    // precious.csv as it was; else it was replaced by the run
+    std::vector<std::string> Created{};
+    bool Terminal = false; // standard output and error on one terminal
+};
+
+// Whether `text` is `pattern` with each <N> in it a whole number.
+bool Matches(std::string_view text, std::string_view pattern)
+{
+    for (;;) {
+        const std::size_t number = pattern.find("<N>");
+        if (!text.starts_with(pattern.substr(0, number)))
+            return false;
+        if (number == std::string_view::npos)
+            return text.size() == pattern.size();
+        text.remove_prefix(number);
+        pattern.remove_prefix(number + 3);
+        const std::size_t digits = text.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string_view::npos)
+            return false;
+        text.remove_prefix(digits);
+    }
+}
+
+// What stays visible of each line on a terminal: a carriage return goes back to the
+// start, and ESC [ K erases the rest.
+std::vector<std::string> VisibleLines(const std::string& shown)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < shown.size()) {
+        std::size_t end = shown.find('\n', start);
+        if (end == std::string::npos)
+            end = shown.size();
+        std::string line = shown.substr(start, end - start);
+        line = line.substr(line.rfind('\r') == std::string::npos ? 0 : line.rfind('\r') + 1);
+        for (std::size_t erase; (erase = line.find("\x1b[K")) != std::string::npos;)
+            line.erase(erase, 3);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+const std::string Small[] = {"--persons", "50", "--steps", "20"};
+
+std::vector<std::string> SmallRun(std::vector<std::string> args)
+{
+    args.insert(args.begin(), std::begin(Small), std::end(Small));
+    return args;
+}
+
+} // namespace
+
+// Every way the tool was found to lose or garble a user's file, or to say the wrong
+// thing: the exit code, the one line on standard error, the user's file byte for byte,
+// and the folder without a temporary left over.
+TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
+{
+    const std::vector<TFault> faults{
+        // A refused run removes nothing, not even behind a link to standard output.
+        {SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--summary",
+                   "/nonexistent/s.txt"}),
+         2,
+         "zirpax-batch: --summary: cannot write '/nonexistent/s.txt': No such file or directory"},
+        {SmallRun({"--seed", "1", "--runs", "2", "--csv", "stdout-link", "--summary",
+                   "/nonexistent/s.txt"}),
+         2,
+         "zirpax-batch: --summary: cannot write '/nonexistent/s.txt': No such file or directory"},
+        {SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--summary", "."}), 2,
+         "zirpax-batch: --summary: cannot write '.': Is a directory"},
+        // One file under two spellings.
+        {SmallRun({"--seed", "1", "--runs", "20", "--csv", "same.txt", "--summary", "./same.txt"}),
+         2, "zirpax-batch: --summary './same.txt' is the same file as --csv 'same.txt'"},
+        {SmallRun({"--csv", "precious.csv", "--summary", "link-to-precious"}), 2,
+         "zirpax-batch: --summary 'link-to-precious' is the same file as --csv 'precious.csv'"},
+        {SmallRun({"--summary", "hard-to-precious", "--csv", "precious.csv"}), 2,
+         "zirpax-batch: --csv 'precious.csv' is the same file as --summary 'hard-to-precious'"},
+        {SmallRun({"--csv", "/dev/stdout", "--summary", "-"}), 2,
+         "zirpax-batch: --summary '-' is the same file as --csv '/dev/stdout'"},
+        {SmallRun({"--csv", "stdout-link", "--plot", "p.svg", "--summary", "-"}), 2,
+         "zirpax-batch: --summary '-' is the same file as --csv 'stdout-link'"},
+        // An interrupt writes nothing and says so.
+        {{"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt",
+          "--plot", "p.svg"},
+         130,
+         "zirpax-batch: interrupted after <N> of 100000 runs; no file was written",
+         SIGINT},
+        {{"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt"},
+         143,
+         "zirpax-batch: terminated after <N> of 100000 runs; no file was written",
+         SIGTERM},
+        // A failed write keeps the file it would have replaced.
+        {SmallRun(
+             {"--seed", "1", "--runs", "3", "--csv", "precious.csv", "--summary", "/dev/full"}),
+         1, "zirpax-batch: --summary: cannot write '/dev/full': No space left on device"},
+        // Empty values are refused, not taken for defaults.
+        {SmallRun({"--seed", "", "--csv", "precious.csv"}), 2, "zirpax-batch: --seed: empty value"},
+        {SmallRun({"--first-run", ""}), 2, "zirpax-batch: --first-run: empty value"},
+        {SmallRun({"--run-count", ""}), 2, "zirpax-batch: --run-count: empty value"},
+        {SmallRun({"--threads", ""}), 2, "zirpax-batch: --threads: empty value"},
+        {SmallRun({"--csv", ""}), 2, "zirpax-batch: --csv: empty value"},
+        // A missing file name does not take the next option for one.
+        {SmallRun({"--runs", "1", "--csv", "--summary"}), 2,
+         "zirpax-batch: --csv: missing file name ('--summary' looks like an option)"},
+        {SmallRun({"--runs", "1", "--plot=-x.svg"}), 2,
+         "zirpax-batch: --plot: missing file name ('-x.svg' looks like an option)"},
+        // Arguments are named in the order typed.
+        {{"a", "b", "c", "-x"}, 2, "zirpax-batch: not expected: a b c -x"},
+        {{"--steps", "0", "--persons", "1"},
+         2,
+         "zirpax-batch: --steps: Value 0 not in range 1 to 65535"},
+        {{"--persons", "1", "--steps", "0"},
+         2,
+         "zirpax-batch: --persons: Value 1 not in range 2 to 5000"},
+        // Every other bad value: one line, code 2, nothing touched.
+        {{"--persons", "ten", "--csv", "precious.csv"},
+         2,
+         "zirpax-batch: --persons: 'ten' is not a whole number"},
+        {{"--anton", "60,0"}, 2, "zirpax-batch: --anton: Value 60 not in range 0 to 59"},
+        {{"--berta", "0,x"}, 2, "zirpax-batch: --berta: 'x' is not a whole number"},
+        {{"--runs", "-5"}, 2, "zirpax-batch: --runs: '-5' is not a whole number"},
+        {{"--seed", "-1"}, 2, "zirpax-batch: --seed: '-1' is not a whole number"},
+        {{"--threads", "0"}, 2, "zirpax-batch: --threads: Value 0 not in range 1 to 4294967295"},
+        {{"--runs", "8", "--first-run", "8"},
+         2,
+         "zirpax-batch: --first-run: 8 is not a run of 0..7"},
+        {{"--runs", "8", "--run-count", "9"},
+         2,
+         "zirpax-batch: --run-count: 9 runs from run 0 pass the last run 7"},
+        {{"--plot", "picture.gif"},
+         2,
+         "zirpax-batch: --plot: 'picture.gif' does not end in .svg or .png"},
+        {{"--persons", "10", "--persons", "20"},
+         2,
+         "zirpax-batch: --persons: given more than once"},
+        {{"--bogus"}, 2, "zirpax-batch: not expected: --bogus"},
+        // The progress line never shares a line with output on the same terminal.
+        {SmallRun({"--seed", "1", "--runs", "300", "--summary", "-"}), 0, "", 0, true, {}, true},
+        // A run that succeeds replaces the file, through a link too, and leaves no temporary.
+        {SmallRun(
+             {"--seed", "1", "--runs", "3", "--csv", "link-to-precious", "--summary", "s.txt"}),
+         0,
+         "",
+         0,
+         false,
+         {"s.txt"}},
+    };
+    for (const TFault& fault : faults) {
+        std::string line;
+        for (const std::string& a : fault.Args)
+            line += " '" + a + "'";
+        SCOPED_TRACE("zirpax-batch" + line);
+        TScratchFolder scratch;
+        FillFolder(scratch.Path);
+        std::vector<std::string> expected = FolderContents(scratch.Path);
+        expected.insert(expected.end(), fault.Created.begin(), fault.Created.end());
+        std::sort(expected.begin(), expected.end());
+
+        const TToolRun run = fault.Terminal ? RunToolOnTerminal(fault.Args, scratch.Path)
+                                            : RunTool(fault.Args, {scratch.Path, fault.Signal});
+        if (fault.Terminal) {
+            const std::vector<std::string> lines = VisibleLines(run.Out);
+            const auto rows = std::ranges::count_if(
+                lines, [](const std::string& l) { return l.rfind("1,", 0) == 0; });
+            EXPECT_EQ(rows, 300);
+            EXPECT_NE(run.Out.find("runs/s"), std::string::npos) << "no progress shown";
+            // The bar alone on its line: "[###   ] 12/300 runs, 790.1 runs/s, 0:00:01 left".
+            for (const std::string& l : lines) {
+                if (l.find("runs/s") != std::string::npos) {
+                    EXPECT_TRUE(l.starts_with("[") && l.ends_with(" left")) << l;
+                }
+            }
+        }
+
+        EXPECT_EQ(run.ExitCode, fault.ExitCode) << run.Err;
+        EXPECT_TRUE(Matches(run.Err, fault.Message.empty() ? "" : fault.Message + "\n")) << run.Err;
+        EXPECT_EQ(FolderContents(scratch.Path), expected);
+        const std::string precious = ReadFile(scratch.File("precious.csv"));
+        if (fault.Kept)
+            EXPECT_EQ(precious, Precious);
+        else
+            EXPECT_EQ(precious.rfind("seed,run,step,carriers", 0), 0u) << precious;
+        EXPECT_TRUE(fs::is_symlink(scratch.File("link-to-precious")));
+        EXPECT_TRUE(fs::is_symlink(scratch.File("stdout-link")));
+        // A hard link is another name of the old file: a replaced file leaves it be.
+        EXPECT_EQ(ReadFile(scratch.File("hard-to-precious")), Precious);
+    }
+}
