@@ -89,14 +89,16 @@ std::vector<int> PersonsValues(const std::string& text, std::string& fault)
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!WholeValue(parts[i], n[i])) {
-            fault = "'" + std::string(parts[i]) + "' in '" + text + "' is not a whole number";
+            fault = "'" + std::string(parts[i]) + "'" + (parts.size() > 1 ? " in '" + text + "'" : "") +
+                    " is not a whole number";
             return {};
         }
     }
     const auto inRange = [](std::uint64_t v) { return v >= MinPersons && v <= MaxPersons; };
     for (std::size_t i = 0; i < std::min<std::size_t>(parts.size(), 2); ++i) {
         if (!inRange(n[i])) {
-            fault = std::to_string(n[i]) + " in '" + text + "' is not in " + PersonsRange;
+            fault = std::to_string(n[i]) + (parts.size() > 1 ? " in '" + text + "'" : "") +
+                    " is not in " + PersonsRange;
             return {};
         }
     }
