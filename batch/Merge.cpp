@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-
 #include <zlib.h>
 
 namespace zirpax::batch {
@@ -27,8 +26,8 @@ public:
         errno = 0;
         File = gzopen(Path.c_str(), "rb");
         if (!File)
-            throw EMergeError(Path + ": cannot read: " +
-                              (errno ? std::strerror(errno) : "out of memory"));
+            throw EMergeError(Path +
+                              ": cannot read: " + (errno ? std::strerror(errno) : "out of memory"));
         gzbuffer(File, 1 << 17);
     }
     ~TLineReader() { gzclose(File); }
@@ -69,8 +68,8 @@ private:
         const char* message = gzerror(File, &error);
         if (got < 0 || (error != Z_OK && error != Z_BUF_ERROR) ||
             (got == 0 && error == Z_BUF_ERROR))
-            throw EMergeError(Path + ": cannot read after line " + std::to_string(Number) +
-                              ": " + (error == Z_ERRNO ? std::strerror(errno) : message));
+            throw EMergeError(Path + ": cannot read after line " + std::to_string(Number) + ": " +
+                              (error == Z_ERRNO ? std::strerror(errno) : message));
         Buffer.append(chunk.data(), static_cast<std::size_t>(got));
         return got > 0;
     }
@@ -135,8 +134,7 @@ TTableInfo ReadHead(const std::string& path)
         throw EMergeError(reader.Where(1) + ": the experiment's line is malformed: " + e.what());
     }
     if (!command.Options || !command.Options->SeedGiven)
-        throw EMergeError(reader.Where(1) + ": the experiment's line is malformed: " +
-                          Shown(line));
+        throw EMergeError(reader.Where(1) + ": the experiment's line is malformed: " + Shown(line));
     if (!reader.Next(line) || std::string(line) + "\n" != CsvHeader)
         throw EMergeError(reader.Where(2) + ": the header is not " +
                           std::string(CsvHeader.substr(0, CsvHeader.size() - 1)));
@@ -180,8 +178,7 @@ std::vector<TTableInfo> PlanMerge(const std::vector<std::string>& paths)
     const TTableInfo* previous = nullptr;
     for (const TTableInfo& table : tables) {
         if (table.Begin > next)
-            throw EMergeError("no table holds " + PairName(sweep, next) +
-                              ": a shard is missing");
+            throw EMergeError("no table holds " + PairName(sweep, next) + ": a shard is missing");
         if (table.Begin < next)
             throw EMergeError(PairName(sweep, table.Begin) + " is in both " + previous->Path +
                               " and " + table.Path);
@@ -242,11 +239,10 @@ std::uint64_t ReplayTables(const std::vector<TTableInfo>& tables, TRunConsumer* 
                     throw EMergeError(reader.Where(reader.Line()) + ": " + expected +
                                       " expected, found " + Shown(line));
                 if (n[1] + n[2] + n[3] + n[4] != ordinary || n[5] > 1)
-                    throw EMergeError(reader.Where(reader.Line()) +
-                                      ": the counts do not add up to the " +
-                                      std::to_string(ordinary) +
-                                      " ordinary persons or berta_reached is not 0 or 1: " +
-                                      Shown(line));
+                    throw EMergeError(
+                        reader.Where(reader.Line()) + ": the counts do not add up to the " +
+                        std::to_string(ordinary) +
+                        " ordinary persons or berta_reached is not 0 or 1: " + Shown(line));
                 TStepCounts c;
                 c.Carriers = static_cast<std::uint32_t>(n[1]);
                 c.Deniers = static_cast<std::uint32_t>(n[2]);
@@ -260,8 +256,9 @@ std::uint64_t ReplayTables(const std::vector<TTableInfo>& tables, TRunConsumer* 
             ++handed;
         }
         if (reader.Next(line))
-            throw EMergeError(reader.Where(reader.Line()) + ": a row after the last run the table "
-                                                            "holds (" +
+            throw EMergeError(reader.Where(reader.Line()) +
+                              ": a row after the last run the table "
+                              "holds (" +
                               PairName(sweep, table.End - 1) + "): " + Shown(line));
     }
     return handed;

@@ -89,8 +89,8 @@ std::vector<int> PersonsValues(const std::string& text, std::string& fault)
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!WholeValue(parts[i], n[i])) {
-            fault = "'" + std::string(parts[i]) + "'" + (parts.size() > 1 ? " in '" + text + "'" : "") +
-                    " is not a whole number";
+            fault = "'" + std::string(parts[i]) + "'" +
+                    (parts.size() > 1 ? " in '" + text + "'" : "") + " is not a whole number";
             return {};
         }
     }
@@ -253,8 +253,7 @@ void AddRuns(CLI::App& app, TFields& f, unsigned cores)
     Whole(app.add_option("--steps", f.Steps, "Steps per run"), 1, MaxSteps)
         ->type_name("S")
         ->capture_default_str();
-    Whole(app.add_option("--runs", f.Runs,
-                         "Runs of each configuration, numbered 0..R-1"),
+    Whole(app.add_option("--runs", f.Runs, "Runs of each configuration, numbered 0..R-1"),
           std::uint64_t{1}, MaxRuns)
         ->type_name("R")
         ->capture_default_str();
@@ -347,8 +346,7 @@ std::string Footer()
 }
 
 template <typename T>
-void RefuseRepeats(const std::vector<T>& values, const char* option,
-                   std::string (*text)(const T&))
+void RefuseRepeats(const std::vector<T>& values, const char* option, std::string (*text)(const T&))
 {
     for (std::size_t i = 0; i < values.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)

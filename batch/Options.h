@@ -32,9 +32,9 @@ struct TOutputPaths
 
 struct TBatchOptions : TOutputPaths
 {
-    TSweep Sweep;         // its Seed is meaningful only when SeedGiven
+    TSweep Sweep; // its Seed is meaningful only when SeedGiven
     bool SeedGiven = false;
-    TShard Shard;         // the whole experiment unless --shard
+    TShard Shard; // the whole experiment unless --shard
     bool ShardGiven = false;
     unsigned Threads = 1; // already capped at the cores
 };

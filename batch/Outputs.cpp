@@ -47,7 +47,8 @@ void TOutputs::Open(const std::function<void()>& beforeTerminalWrite)
 void TOutputs::Begin()
 {
     // The line that plays the experiment again; merge reads it back from every table.
-    const std::string line = "# zirpax-batch " + ExperimentArguments(Sweep, Shard, ShardGiven) + "\n";
+    const std::string line =
+        "# zirpax-batch " + ExperimentArguments(Sweep, Shard, ShardGiven) + "\n";
     if (Csv)
         Csv->Write(line + std::string(CsvHeader));
     if (SummaryFile)
@@ -100,11 +101,13 @@ void TOutputs::EndConfiguration()
             break;
         case TSweepAxis::Anton:
             point.X = static_cast<double>(c);
-            point.Label = std::to_string(Experiment.AntonX) + "," + std::to_string(Experiment.AntonY);
+            point.Label =
+                std::to_string(Experiment.AntonX) + "," + std::to_string(Experiment.AntonY);
             break;
         default:
             point.X = static_cast<double>(c);
-            point.Label = std::to_string(Experiment.BertaX) + "," + std::to_string(Experiment.BertaY);
+            point.Label =
+                std::to_string(Experiment.BertaX) + "," + std::to_string(Experiment.BertaY);
             break;
         }
         const THistogram& steps = Summary->Column(0);
@@ -176,7 +179,7 @@ void TOutputs::End()
             std::ranges::stable_sort(Points, {}, &TSweepPoint::X);
             const char* label = Sweep.Axis() == TSweepAxis::Persons ? "persons"
                                 : Sweep.Axis() == TSweepAxis::Anton ? "Anton's start cell (x,y)"
-                                                                     : "Berta's start cell (x,y)";
+                                                                    : "Berta's start cell (x,y)";
             const TSweepPlotData plot{PlotTitle(), PlotSubtitle(), label, Sweep.Steps, Points};
             PlotFile->Write(RenderSweepPlot(plot, PlotFormatOf(Paths.PlotPath)));
         }

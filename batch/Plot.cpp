@@ -289,7 +289,7 @@ void PaintSweep(QPainter& p, const TSweepPlotData& plot)
             Dot(p, steps.At(point->X, point->StepMedian), StepBlue);
     }
     for (const auto& [share, colour] : {std::pair{&TSweepPoint::CarrierShare, CarrierRed},
-                                         std::pair{&TSweepPoint::DenierShare, DenierGreen}}) {
+                                        std::pair{&TSweepPoint::DenierShare, DenierGreen}}) {
         QPolygonF line;
         for (const TSweepPoint& point : plot.Points)
             line << shares.At(point.X, 100 * (point.*share));

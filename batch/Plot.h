@@ -25,9 +25,9 @@ struct TSweepPoint
     double X = 0;
     std::string Label; // the tick's text
     std::uint64_t Runs = 0;
-    std::uint64_t Reached = 0; // runs in which the rumour reached Berta
+    std::uint64_t Reached = 0;                        // runs in which the rumour reached Berta
     double StepMedian = 0, StepLow = 0, StepHigh = 0; // when Reached > 0
-    double CarrierShare = 0, DenierShare = 0;        // means, of the ordinary persons
+    double CarrierShare = 0, DenierShare = 0;         // means, of the ordinary persons
 };
 
 struct TSweepPlotData

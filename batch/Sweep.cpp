@@ -47,10 +47,11 @@ std::uint64_t TShard::End(std::uint64_t pairs) const
 
 std::string ExperimentArguments(const TSweep& sweep, const TShard& shard, bool withShard)
 {
-    const auto cell = [](const TCell& c) { return std::to_string(c.X) + "," + std::to_string(c.Y); };
-    std::string line = "--seed " + std::to_string(sweep.Seed) +
-                       " --steps " + std::to_string(sweep.Steps) + " --runs " +
-                       std::to_string(sweep.Runs);
+    const auto cell = [](const TCell& c) {
+        return std::to_string(c.X) + "," + std::to_string(c.Y);
+    };
+    std::string line = "--seed " + std::to_string(sweep.Seed) + " --steps " +
+                       std::to_string(sweep.Steps) + " --runs " + std::to_string(sweep.Runs);
     for (int persons : sweep.Persons)
         line += " --persons " + std::to_string(persons);
     for (const TCell& anton : sweep.Antons)
@@ -64,8 +65,8 @@ std::string ExperimentArguments(const TSweep& sweep, const TShard& shard, bool w
 
 std::string DescribeConfiguration(const TExperiment& e)
 {
-    return "persons " + std::to_string(e.Persons) + ", Anton at " + std::to_string(e.AntonX) +
-           "," + std::to_string(e.AntonY) + ", Berta at " + std::to_string(e.BertaX) + "," +
+    return "persons " + std::to_string(e.Persons) + ", Anton at " + std::to_string(e.AntonX) + "," +
+           std::to_string(e.AntonY) + ", Berta at " + std::to_string(e.BertaX) + "," +
            std::to_string(e.BertaY);
 }
 

@@ -70,7 +70,9 @@ BENCHMARK(BM_RunsPerSecond)
 
 // The same total of runs (40 at the defaults, 1800 persons, 1000 steps) as one
 // configuration and as a sweep of 5 (Berta in five cells), through the tool's own
-// outputs into /dev/null: a sweep must cost no more per run.
+// outputs into /dev/null: a sweep must cost no more per run. Timed by the process's CPU
+// time, so that other work on a shared machine does not tilt one side; run both
+// interleaved (--benchmark_enable_random_interleaving=true) with repetitions.
 void BM_SweepRunsPerSecond(benchmark::State& state)
 {
     const auto configurations = static_cast<int>(state.range(0));
@@ -98,11 +100,16 @@ void BM_SweepRunsPerSecond(benchmark::State& state)
         outputs.End();
         outputs.Commit();
     }
-    state.counters["runs_per_second"] =
+    state.counters["runs_per_cpu_second"] =
         benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
     state.counters["configurations"] = configurations;
 }
-BENCHMARK(BM_SweepRunsPerSecond)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(BM_SweepRunsPerSecond)
+    ->Arg(1)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->MinTime(2.0);
 
 // Runs the tool with every output at the defaults and reads its peak resident memory
 // from the kernel; a child process per figure, so one figure cannot inherit another's.

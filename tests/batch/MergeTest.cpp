@@ -13,9 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Nine (configuration, run) pairs: three person counts of three runs each.
-const std::vector<std::string> Experiment{"--seed",    "8",           "--steps", "25",
-                                          "--runs",    "3",           "--persons", "100:300:100",
-                                          "--berta",   "20,20"};
+const std::vector<std::string> Experiment{"--seed", "8",         "--steps",     "25",      "--runs",
+                                          "3",      "--persons", "100:300:100", "--berta", "20,20"};
 
 std::vector<std::string> Play(std::vector<std::string> args)
 {
@@ -35,9 +34,9 @@ protected:
     static void SetUpTestSuite()
     {
         Scratch = new TScratchFolder;
-        const TToolRun whole = RunTool(Play({"--csv", File("whole.csv"), "--summary",
-                                             File("whole-summary.csv"), "--plot",
-                                             File("whole.svg")}));
+        const TToolRun whole =
+            RunTool(Play({"--csv", File("whole.csv"), "--summary", File("whole-summary.csv"),
+                          "--plot", File("whole.svg")}));
         ASSERT_EQ(whole.ExitCode, 0) << whole.Err;
         const TToolRun gzip = RunTool(Play({"--csv", File("whole.csv.gz")}));
         ASSERT_EQ(gzip.ExitCode, 0) << gzip.Err;
@@ -45,9 +44,8 @@ protected:
             for (int i = 0; i < parts; ++i) {
                 const std::string shard = std::to_string(i) + "/" + std::to_string(parts);
                 for (const char* ext : {".csv", ".csv.gz"}) {
-                    const TToolRun run =
-                        RunTool(Play({"--shard", shard, "--threads", "2", "--csv",
-                                      File(Name(i, parts, ext))}));
+                    const TToolRun run = RunTool(Play(
+                        {"--shard", shard, "--threads", "2", "--csv", File(Name(i, parts, ext))}));
                     ASSERT_EQ(run.ExitCode, 0) << run.Err;
                 }
             }
@@ -90,16 +88,16 @@ TEST_F(Merge, ShardsInAnyOrderGiveTheBytesOfOneProcess)
         // More parts than pairs: three shards hold no runs, only their header.
         {12,
          {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
-         {".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv",
-          ".csv.gz", ".csv.gz"},
+         {".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv.gz",
+          ".csv.gz"},
          false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Parts) + " parts");
         TScratchFolder out;
         const std::string table = out.File(c.GzipOut ? "table.csv.gz" : "table.csv");
-        std::vector<std::string> args{"merge", "--csv", table, "--summary", out.File("s.csv"),
-                                      "--plot", out.File("p.svg")};
+        std::vector<std::string> args{
+            "merge", "--csv", table, "--summary", out.File("s.csv"), "--plot", out.File("p.svg")};
         for (std::size_t k = 0; k < c.Order.size(); ++k)
             args.push_back(File(Name(c.Order[k], c.Parts, c.Ext[k])));
         const TToolRun run = RunTool(args);
@@ -128,8 +126,7 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
     };
     WriteFile(File("bad-row.csv"), replaceLine(part1, 5, "8,200,0,0,20,20,0,3,1,0,0,x,0"));
     WriteFile(File("bad-sum.csv"), replaceLine(part1, 6, "8,200,0,0,20,20,0,4,1,0,0,1,0"));
-    WriteFile(File("leading-zero.csv"),
-              replaceLine(part1, 3, "8,200,0,0,20,20,0,01,0,0,0,198,0"));
+    WriteFile(File("leading-zero.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,0,01,0,0,0,198,0"));
     WriteFile(File("no-end.csv"), part1.substr(0, part1.size() - 1));
     WriteFile(File("short.csv"), part1.substr(0, part1.rfind('\n', part1.size() - 2) + 1));
     WriteFile(File("extra.csv"), part1 + part1.substr(part1.rfind('\n', part1.size() - 2) + 1));
@@ -138,15 +135,18 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
     const std::string gz = ReadFile(File(Name(1, 3, ".csv.gz")));
     WriteFile(File("cut.csv.gz"), gz.substr(0, gz.size() / 2));
     for (const auto& [name, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"other-seed.csv", {"--seed", "9", "--steps", "25", "--runs", "3", "--persons",
-                                 "100:300:100", "--berta", "20,20", "--shard", "1/3"}},
-             {"other-runs.csv", {"--seed", "8", "--steps", "25", "--runs", "4", "--persons",
-                                 "100:300:100", "--berta", "20,20", "--shard", "1/3"}},
-             {"other-persons.csv", {"--seed", "8", "--steps", "25", "--runs", "3", "--persons",
-                                    "100:300:100", "--persons", "400", "--berta", "20,20",
-                                    "--shard", "1/3"}},
-             {"two-axes.csv", {"--seed", "8", "--steps", "5", "--runs", "1", "--persons",
-                               "100:200:100", "--berta", "1,1", "--berta", "2,2"}}}) {
+             {"other-seed.csv",
+              {"--seed", "9", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+               "20,20", "--shard", "1/3"}},
+             {"other-runs.csv",
+              {"--seed", "8", "--steps", "25", "--runs", "4", "--persons", "100:300:100", "--berta",
+               "20,20", "--shard", "1/3"}},
+             {"other-persons.csv",
+              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100",
+               "--persons", "400", "--berta", "20,20", "--shard", "1/3"}},
+             {"two-axes.csv",
+              {"--seed", "8", "--steps", "5", "--runs", "1", "--persons", "100:200:100", "--berta",
+               "1,1", "--berta", "2,2"}}}) {
         std::vector<std::string> full = args;
         full.insert(full.end(), {"--csv", File(name)});
         const TToolRun run = RunTool(full);
@@ -161,12 +161,15 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
         std::string Message; // the line on standard error, after "zirpax-batch: "
     };
     const std::vector<TCase> cases{
-        {{p0, p2}, "no table holds run 0 of persons 200, Anton at 0,0, Berta at 20,20: a shard "
-                   "is missing"},
-        {{p1, p2}, "no table holds run 0 of persons 100, Anton at 0,0, Berta at 20,20: a shard "
-                   "is missing"},
-        {{p0, p1}, "no table holds run 0 of persons 300, Anton at 0,0, Berta at 20,20: a shard "
-                   "is missing"},
+        {{p0, p2},
+         "no table holds run 0 of persons 200, Anton at 0,0, Berta at 20,20: a shard "
+         "is missing"},
+        {{p1, p2},
+         "no table holds run 0 of persons 100, Anton at 0,0, Berta at 20,20: a shard "
+         "is missing"},
+        {{p0, p1},
+         "no table holds run 0 of persons 300, Anton at 0,0, Berta at 20,20: a shard "
+         "is missing"},
         {{p0, p1, p2, File(Name(1, 3, ".csv.gz"))},
          "run 0 of persons 200, Anton at 0,0, Berta at 20,20 is in both " + p1 + " and " +
              File(Name(1, 3, ".csv.gz"))},
@@ -200,9 +203,10 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
          File("short.csv") + ": ends after line 76, before step 25 of run 2 of persons 200, "
                              "Anton at 0,0, Berta at 20,20"},
         {{p0, File("extra.csv"), p2},
-         File("extra.csv") + ":78: a row after the last run the table holds (run 2 of persons "
-                             "200, Anton at 0,0, Berta at 20,20): "
-                             "'8,200,0,0,20,20,2,25," +
+         File("extra.csv") +
+             ":78: a row after the last run the table holds (run 2 of persons "
+             "200, Anton at 0,0, Berta at 20,20): "
+             "'8,200,0,0,20,20,2,25," +
              part1.substr(part1.rfind(",25,") + 4, part1.size() - part1.rfind(",25,") - 5) + "'"},
         {{p0, File("not-ours.csv")},
          File("not-ours.csv") + ":1: not a table of zirpax-batch: its first line must be the "
@@ -211,7 +215,8 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
          File("whole-summary.csv") +
              ":2: the header is not seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,"
              "carriers,deniers,passive,untouched,berta_reached"},
-        {{p0, File("missing.csv")}, File("missing.csv") + ": cannot read: No such file or directory"},
+        {{p0, File("missing.csv")},
+         File("missing.csv") + ": cannot read: No such file or directory"},
         {{p0, File("cut.csv.gz"), p2},
          File("cut.csv.gz") + ": cannot read after line <N>: unexpected end of file"},
         {{File("two-axes.csv")},
@@ -223,10 +228,10 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
         SCOPED_TRACE(c.Message);
         for (bool toStandardOutput : {false, true}) {
             TScratchFolder out;
-            std::vector<std::string> args{"merge", "--csv",
-                                          toStandardOutput ? "-" : out.File("t.csv.gz"),
-                                          "--summary", out.File("s.csv"), "--plot",
-                                          out.File("p.svg")};
+            std::vector<std::string> args{
+                "merge",          "--csv",           toStandardOutput ? "-" : out.File("t.csv.gz"),
+                "--summary",      out.File("s.csv"), "--plot",
+                out.File("p.svg")};
             args.insert(args.end(), c.Tables.begin(), c.Tables.end());
             const TToolRun run = RunTool(args);
             EXPECT_EQ(run.ExitCode, 2);

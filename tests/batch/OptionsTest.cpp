@@ -48,10 +48,27 @@ TEST(Options, DefaultsAreTheWindowsStartValues)
 
 TEST(Options, EveryValueIsTaken)
 {
-    const TBatchOptions o = Options({"--persons", "5000", "--anton", "12,59", "--berta=0,3",
-                                     "--steps", "65535", "--runs", "1000", "--seed",
-                                     "18446744073709551615", "--threads", "2", "--shard", "3/8",
-                                     "--csv", "-", "--summary", "s.txt", "--plot", "p.PNG"});
+    const TBatchOptions o = Options({"--persons",
+                                     "5000",
+                                     "--anton",
+                                     "12,59",
+                                     "--berta=0,3",
+                                     "--steps",
+                                     "65535",
+                                     "--runs",
+                                     "1000",
+                                     "--seed",
+                                     "18446744073709551615",
+                                     "--threads",
+                                     "2",
+                                     "--shard",
+                                     "3/8",
+                                     "--csv",
+                                     "-",
+                                     "--summary",
+                                     "s.txt",
+                                     "--plot",
+                                     "p.PNG"});
     EXPECT_EQ(o.Sweep.Persons, std::vector<int>{5000});
     EXPECT_EQ(o.Sweep.Antons, (std::vector<TCell>{TCell{12, 59}}));
     EXPECT_EQ(o.Sweep.Bertas, (std::vector<TCell>{TCell{0, 3}}));
@@ -164,9 +181,9 @@ TEST(Options, HelpIsReturnedNotRun)
 // The line at the top of every output plays the experiment again, and reads back.
 TEST(ExperimentArguments, ReadBackGiveTheSameExperiment)
 {
-    const TBatchOptions o = Options({"--persons", "300:500:100", "--anton", "1,2", "--berta",
-                                     "3,4", "--steps", "50", "--runs", "40", "--seed", "9",
-                                     "--shard", "1/4"});
+    const TBatchOptions o =
+        Options({"--persons", "300:500:100", "--anton", "1,2", "--berta", "3,4", "--steps", "50",
+                 "--runs", "40", "--seed", "9", "--shard", "1/4"});
     const std::string line = ExperimentArguments(o.Sweep, o.Shard, true);
     EXPECT_EQ(line, "--seed 9 --steps 50 --runs 40 --persons 300 --persons 400 --persons 500 "
                     "--anton 1,2 --berta 3,4 --shard 1/4");

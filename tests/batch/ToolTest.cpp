@@ -43,9 +43,9 @@ TEST(Tool, HelpNamesEveryOptionTheOrderOfConfigurationsAndTheExitCodes)
     const TToolRun run = RunTool({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(run.Err.empty()) << run.Err;
-    for (const char* option : {"--persons", "--anton", "--berta", "--steps", "--runs", "--seed",
-                               "--shard", "--threads", "--csv", "--summary", "--plot", "--help",
-                               "FROM:TO:STEP", "zirpax-batch merge"})
+    for (const char* option :
+         {"--persons", "--anton", "--berta", "--steps", "--runs", "--seed", "--shard", "--threads",
+          "--csv", "--summary", "--plot", "--help", "FROM:TO:STEP", "zirpax-batch merge"})
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
     // The help is wrapped; the order reads the same with its lines joined.
     std::string joined = run.Out;
@@ -94,9 +94,9 @@ TEST(Tool, SameSeedGivesTheSameBytesForAnyThreadCount)
 // in a sweep are the rows it gives alone.
 TEST(Tool, SweepRowsOfAConfigurationEqualThatConfigurationAlone)
 {
-    const std::vector<std::string> sweep{"--seed", "4", "--steps", "30", "--runs", "3",
-                                         "--persons", "100:300:100", "--berta", "59,59",
-                                         "--berta", "10,10", "--csv", "-"};
+    const std::vector<std::string> sweep{"--seed",  "4",         "--steps",     "30",      "--runs",
+                                         "3",       "--persons", "100:300:100", "--berta", "59,59",
+                                         "--berta", "10,10",     "--csv",       "-"};
     const TToolRun all = RunTool(sweep);
     ASSERT_EQ(all.ExitCode, 0) << all.Err;
     struct TCase
@@ -112,8 +112,8 @@ TEST(Tool, SweepRowsOfAConfigurationEqualThatConfigurationAlone)
                                              {"300", "59,59"},
                                              {"300", "10,10"}}) {
         SCOPED_TRACE(std::string(c.Persons) + " persons, Berta at " + c.Berta);
-        const TToolRun alone = RunTool({"--seed", "4", "--steps", "30", "--runs", "3",
-                                        "--persons", c.Persons, "--berta", c.Berta, "--csv", "-"});
+        const TToolRun alone = RunTool({"--seed", "4", "--steps", "30", "--runs", "3", "--persons",
+                                        c.Persons, "--berta", c.Berta, "--csv", "-"});
         ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
         const std::vector<std::string> lines = Lines(alone.Out);
         ASSERT_EQ(lines.size(), 2u + 3u * 30u);
