@@ -155,13 +155,18 @@ std::string TOutputs::PlotSubtitle() const
 {
     const std::uint64_t begin = Shard.Begin(Sweep.Pairs());
     const std::uint64_t end = Shard.End(Sweep.Pairs());
+    if (Sweep.Axis() == TSweepAxis::None && end == begin)
+        return "seed " + std::to_string(Sweep.Seed) + ", no runs (an empty shard)";
     if (Sweep.Axis() == TSweepAxis::None)
         return "seed " + std::to_string(Sweep.Seed) + ", " + std::to_string(end - begin) +
                " runs (" + std::to_string(begin) + ".." + std::to_string(end - 1) + " of " +
                std::to_string(Sweep.Runs) + ") of " + std::to_string(Sweep.Steps) + " steps";
     std::string text = "seed " + std::to_string(Sweep.Seed) + ", " + std::to_string(Sweep.Runs) +
                        " runs of " + std::to_string(Sweep.Steps) + " steps per configuration";
-    if (ShardGiven)
+    if (ShardGiven && end == begin)
+        text += ", shard " + std::to_string(Shard.Index) + "/" + std::to_string(Shard.Count) +
+                " (empty)";
+    else if (ShardGiven)
         text += ", shard " + std::to_string(Shard.Index) + "/" + std::to_string(Shard.Count) +
                 " (pairs " + std::to_string(begin) + ".." + std::to_string(end - 1) + ")";
     return text;
