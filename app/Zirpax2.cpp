@@ -1,5 +1,6 @@
 #include "Zirpax2.h"
 
+#include "forms/Canvas.h"
 #include "forms/Colors.h"
 #include "forms/Dialogs.h"
 #include "runtime/Conversion.h"
@@ -36,37 +37,21 @@ int ReadCoordinate(forms::TEdit& box, int fallback)
     return IsCoordinate(v) ? v : Replace(box, "Nur zwischen 0 und 59 !", fallback);
 }
 
+int ReadPersonCount(forms::TEdit& box)
+{
+    // A run needs Anton and Berta, so a single person is refused like any other count
+    // the table cannot hold.
+    const int v = ReadInt(box);
+    return v >= MinPersons && v <= MaxPersons
+               ? v
+               : Replace(box, "Nur zwischen 0 und 5000 !", DefaultPersons);
+}
+
 } // namespace
 
-// The start's numbers, each read from its box at the moment the start asks for it.
-// A box without a whole number throws EConvertError there, ending the command with
-// every earlier write in effect.
-class TForm1::TBoxInput final : public TStartInput
-{
-public:
-    explicit TBoxInput(TForm1& form) : Form(form) {}
-
-    int PersonCount() override
-    {
-        // A run needs Anton and Berta, so a single person is refused like any other
-        // count the table cannot hold.
-        const int v = ReadInt(*Form.Edit5);
-        return v >= MinPersons && v <= MaxPersons
-                   ? v
-                   : Replace(*Form.Edit5, "Nur zwischen 0 und 5000 !", DefaultPersons);
-    }
-    int AntonX() override { return ReadCoordinate(*Form.Edit1, DefaultAnton.X); }
-    int AntonY() override { return ReadCoordinate(*Form.Edit2, DefaultAnton.Y); }
-    int BertaX() override { return ReadCoordinate(*Form.Edit3, DefaultBerta.X); }
-    int BertaY() override { return ReadCoordinate(*Form.Edit4, DefaultBerta.Y); }
-
-private:
-    TForm1& Form;
-};
-
-TForm1::TForm1(TSimulation& simulation, std::unique_ptr<TRandomDriver> random, QWidget* parent)
+TForm1::TForm1(TSimulation& simulation, TClockRandom& random, QWidget* parent)
     : forms::TForm(parent), Design(std::make_unique<Ui::Form1>()), Simulation(simulation),
-      Random(std::move(random))
+      Random(random)
 {
     // The window's font first, so Button1's own font is not overridden by it. The
     // designer file stores point sizes only; the form's heights are in pixels.
@@ -90,7 +75,9 @@ TForm1::TForm1(TSimulation& simulation, std::unique_ptr<TRandomDriver> random, Q
     Button2 = Design->Button2;
     DrawGrid1 = Design->DrawGrid1;
 
-    move(208, 96);
+    // The form description's position, and its size, which setupUi gave the client
+    // area, are the outer frame's.
+    SetBounds(QRect(QPoint(208, 96), size()));
     SetColor(forms::clBtnFace);
     WindowState = forms::TWindowState::wsMaximized;
 
@@ -141,31 +128,39 @@ void TForm1::Edit4KeyPress(forms::TEdit&, QChar& Key)
 void TForm1::Edit5KeyPress(forms::TEdit&, QChar& Key)
 {
     if (Key == EnterKey)
-        Button1->setFocus(Qt::OtherFocusReason);
+        Button1->SetFocus();
 }
 
 void TForm1::Button1Click(forms::TButton&)
 {
-    TBoxInput input(*this);
-    StartRun(Simulation, input);
+    // All five boxes are read and tested first, in this order. A box without a whole
+    // number throws EConvertError at its read, which ends the command before anything
+    // has changed: the previous run, its count and its picture stay as they were.
+    const int persons = ReadPersonCount(*Edit5);
+    const int antonX = ReadCoordinate(*Edit1, DefaultAnton.X);
+    const int antonY = ReadCoordinate(*Edit2, DefaultAnton.Y);
+    const int bertaX = ReadCoordinate(*Edit3, DefaultBerta.X);
+    const int bertaY = ReadCoordinate(*Edit4, DefaultBerta.Y);
+    StartRun(Simulation, TStartValues(persons, antonX, antonY, bertaX, bertaY));
 
-    for (int X = 0; X < FieldSize; ++X)
-        for (int Y = 0; Y < FieldSize; ++Y)
-            PaintCell(DrawGrid1->CellRect(X, Y), StateUntouched);
-    const TPerson& anton = Anton(Simulation);
-    const TPerson& berta = Berta(Simulation);
-    PaintCell(DrawGrid1->CellRect(anton.X, anton.Y), StateCarrier);
-    PaintCell(DrawGrid1->CellRect(berta.X, berta.Y), StatePassive);
+    {
+        const forms::TCanvas::TBatch batch(DrawGrid1->Canvas());
+        for (int X = 0; X < FieldSize; ++X)
+            for (int Y = 0; Y < FieldSize; ++Y)
+                PaintCell(DrawGrid1->CellRect(X, Y), StateUntouched);
+        const TPerson& anton = Anton(Simulation);
+        const TPerson& berta = Berta(Simulation);
+        PaintCell(DrawGrid1->CellRect(anton.X, anton.Y), StateCarrier);
+        PaintCell(DrawGrid1->CellRect(berta.X, berta.Y), StatePassive);
+    }
 
-    Random->ScatterPersons(Simulation);
+    ScatterPersons(Simulation, Random);
 }
 
 void TForm1::Button2Click(forms::TButton&)
 {
-    Random->MovePersons(Simulation);
-    UpdateStates(Simulation);
+    Step(Simulation, Random);
     PaintField();
-    Simulation.StepCount = static_cast<std::uint16_t>(Simulation.StepCount + 1);
     Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
 }
 
@@ -195,6 +190,7 @@ void TForm1::PaintCell(const forms::TRect& R, char Letter)
 
 void TForm1::PaintField()
 {
+    const forms::TCanvas::TBatch batch(DrawGrid1->Canvas());
     for (int X = 0; X < FieldSize; ++X)
         for (int Y = 0; Y < FieldSize; ++Y) {
             const char state = Simulation.Field[X][Y].State;

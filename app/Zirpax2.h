@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/RandomDriver.h"
 #include "forms/Form.h"
 #include "forms/Rect.h"
+#include "runtime/Random.h"
 #include "simulation/Simulation.h"
 
 #include <memory>
@@ -28,11 +28,7 @@ class TForm1 : public forms::TForm
 
 public:
     // The simulation and the generator belong to the caller and outlive the window.
-    template <RandomSource R>
-    TForm1(TSimulation& simulation, R& random, QWidget* parent = nullptr)
-        : TForm1(simulation, std::make_unique<TRandomDriverFor<R>>(random), parent)
-    {
-    }
+    TForm1(TSimulation& simulation, TClockRandom& random, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The controls, as the form description names them; the window owns them.
@@ -71,13 +67,9 @@ public:
     void PaintField();
 
 private:
-    class TBoxInput;
-
-    TForm1(TSimulation& simulation, std::unique_ptr<TRandomDriver> random, QWidget* parent);
-
     std::unique_ptr<Ui::Form1> Design;
     TSimulation& Simulation;
-    std::unique_ptr<TRandomDriver> Random;
+    TClockRandom& Random;
 };
 
 } // namespace zirpax

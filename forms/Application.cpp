@@ -3,7 +3,11 @@
 #include "Dialogs.h"
 #include "Form.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -41,10 +45,56 @@ QString MessageOf(std::exception_ptr error)
     }
 }
 
+// The main form is gone: every other window closes too (a message box still open
+// among them), and every loop ends, the boxes' own included; a box the command would
+// show after this returns at once. quit() would not do: a window that declines to
+// close refuses it.
+void EndProgram()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+// Qt's messages while it connects to the display: kept back, and shown only once it
+// has connected. Should it fail, one line says what the program needs instead.
+struct TStartMessage
+{
+    QtMsgType Type;
+    QString Text;
+};
+std::vector<TStartMessage> StartMessages;
+std::string NoDisplayLine;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(NoDisplayLine.c_str(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    StartMessages.push_back({type, text});
+}
+
+std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
+{
+    // Qt ends the process on a fault of its own (abort, with a core dump) when it
+    // cannot reach a display; it says why in several lines of its own.
+    const QString title = TitleFromExecutable(QString::fromLocal8Bit(argc > 0 ? argv[0] : ""));
+    NoDisplayLine = (title + QStringLiteral(": needs a graphical display, and none could be "
+                                            "opened (is DISPLAY set?)\n"))
+                        .toStdString();
+    const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
+    auto application = std::make_unique<TGuardedApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const TStartMessage& m : StartMessages)
+        qt_message_output(m.Type, QMessageLogContext(), m.Text);
+    StartMessages.clear();
+    return application;
+}
+
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv)
-    : Qt(std::make_unique<TGuardedApplication>(argc, argv))
+TApplication::TApplication(int& argc, char** argv) : Qt(StartQt(argc, argv))
 {
     // The main form's closing ends the loop, not the last window's.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -56,7 +106,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> form)
 {
     if (!Main) {
         Main = form.get();
-        Main->OnClosed = [] { QApplication::quit(); };
+        Main->OnClosed = [] { EndProgram(); };
+        QObject::connect(Main, &QObject::destroyed, [] { EndProgram(); });
     }
     Forms.push_back(std::move(form));
 }

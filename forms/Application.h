@@ -20,6 +20,8 @@ class TForm;
 class TApplication
 {
 public:
+    // Where no display can be reached, prints one line saying so on standard error and
+    // ends the process with exit code 1.
     TApplication(int& argc, char** argv);
     ~TApplication();
     TApplication(const TApplication&) = delete;

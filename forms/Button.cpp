@@ -18,12 +18,28 @@ void TButton::Click()
         InvokeHandler([this] { OnClick(*this); });
 }
 
+void TButton::SetFocus()
+{
+    ShowKeyboardFocus();
+    setFocus(Qt::TabFocusReason);
+}
+
+void TButton::ShowKeyboardFocus()
+{
+    // Qt's styles draw the focus frame only in a window whose focus the keyboard has
+    // moved, and Qt notes that only for Tab itself; a focus moved by Enter, or a key
+    // on a clicked button, counts as keyboard use just as well.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    update();
+}
+
 void TButton::keyPressEvent(QKeyEvent* event)
 {
     if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
         QPushButton::keyPressEvent(event);
         return;
     }
+    ShowKeyboardFocus();
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

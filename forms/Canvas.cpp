@@ -10,15 +10,26 @@ TCanvas::TCanvas(QImage& image) : Target(&image)
     assert(image.format() == QImage::Format_RGB32);
 }
 
+TCanvas::TBatch::TBatch(TCanvas& canvas) : Canvas(canvas), Outermost(!canvas.BatchPixels)
+{
+    if (Outermost)
+        Canvas.BatchPixels = Canvas.Pixels();
+}
+
+TCanvas::TBatch::~TBatch()
+{
+    if (Outermost)
+        Canvas.BatchPixels.reset();
+}
+
 TCanvas::TPixels TCanvas::Pixels()
 {
-    // bits() detaches the image from any copy, but it also marks the image changed for
-    // Qt's caches on every call, which is too dear for thousands of small shapes: ask
-    // for it only when the image is shared or has new pixels.
-    const QImage& image = *Target;
-    if (!image.isDetached() || image.constBits() != Cached.Bits)
-        Cached = {Target->bits(), image.bytesPerLine(), image.width(), image.height()};
-    return Cached;
+    if (BatchPixels)
+        return *BatchPixels;
+    // bits() gives the image pixels of its own, parting it from any copy first.
+    QImage& image = *Target;
+    uchar* const bits = image.bits();
+    return {bits, image.bytesPerLine(), image.width(), image.height()};
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom)

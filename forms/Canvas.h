@@ -4,6 +4,7 @@
 #include "Rect.h"
 
 #include <functional>
+#include <optional>
 
 #include <QImage>
 
@@ -20,7 +21,7 @@ struct TBrush
     TColor Color = clWhite;
 };
 
-// Draws into an image the control shows. Shapes are written straight into the
+// Draws into an image, a control's or any other. Shapes are written straight into the
 // image's pixels, clipped to it: a full field of small squares is thousands of
 // rectangles, and QPainter's per-call setup would cost more than the pixels do.
 class TCanvas
@@ -28,6 +29,23 @@ class TCanvas
 public:
     // The image must outlive the canvas and keep its format (RGB32).
     explicit TCanvas(QImage& image);
+
+    // A batch of drawing: the image's pixels are looked up once as it opens, and every
+    // shape until it closes writes through them. While it is open the image must not
+    // be copied, resized or replaced. Outside a batch each shape looks the pixels up
+    // for itself, which costs more per shape but is always safe. Batches may nest.
+    class TBatch
+    {
+    public:
+        explicit TBatch(TCanvas& canvas);
+        ~TBatch();
+        TBatch(const TBatch&) = delete;
+        TBatch& operator=(const TBatch&) = delete;
+
+    private:
+        TCanvas& Canvas;
+        bool Outermost;
+    };
 
     TPen Pen;
     TBrush Brush;
@@ -49,9 +67,10 @@ public:
     TRect TakeChanged();
 
 private:
-    // The image's pixels, checked before every shape: a copy of the image taken
-    // meanwhile shares them until one side writes, and the canvas must write into its
-    // own image, never into the copy's (which may be gone by then).
+    // Where the image's pixels are. Looked up for every shape or batch, never kept
+    // beyond it: a copy of the image shares its pixels until one side writes, and the
+    // canvas must write into its own image, never into the copy's (which may be gone
+    // by then).
     struct TPixels
     {
         uchar* Bits;
@@ -64,7 +83,7 @@ private:
     void Touch(int left, int top, int right, int bottom);
 
     QImage* Target;
-    TPixels Cached{}; // the image's own pixels when last checked
+    std::optional<TPixels> BatchPixels; // only while a batch is open
     TRect Changed;
 };
 

@@ -2,24 +2,82 @@
 
 #include "Application.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace zirpax::forms {
 
 namespace {
 
-// Centred on the screen rather than on the window that was active.
+QRect AvailableScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+}
+
+// A text the box could not fit on the screen by itself, broken into lines no wider
+// than `width` pixels (at a word boundary where there is one, anywhere else where
+// there is not) and cut after `maxLines` lines with an ellipsis. A text whose words
+// all fit a line and whose lines fit the screen comes back as it is, for the box to
+// wrap.
+QString FitText(const QString& text, const QFont& font, int width, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    bool wordsFit = true;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+"))))
+        wordsFit = wordsFit && metrics.horizontalAdvance(word) <= width;
+    if (wordsFit && lines.size() <= maxLines)
+        return text;
+
+    if (lines.size() > maxLines) {
+        lines.resize(maxLines);
+        const QString ellipsis(QChar(0x2026));
+        QString& last = lines.back();
+        while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width)
+            last.chop(1);
+        last += ellipsis;
+    }
+    return lines.join(u'\n');
+}
+
+// Centred on the screen rather than on the window that was active. The text is never
+// read as markup: it may be anything a user typed. A text too long for the screen is
+// broken into lines and cut, so the box always fits on it.
 class TCentredBox : public QMessageBox
 {
 public:
     TCentredBox(Icon icon, const QString& text)
-        : QMessageBox(icon, ApplicationTitle(), text, QMessageBox::NoButton)
+        : QMessageBox(icon, ApplicationTitle(), QString(), QMessageBox::NoButton)
     {
+        setTextFormat(Qt::PlainText);
+        const QRect screen = AvailableScreen();
+        const int lines = std::max(1, screen.height() / 2 / fontMetrics().lineSpacing());
+        // A third of the screen's width leaves the box room for its icon and margins
+        // within the width beyond which it would wrap the lines once more itself.
+        setText(FitText(text, font(), screen.width() / 3, lines));
         QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         setDefaultButton(ok);
         setEscapeButton(ok);
@@ -30,11 +88,9 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        QRect frame = frameGeometry();
+        frame.moveCenter(AvailableScreen().center());
+        move(frame.topLeft());
     }
 };
 

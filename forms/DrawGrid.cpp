@@ -10,8 +10,6 @@ namespace zirpax::forms {
 
 namespace {
 
-constexpr int CellPitch = TDrawGrid::DefaultColWidth + TDrawGrid::GridLineWidth;
-
 QSize ClientSizeOf(QSize outer)
 {
     const int border = 2 * TDrawGrid::BorderWidth;
@@ -29,7 +27,7 @@ QImage PlainImage(QSize size)
 } // namespace
 
 TDrawGrid::TDrawGrid(QWidget* parent)
-    : QWidget(parent), Picture(PlainImage(ClientSizeOf({361, 361}))), GridCanvas(Picture)
+    : QWidget(parent), Picture(PlainImage(ClientSizeOf(size()))), GridCanvas(Picture)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -43,12 +41,50 @@ QSize TDrawGrid::sizeHint() const
     return Picture.size() + QSize(2 * BorderWidth, 2 * BorderWidth);
 }
 
+void TDrawGrid::SetColCount(int value)
+{
+    Cols = std::max(value, 1);
+    Reshape();
+}
+
+void TDrawGrid::SetRowCount(int value)
+{
+    Rows = std::max(value, 1);
+    Reshape();
+}
+
+void TDrawGrid::SetDefaultColWidth(int value)
+{
+    ColWidth = std::max(value, 1);
+    Reshape();
+}
+
+void TDrawGrid::SetDefaultRowHeight(int value)
+{
+    RowHeight = std::max(value, 1);
+    Reshape();
+}
+
+void TDrawGrid::SetGridLineWidth(int value)
+{
+    LineWidth = std::max(value, 0);
+    Reshape();
+}
+
+void TDrawGrid::Reshape()
+{
+    CurrentCol = std::min(CurrentCol, Cols - 1);
+    CurrentRow = std::min(CurrentRow, Rows - 1);
+    DrawPlainGrid();
+}
+
 void TDrawGrid::DrawPlainGrid()
 {
+    const TCanvas::TBatch batch(GridCanvas);
     GridCanvas.Brush.Color = clSilver;
     GridCanvas.FillRect({0, 0, int(Picture.width()), int(Picture.height())});
-    for (int row = 0; row < RowCount; ++row)
-        for (int col = 0; col < ColCount; ++col)
+    for (int row = 0; row < Rows; ++row)
+        for (int col = 0; col < Cols; ++col)
             DrawCell(col, row);
 }
 
@@ -62,7 +98,7 @@ void TDrawGrid::DrawCell(int col, int row)
     if (focused)
         DrawFocusFrame(r);
     // What the lines were drawn with; the program's own rectangles outline with it.
-    GridCanvas.Pen = {clSilver, GridLineWidth};
+    GridCanvas.Pen = {clSilver, LineWidth};
 }
 
 void TDrawGrid::DrawFocusFrame(const TRect& r)
@@ -80,8 +116,8 @@ void TDrawGrid::DrawFocusFrame(const TRect& r)
 
 void TDrawGrid::MoveCurrent(int col, int row)
 {
-    col = std::clamp(col, 0, ColCount - 1);
-    row = std::clamp(row, 0, RowCount - 1);
+    col = std::clamp(col, 0, Cols - 1);
+    row = std::clamp(row, 0, Rows - 1);
     if (col == CurrentCol && row == CurrentRow)
         return;
     const int oldCol = CurrentCol;
@@ -165,7 +201,7 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint() - ClientOrigin();
     if (p.x() < 0 || p.y() < 0 || p.x() >= Picture.width() || p.y() >= Picture.height())
         return;
-    MoveCurrent(p.x() / CellPitch, p.y() / CellPitch);
+    MoveCurrent(p.x() / (ColWidth + LineWidth), p.y() / (RowHeight + LineWidth));
 }
 
 void TDrawGrid::keyPressEvent(QKeyEvent* event)
@@ -187,7 +223,7 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event)
         MoveCurrent(0, CurrentRow);
         break;
     case Qt::Key_End:
-        MoveCurrent(ColCount - 1, CurrentRow);
+        MoveCurrent(Cols - 1, CurrentRow);
         break;
     default:
         QWidget::keyPressEvent(event);

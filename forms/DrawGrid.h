@@ -21,16 +21,30 @@ namespace zirpax::forms {
 class TDrawGrid : public QWidget
 {
     Q_OBJECT
+    // The grid's shape, as a form description sets it: the number of columns and rows,
+    // every cell's width and height, and the width of the lines between the cells.
+    // Changing one redraws the plain grid.
+    Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
+    Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
+    Q_PROPERTY(int DefaultColWidth READ DefaultColWidth WRITE SetDefaultColWidth)
+    Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE SetDefaultRowHeight)
+    Q_PROPERTY(int GridLineWidth READ GridLineWidth WRITE SetGridLineWidth)
 
 public:
-    static constexpr int ColCount = 60;
-    static constexpr int RowCount = 60;
-    static constexpr int DefaultColWidth = 5;
-    static constexpr int DefaultRowHeight = 5;
-    static constexpr int GridLineWidth = 1;
     static constexpr int BorderWidth = 2; // sunken edge on every side
 
     explicit TDrawGrid(QWidget* parent = nullptr);
+
+    int ColCount() const { return Cols; }
+    int RowCount() const { return Rows; }
+    int DefaultColWidth() const { return ColWidth; }
+    int DefaultRowHeight() const { return RowHeight; }
+    int GridLineWidth() const { return LineWidth; }
+    void SetColCount(int value);
+    void SetRowCount(int value);
+    void SetDefaultColWidth(int value);
+    void SetDefaultRowHeight(int value);
+    void SetGridLineWidth(int value);
 
     TCanvas& Canvas() { return GridCanvas; }
 
@@ -38,14 +52,14 @@ public:
     // (all zero) for a cell outside the grid or wholly out of view.
     TRect CellRect(int col, int row) const
     {
-        if (col < 0 || col >= ColCount || row < 0 || row >= RowCount)
+        if (col < 0 || col >= Cols || row < 0 || row >= Rows)
             return {};
-        const int left = col * (DefaultColWidth + GridLineWidth);
-        const int top = row * (DefaultRowHeight + GridLineWidth);
+        const int left = col * (ColWidth + LineWidth);
+        const int top = row * (RowHeight + LineWidth);
         if (left >= Picture.width() || top >= Picture.height())
             return {};
-        return {left, top, std::min(left + DefaultColWidth, int(Picture.width())),
-                std::min(top + DefaultRowHeight, int(Picture.height()))};
+        return {left, top, std::min(left + ColWidth, int(Picture.width())),
+                std::min(top + RowHeight, int(Picture.height()))};
     }
 
     // The client area's picture, as painted so far. The canvas writes into these very
@@ -67,6 +81,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void Reshape();
     void DrawPlainGrid();
     void DrawCell(int col, int row);
     void DrawFocusFrame(const TRect& r);
@@ -74,6 +89,12 @@ private:
     void Flush();
     QPoint ClientOrigin() const { return {BorderWidth, BorderWidth}; }
 
+    // A draw grid's own defaults, until the form description sets its shape.
+    int Cols = 5;
+    int Rows = 5;
+    int ColWidth = 64;
+    int RowHeight = 24;
+    int LineWidth = 1;
     QImage Picture;
     TCanvas GridCanvas;
     int CurrentCol = 0;

@@ -10,6 +10,15 @@ namespace zirpax::forms {
 TForm::TForm(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
+    FitCheck.setSingleShot(true);
+    FitCheck.setInterval(100);
+    connect(&FitCheck, &QTimer::timeout, this, [this] {
+        FitFrame();
+        if (ChecksLeft > 0) {
+            --ChecksLeft;
+            FitCheck.start();
+        }
+    });
 }
 
 void TForm::SetColor(TColor color)
@@ -32,6 +41,58 @@ void TForm::Show()
         show();
         break;
     }
+}
+
+void TForm::SetBounds(const QRect& outer)
+{
+    Bounds = outer;
+    Fitted = false;
+    move(outer.topLeft());
+    resize(outer.size());
+}
+
+bool TForm::event(QEvent* event)
+{
+    const bool result = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        if (!Bounds.isNull()) {
+            ChecksLeft = 5;
+            FitCheck.start();
+        }
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void TForm::FitFrame()
+{
+    // The frame is known only once the window is shown, and a maximised window's frame
+    // is not the one it has when restored; so the fit waits until the window is shown
+    // in its normal state with a frame, and follows that frame while the desktop
+    // settles it.
+    constexpr Qt::WindowStates notNormal =
+        Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+    if (Bounds.isNull() || !isVisible() || (windowState() & notNormal))
+        return;
+    const QRect frame = frameGeometry();
+    const QSize border = frame.size() - size();
+    if (border.isNull())
+        return; // no frame reported (yet): the client area keeps the whole size
+    // Once fitted, the size is the user's; only a frame that changed under the fitted
+    // size (the desktop may report it late) asks for the fit again.
+    if (Fitted && (size() != FitClient || border == FitBorder))
+        return;
+    Fitted = true;
+    FitBorder = border;
+    FitClient = Bounds.size() - border;
+    resize(FitClient);
+    move(Bounds.topLeft());
 }
 
 void TForm::closeEvent(QCloseEvent* event)

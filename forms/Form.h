@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 namespace zirpax::forms {
@@ -32,10 +33,30 @@ public:
     void SetColor(TColor color);
     void Show();
 
+    // Where the window is and how large when it is not maximised: the outer frame's
+    // corner and size, as a form description gives them; the controls keep their
+    // places in the client area. Once the desktop reports the window's frame, the
+    // client area shrinks by it; until then, and where there is none, the client area
+    // takes the whole size.
+    void SetBounds(const QRect& outer);
+
     std::function<void()> OnClosed;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FitFrame();
+
+    QRect Bounds;
+    bool Fitted = true; // nothing to fit before SetBounds
+    QSize FitClient;    // the client size the last fit set
+    QSize FitBorder;    // and the frame it allowed for
+    // The desktop reports a frame some time after the window moved or changed its
+    // state, without an event of its own: the fit looks again a little later.
+    QTimer FitCheck;
+    int ChecksLeft = 0;
 };
 
 // A font by family and character height in pixels (a negative height, as form

@@ -4,11 +4,16 @@
 
 namespace zirpax {
 
-void TClockRandom::Randomize()
+std::uint64_t TClockRandom::SystemClock()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks = static_cast<std::uint64_t>(
+    return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+void TClockRandom::Randomize()
+{
+    const std::uint64_t ticks = Clock();
     ++Reseeds;
     Seed(Mix64(ticks) ^ Mix64(Reseeds * 0xA24BAED4963EE407u));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace zirpax {
 
@@ -69,9 +71,17 @@ private:
 class TClockRandom : public TPcg32
 {
 public:
+    // The time of day in nanoseconds. A test gives a clock of its own to make the
+    // sequences repeatable; a re-seed reads it once.
+    using TClock = std::function<std::uint64_t()>;
+    static std::uint64_t SystemClock();
+
+    explicit TClockRandom(TClock clock = SystemClock) : Clock(std::move(clock)) {}
+
     void Randomize();
 
 private:
+    TClock Clock;
     std::uint64_t Reseeds = 0;
 };
 

@@ -7,35 +7,40 @@ namespace zirpax {
 
 namespace {
 
-int Checked(int value, int low, int high, const char* what)
+void Check(int value, int low, int high, const char* what)
 {
     if (value < low || value > high)
         throw std::out_of_range(std::string(what) + " out of range: " + std::to_string(value));
-    return value;
 }
 
-int Coordinate(int value, const char* what)
+void CheckCoordinate(int value, const char* what)
 {
-    return Checked(value, 0, FieldSize - 1, what);
+    Check(value, 0, FieldSize - 1, what);
 }
 
 } // namespace
 
-void StartRun(TSimulation& s, TStartInput& input)
+void StartRun(TSimulation& s, const TStartValues& values)
 {
-    const int n = Checked(input.PersonCount(), MinPersons, MaxPersons, "person count");
+    Check(values.PersonCount, MinPersons, MaxPersons, "person count");
+    CheckCoordinate(values.AntonX, "Anton's X");
+    CheckCoordinate(values.AntonY, "Anton's Y");
+    CheckCoordinate(values.BertaX, "Berta's X");
+    CheckCoordinate(values.BertaY, "Berta's Y");
+
+    const int n = values.PersonCount;
     s.PersonCount = n;
     s.BertaReached = false;
     s.StepCount = 0;
 
     TPerson& anton = s.Persons[n];
-    anton.X = Coordinate(input.AntonX(), "Anton's X");
-    anton.Y = Coordinate(input.AntonY(), "Anton's Y");
+    anton.X = values.AntonX;
+    anton.Y = values.AntonY;
     anton.State = StateCarrier;
 
     TPerson& berta = s.Persons[n - 1];
-    berta.X = Coordinate(input.BertaX(), "Berta's X");
-    berta.Y = Coordinate(input.BertaY(), "Berta's Y");
+    berta.X = values.BertaX;
+    berta.Y = values.BertaY;
     berta.State = StateDenier;
 }
 

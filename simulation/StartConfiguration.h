@@ -5,42 +5,25 @@
 
 namespace zirpax {
 
-// Where a start configuration gets its five numbers. Each is asked for just before
-// the write that uses it, so a source that throws (a box that holds no number) stops
-// the start there and leaves every earlier write in effect.
-class TStartInput
+// The five numbers a run starts from, known in full before anything is written.
+struct TStartValues
 {
-public:
-    virtual ~TStartInput() = default;
-    virtual int PersonCount() = 0; // 2..MaxPersons
-    virtual int AntonX() = 0;      // each coordinate 0..FieldSize-1
-    virtual int AntonY() = 0;
-    virtual int BertaX() = 0;
-    virtual int BertaY() = 0;
-};
-
-// Five numbers known in advance.
-class TStartValues final : public TStartInput
-{
-public:
     TStartValues(int count, int antonX, int antonY, int bertaX, int bertaY)
-        : Count(count), AX(antonX), AY(antonY), BX(bertaX), BY(bertaY)
+        : PersonCount(count), AntonX(antonX), AntonY(antonY), BertaX(bertaX), BertaY(bertaY)
     {
     }
-    int PersonCount() override { return Count; }
-    int AntonX() override { return AX; }
-    int AntonY() override { return AY; }
-    int BertaX() override { return BX; }
-    int BertaY() override { return BY; }
 
-private:
-    int Count, AX, AY, BX, BY;
+    int PersonCount; // MinPersons..MaxPersons
+    int AntonX;      // each coordinate 0..FieldSize-1
+    int AntonY;
+    int BertaX;
+    int BertaY;
 };
 
-// The first three stages: count and reset, then Anton, then Berta, each value read
-// just before it is written. A value out of range throws std::out_of_range before it
-// is written, so nothing lands outside the tables.
-void StartRun(TSimulation& s, TStartInput& input);
+// The first three stages: count and reset, then Anton, then Berta. Every value is
+// checked before the first write: one out of range throws std::out_of_range and
+// leaves the simulation as it was.
+void StartRun(TSimulation& s, const TStartValues& values);
 
 // The last stage: re-seed, then give persons 1..N-2 a random cell, X before Y, and
 // the state "untouched".
@@ -54,9 +37,11 @@ template <RandomSource R> void ScatterPersons(TSimulation& s, R& random)
     }
 }
 
-template <RandomSource R> void StartConfiguration(TSimulation& s, TStartInput& input, R& random)
+// A new run from the five values: all of it, or (for a value out of range) none.
+template <RandomSource R>
+void StartConfiguration(TSimulation& s, const TStartValues& values, R& random)
 {
-    StartRun(s, input);
+    StartRun(s, values);
     ScatterPersons(s, random);
 }
 

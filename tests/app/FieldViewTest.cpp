@@ -32,12 +32,9 @@ TEST_F(FieldViewTest, EveryPixelShowsCellXYAtRowXColumnYWithSilverLines)
 {
     FillPattern();
     Form->PaintField();
-    for (int y = 0; y < 357; ++y)
-        for (int x = 0; x < 357; ++x) {
-            const bool line = x % 6 == 5 || y % 6 == 5;
-            const TColor expected = line ? clSilver : ColourOf(PatternAt(y / 6, x / 6));
-            ASSERT_EQ(Picture().pixel(x, y), expected) << "pixel " << x << "," << y;
-        }
+    // Grid column Y, row X shows field cell (X, Y).
+    const auto shown = [](int col, int row) { return ColourOf(PatternAt(row, col)); };
+    EXPECT_TRUE(SamePicture(Picture(), GridPicture(*Form->DrawGrid1, shown)));
 }
 
 TEST_F(FieldViewTest, CellsOnTheLastRowAndColumnShowOnlyTheirVisiblePart)
@@ -49,25 +46,25 @@ TEST_F(FieldViewTest, CellsOnTheLastRowAndColumnShowOnlyTheirVisiblePart)
     };
     const Case cases[] = {{10, 20, 5, 5}, {59, 20, 5, 3}, {10, 59, 3, 5}, {59, 59, 3, 3}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
         for (auto& column : Simulation.Field)
             for (TCell& cell : column)
                 cell.State = StateUntouched;
         Simulation.Field[c.X][c.Y].State = StateCarrier;
         Form->PaintField();
-        int red = 0;
-        int left = 357, top = 357;
-        for (int y = 0; y < 357; ++y)
-            for (int x = 0; x < 357; ++x)
-                if (Picture().pixel(x, y) == clRed) {
-                    ++red;
-                    left = std::min(left, x);
-                    top = std::min(top, y);
+        QRect red;
+        int count = 0;
+        for (int y = 0; y < Picture().height(); ++y)
+            for (int x = 0; x < Picture().width(); ++x)
+                if (Picture().pixel(x, y) == ColourOf(StateCarrier)) {
+                    red |= QRect(x, y, 1, 1);
+                    ++count;
                 }
-        EXPECT_EQ(red, c.Width * c.Height) << c.X << "," << c.Y;
-        EXPECT_EQ(left, 6 * c.Y) << c.X << "," << c.Y;
-        EXPECT_EQ(top, 6 * c.X) << c.X << "," << c.Y;
+        const TRect square = Form->DrawGrid1->CellRect(c.Y, c.X);
+        EXPECT_EQ(red, QRect(square.Left, square.Top, c.Width, c.Height));
+        EXPECT_EQ(count, c.Width * c.Height);
         // The outline around it is silver, as far as it is visible.
-        EXPECT_EQ(Picture().pixel(6 * c.Y - 1, 6 * c.X - 1), clSilver);
+        EXPECT_EQ(Picture().pixel(square.Left - 1, square.Top - 1), clSilver);
     }
 }
 
@@ -79,10 +76,14 @@ TEST_F(FieldViewTest, TopRightIsXZeroAndBottomLeftIsYZero)
     Simulation.Field[0][59].State = StateCarrier;
     Simulation.Field[59][0].State = StateDenier;
     Form->PaintField();
-    EXPECT_EQ(Picture().pixel(355, 1), clRed);
-    EXPECT_EQ(Picture().pixel(1, 355), clGreen);
-    EXPECT_EQ(Picture().pixel(1, 1), clWhite);
-    EXPECT_EQ(Picture().pixel(355, 355), clWhite);
+    const TRect topRight = Form->DrawGrid1->CellRect(59, 0);
+    const TRect bottomLeft = Form->DrawGrid1->CellRect(0, 59);
+    EXPECT_EQ(topRight.Right, Picture().width());
+    EXPECT_EQ(bottomLeft.Bottom, Picture().height());
+    EXPECT_EQ(Picture().pixel(topRight.Left, topRight.Top), ColourOf(StateCarrier));
+    EXPECT_EQ(Picture().pixel(bottomLeft.Left, bottomLeft.Top), ColourOf(StateDenier));
+    EXPECT_EQ(Shown(0, 0), ColourOf(StateUntouched));
+    EXPECT_EQ(Shown(59, 59), ColourOf(StateUntouched));
 }
 
 TEST_F(FieldViewTest, PaintCellWithALetterOutsideTheTableKeepsTheBrush)
@@ -98,17 +99,18 @@ TEST_F(FieldViewTest, PaintCellWithALetterOutsideTheTableKeepsTheBrush)
 
 TEST_F(FieldViewTest, TheProgramsSquaresOutlineWithTheGridsOwnPen)
 {
+    // Cell (20, 10) lies at row 20, column 10: its 5 x 5 inside and the ring of grid
+    // line pixels around it.
     Form->PaintCell(Form->DrawGrid1->CellRect(20, 10), StateCarrier);
-    // Cell (20, 10) lies at row 20, column 10: the 7 x 7 square from 59, 119.
-    for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(Picture().pixel(59 + i, 119), clSilver);
-        EXPECT_EQ(Picture().pixel(59 + i, 125), clSilver);
-        EXPECT_EQ(Picture().pixel(59, 119 + i), clSilver);
-        EXPECT_EQ(Picture().pixel(65, 119 + i), clSilver);
-    }
-    EXPECT_EQ(Picture().pixel(60, 120), clRed);
-    EXPECT_EQ(Picture().pixel(64, 124), clRed);
-    EXPECT_EQ(Picture().pixel(66, 120), clWindow);
+    const TRect inside = Form->DrawGrid1->CellRect(10, 20);
+    for (int y = inside.Top - 1; y <= inside.Bottom; ++y)
+        for (int x = inside.Left - 1; x <= inside.Right; ++x) {
+            const bool ring =
+                x < inside.Left || x >= inside.Right || y < inside.Top || y >= inside.Bottom;
+            EXPECT_EQ(Picture().pixel(x, y), ring ? clSilver : ColourOf(StateCarrier))
+                << x << "," << y;
+        }
+    EXPECT_EQ(Picture().pixel(inside.Right + 1, inside.Top), clWindow);
 }
 
 } // namespace

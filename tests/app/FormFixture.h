@@ -16,17 +16,6 @@
 
 #include <gtest/gtest.h>
 
-// A reproducible generator: re-seeding only counts, the sequence goes on from its seed.
-struct TSeededRandom
-{
-    explicit TSeededRandom(std::uint64_t seed = 1) : Generator(seed) {}
-    void Randomize() { ++Reseeds; }
-    std::uint32_t Random(std::uint32_t n) { return Generator.Random(n); }
-
-    zirpax::TPcg32 Generator;
-    int Reseeds = 0;
-};
-
 // The real main window on a fresh simulation, shown and active as at program start.
 class FormTest : public ::testing::Test
 {
@@ -43,12 +32,18 @@ protected:
     zirpax::forms::TColor Shown(int X, int Y) const;
 
     zirpax::TSimulation Simulation;
-    TSeededRandom Random;
+    // The window's generator on a clock that counts its readings, so every run of a
+    // test draws the same numbers and a test sees how often it was re-seeded.
+    int Reseeds = 0;
+    zirpax::TClockRandom Random{[this] { return static_cast<std::uint64_t>(++Reseeds); }};
     std::unique_ptr<zirpax::TForm1> Form;
 };
 
 // The colour a cell's state letter is painted in.
 zirpax::forms::TColor ColourOf(char state);
+
+// Whether two states agree in every table entry, cell and counter.
+void ExpectSameState(const zirpax::TSimulation& a, const zirpax::TSimulation& b);
 
 // Every square of the grid shows the colour of its field cell's state.
 void ExpectPictureShowsField(const zirpax::TForm1& form, const zirpax::TSimulation& simulation);

@@ -58,7 +58,8 @@ protected:
             break;
         case 5:
             QTest::mouseClick(Form->DrawGrid1, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(int(Draw(361)), int(Draw(361))));
+                              QPoint(int(Draw(std::uint32_t(Form->DrawGrid1->width()))),
+                                     int(Draw(std::uint32_t(Form->DrawGrid1->height())))));
             break;
         case 6:
             QTest::mouseClick(boxes[Draw(5)], Qt::LeftButton);
@@ -80,27 +81,22 @@ protected:
             ASSERT_TRUE(IsCoordinate(Simulation.Persons[k].X) &&
                         IsCoordinate(Simulation.Persons[k].Y))
                 << "person " << k;
-        // A start that failed at a box keeps only the writes before it, so Anton and
-        // Berta have their states only in a run whose start finished.
-        if (!LastStartFailed) {
-            ASSERT_EQ(Anton(Simulation).State, StateCarrier);
-            ASSERT_EQ(Berta(Simulation).State, StateDenier);
-        }
+        // A start either finishes or changes nothing, so Anton and Berta always have
+        // their states.
+        ASSERT_EQ(Anton(Simulation).State, StateCarrier);
+        ASSERT_EQ(Berta(Simulation).State, StateDenier);
     }
 
-    // Notes whether each start, by click or key, ran to its end.
+    // Counts the starts, by click or key, that ran to their end.
     void WatchStarts()
     {
         TButton::TNotifyEvent start = Form->Button1->OnClick;
         Form->Button1->OnClick = [this, start](TButton& sender) {
-            LastStartFailed = true;
             start(sender);
-            LastStartFailed = false;
             ++Starts;
         };
     }
 
-    bool LastStartFailed = false;
     int Starts = 0;
 
     TPcg32 Dice{20261215};

@@ -1,5 +1,7 @@
 #include "FormFixture.h"
 
+#include <memory>
+#include <ostream>
 #include <vector>
 
 #include <QApplication>
@@ -52,7 +54,7 @@ TEST_F(StartCommandTest, DefaultInputsStartARunInOppositeCorners)
         ASSERT_TRUE(IsCoordinate(p.X) && IsCoordinate(p.Y)) << k;
         ASSERT_EQ(p.State, StateUntouched) << k;
     }
-    EXPECT_EQ(Random.Reseeds, 1);
+    EXPECT_EQ(Reseeds, 1);
     ExpectStartPicture(0, 0, 59, 59);
     EXPECT_EQ(Form->Label4->caption(), QStringLiteral("0."));
 }
@@ -136,84 +138,135 @@ TEST_F(StartCommandTest, ACountOfOneIsAnsweredLikeACountOutOfRange)
     EXPECT_EQ(Simulation.Persons[1799].State, StateDenier);
 }
 
-// A previous run's state, with marks in every table entry, so a test sees exactly
-// which writes a failed start made.
-class BadTextTest : public StartCommandTest
+// A start that fails at a box changes nothing: a run of 1800 persons has taken five
+// steps, then one box holds a text that is not a whole number, with the count box at
+// 1800 or at 5000.
+struct FailedStartCase
+{
+    int Box;           // 1..5 for Edit1..Edit5: the box that holds "abc"
+    const char* Count; // the text of Edit5 unless it is that box
+};
+
+void PrintTo(const FailedStartCase& c, std::ostream* os)
+{
+    *os << "Edit" << c.Box << " with the count " << c.Count;
+}
+
+class FailedStartTest : public StartCommandTest,
+                        public ::testing::WithParamInterface<FailedStartCase>
 {
 protected:
     void SetUp() override
     {
         StartCommandTest::SetUp();
-        for (int k = 1; k <= MaxPersons; ++k)
-            Simulation.Persons[k] = {7, 8, 'z'};
-        Simulation.PersonCount = 100;
-        Simulation.StepCount = 9;
-        Simulation.BertaReached = true;
-        const char* texts[] = {"3", "4", "5", "6", "50"};
-        for (int i = 1; i <= 5; ++i)
-            Box(i)->SetText(QString::fromUtf8(texts[i - 1]));
+        Start();
+        for (int i = 0; i < 5; ++i)
+            Step();
+        ASSERT_EQ(Form->Label4->caption(), QStringLiteral("5"));
     }
 };
 
-TEST_F(BadTextTest, EndsTheCommandAtThatReadWithTheErrorBoxAndEarlierWritesKept)
+TEST_P(FailedStartTest, ShowsTheErrorBoxAndLeavesTheRunAsItWas)
 {
-    // Boxes are read in the order Edit5, Edit1, Edit2, Edit3, Edit4; the writes before
-    // each read stay.
-    struct Case
-    {
-        int Box;
-        int Count, Steps;
-        bool Reached;
-        TPerson Anton, Berta; // entries 50 and 49
-    };
-    const TPerson mark{7, 8, 'z'};
-    const Case cases[] = {
-        {5, 100, 9, true, mark, mark},
-        {1, 50, 0, false, mark, mark},
-        {2, 50, 0, false, {3, 8, 'z'}, mark},
-        {3, 50, 0, false, {3, 4, 'g'}, mark},
-        {4, 50, 0, false, {3, 4, 'g'}, {5, 8, 'z'}},
-    };
-    const QImage before = Form->DrawGrid1->Image().copy();
-    for (const Case& c : cases) {
-        SetUp();
-        SCOPED_TRACE(testing::Message() << "Edit" << c.Box);
-        Box(c.Box)->SetText(QStringLiteral("abc"));
-        TModalCloser closer;
-        Start();
-        ASSERT_EQ(closer.Seen.size(), 1u);
-        EXPECT_EQ(closer.Seen[0].Text, QStringLiteral("'abc' is not a valid integer value."));
-        EXPECT_EQ(closer.Seen[0].Icon, QMessageBox::Critical);
-        EXPECT_EQ(closer.Seen[0].Title, ApplicationTitle());
-        EXPECT_EQ(Simulation.PersonCount, c.Count);
-        EXPECT_EQ(Simulation.StepCount, c.Steps);
-        EXPECT_EQ(Simulation.BertaReached, c.Reached);
-        const TPerson& anton = Simulation.Persons[50];
-        const TPerson& berta = Simulation.Persons[49];
-        EXPECT_EQ((std::array{anton.X, anton.Y, int(anton.State)}),
-                  (std::array{c.Anton.X, c.Anton.Y, int(c.Anton.State)}));
-        EXPECT_EQ((std::array{berta.X, berta.Y, int(berta.State)}),
-                  (std::array{c.Berta.X, c.Berta.Y, int(c.Berta.State)}));
-        // No scatter, no painting, no message of the table, no focus change beyond the
-        // click's own.
-        EXPECT_EQ(Random.Reseeds, 0);
-        EXPECT_EQ(Simulation.Persons[1].State, 'z');
-        EXPECT_EQ(Form->DrawGrid1->Image(), before);
-        EXPECT_EQ(Box(c.Box)->Text(), QStringLiteral("abc"));
-        EXPECT_EQ(Form->focusWidget(), Form->Button1);
-        TearDown();
-    }
+    const FailedStartCase c = GetParam();
+    const auto before = std::make_unique<TSimulation>(Simulation);
+    const QImage picture = Form->DrawGrid1->Image().copy();
+    const int reseeds = Reseeds;
+    Form->Edit5->SetText(QString::fromUtf8(c.Count));
+    Box(c.Box)->SetText(QStringLiteral("abc"));
+
+    TModalCloser closer;
+    Start();
+    ASSERT_EQ(closer.Seen.size(), 1u);
+    EXPECT_EQ(closer.Seen[0].Text, QStringLiteral("'abc' is not a valid integer value."));
+    EXPECT_EQ(closer.Seen[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(closer.Seen[0].Title, ApplicationTitle());
+
+    ExpectSameState(Simulation, *before);
+    EXPECT_EQ(Reseeds, reseeds) << "nothing scattered";
+    EXPECT_EQ(Form->DrawGrid1->Image(), picture);
+    EXPECT_EQ(Form->Label4->caption(), QStringLiteral("5"));
+    EXPECT_EQ(Box(c.Box)->Text(), QStringLiteral("abc"));
+    EXPECT_EQ(Form->focusWidget(), Form->Button1); // where the click put it
+
+    // The next step goes on with the old run.
+    Step();
+    EXPECT_EQ(Simulation.PersonCount, 1800);
+    EXPECT_EQ(Simulation.StepCount, 6);
+    EXPECT_EQ(Form->Label4->caption(), QStringLiteral("6"));
+    ExpectPictureShowsField(*Form, Simulation);
 }
 
-TEST_F(BadTextTest, AnEmptyBoxIsNotAWholeNumber)
+INSTANTIATE_TEST_SUITE_P(EachBox, FailedStartTest,
+                         ::testing::Values(FailedStartCase{1, "1800"}, FailedStartCase{1, "5000"},
+                                           FailedStartCase{2, "1800"}, FailedStartCase{2, "5000"},
+                                           FailedStartCase{3, "1800"}, FailedStartCase{3, "5000"},
+                                           FailedStartCase{4, "1800"}, FailedStartCase{4, "5000"},
+                                           FailedStartCase{5, "abc"}));
+
+// Boxes read before the bad one still get their message, default and focus.
+TEST_F(StartCommandTest, ABoxOutOfRangeBeforeTheBadTextIsStillAnsweredButNothingStarts)
+{
+    Type(Form->Edit5, QStringLiteral("9999"));
+    Type(Form->Edit3, QStringLiteral("1x"));
+    TModalCloser closer;
+    Start();
+    ASSERT_EQ(closer.Seen.size(), 2u);
+    EXPECT_EQ(closer.Seen[0].Text, CountMessage);
+    EXPECT_EQ(closer.Seen[1].Text, QStringLiteral("'1x' is not a valid integer value."));
+    EXPECT_EQ(Form->Edit5->Text(), QStringLiteral("1800"));
+    EXPECT_EQ(Form->focusWidget(), Form->Edit5);
+    EXPECT_EQ(Simulation.PersonCount, 0);
+    EXPECT_EQ(Reseeds, 0);
+}
+
+TEST_F(StartCommandTest, AnEmptyBoxIsNotAWholeNumber)
 {
     Type(Form->Edit3, QString());
     TModalCloser closer;
     Start();
     ASSERT_EQ(closer.Seen.size(), 1u);
     EXPECT_EQ(closer.Seen[0].Text, QStringLiteral("'' is not a valid integer value."));
-    EXPECT_EQ(Simulation.Persons[50].State, StateCarrier);
-    EXPECT_EQ(Simulation.Persons[49].X, 7);
+    EXPECT_EQ(Simulation.PersonCount, 0);
+}
+
+// What a user types is shown as typed, never as markup, and the error box fits the
+// screen even for a text of ten thousand digits.
+TEST_F(StartCommandTest, TypedTextIsShownAsPlainTextInABoxOnTheScreen)
+{
+    const QString texts[] = {QStringLiteral("<b>x</b>"),
+                             QStringLiteral("<img width=3000 height=3000 src=x>"),
+                             QString(10000, u'7')};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        Form->Edit1->SetText(text);
+        TModalCloser closer;
+        Start();
+        ASSERT_EQ(closer.Seen.size(), 1u);
+        const TSeenBox& box = closer.Seen[0];
+        EXPECT_EQ(box.Format, Qt::PlainText);
+        EXPECT_TRUE(box.Screen.contains(box.Frame));
+        EXPECT_TRUE(box.Text.startsWith(QStringLiteral("'") + text.left(20)));
+        if (text.size() < 100) {
+            EXPECT_EQ(box.Text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
+        }
+        EXPECT_EQ(Simulation.PersonCount, 0);
+    }
+}
+
+// Before any start a failed one leaves no run, so "Labern" is still a step without one.
+TEST_F(StartCommandTest, AFailedFirstStartLeavesTheNextStepWithoutARun)
+{
+    Type(Form->Edit4, QStringLiteral("abc"));
+    TModalCloser closer;
+    Start();
+    ASSERT_EQ(closer.Seen.size(), 1u);
+    Step();
+    EXPECT_EQ(Simulation.PersonCount, 0);
+    EXPECT_EQ(Form->Label4->caption(), QStringLiteral("1"));
+    for (int X = 0; X < FieldSize; ++X)
+        for (int Y = 0; Y < FieldSize; ++Y)
+            ASSERT_EQ(Shown(X, Y), clWhite) << X << "," << Y;
 }
 
 TEST_F(StartCommandTest, TheCountTakesLeadingSpacesAndHexadecimalButNoTrailingSpace)

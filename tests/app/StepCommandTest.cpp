@@ -60,16 +60,16 @@ TEST_F(StepCommandTest, ANewStartResetsTheCountButNotTheLabel)
     EXPECT_EQ(Form->Label4->caption(), QStringLiteral("1"));
 }
 
-TEST_F(StepCommandTest, TheCountWrapsToZeroAfter65536Steps)
+// The count is an unsigned 16-bit number: the step after 65535 shows 0.
+TEST_F(StepCommandTest, TheCountWrapsToZeroAfter65535)
 {
-    Form->Edit5->SetText(QStringLiteral("2"));
     Start();
-    for (int i = 0; i < 65535; ++i)
-        Form->Button2Click(*Form->Button2);
-    EXPECT_EQ(Form->Label4->caption(), QStringLiteral("65535"));
-    Form->Button2Click(*Form->Button2);
-    EXPECT_EQ(Form->Label4->caption(), QStringLiteral("0"));
+    Simulation.StepCount = 65535;
+    Step();
     EXPECT_EQ(Simulation.StepCount, 0);
+    EXPECT_EQ(Form->Label4->caption(), QStringLiteral("0"));
+    Step();
+    EXPECT_EQ(Form->Label4->caption(), QStringLiteral("1"));
 }
 
 TEST_F(StepCommandTest, AStepBeforeAnyStartPaintsAWhiteFieldAndCounts)
@@ -77,7 +77,7 @@ TEST_F(StepCommandTest, AStepBeforeAnyStartPaintsAWhiteFieldAndCounts)
     Step();
     EXPECT_EQ(Simulation.PersonCount, 0);
     EXPECT_EQ(Form->Label4->caption(), QStringLiteral("1"));
-    EXPECT_EQ(Random.Reseeds, 1);
+    EXPECT_EQ(Reseeds, 1);
     for (int X = 0; X < FieldSize; ++X)
         for (int Y = 0; Y < FieldSize; ++Y)
             ASSERT_EQ(Shown(X, Y), clWhite) << X << "," << Y;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 
 using namespace zirpax;
 using namespace zirpax::forms;
@@ -82,12 +83,42 @@ TEST_F(WindowTest, OpensMaximisedWithItsCaption)
 TEST(WindowDesign, HasItsNormalGeometryBeforeItIsMaximised)
 {
     TSimulation simulation;
-    TSeededRandom random;
+    TClockRandom random;
     TForm1 form(simulation, random);
     EXPECT_EQ(form.pos(), QPoint(208, 96));
     EXPECT_EQ(form.size(), QSize(655, 562));
     EXPECT_EQ(form.WindowState, TWindowState::wsMaximized);
     EXPECT_TRUE(form.isWindow());
+}
+
+// Restored from maximised, the window has the designed bounds with its frame: corner
+// 208, 96 and outer size 655 x 562, the controls at their client positions. The
+// offscreen platform reports a frame of its own around the window, as a desktop does.
+TEST_F(WindowTest, RestoredItsFrameHasTheDesignedBounds)
+{
+    Form->showNormal();
+    const QRect designed(208, 96, 655, 562);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->frameGeometry() == designed; }, 3000))
+        << "frame " << Form->frameGeometry().x() << "," << Form->frameGeometry().y() << " "
+        << Form->frameGeometry().width() << "x" << Form->frameGeometry().height();
+    const QMargins frame(
+        Form->geometry().left() - designed.left(), Form->geometry().top() - designed.top(),
+        designed.right() - Form->geometry().right(), designed.bottom() - Form->geometry().bottom());
+    EXPECT_GT(frame.left() + frame.top() + frame.right() + frame.bottom(), 0)
+        << "the platform reports no frame";
+    EXPECT_EQ(Form->size(), designed.size().shrunkBy(frame));
+    EXPECT_EQ(Form->Button1->pos(), QPoint(72, 200));
+    EXPECT_EQ(Form->DrawGrid1->geometry(), QRect(224, 16, 361, 361));
+
+    // Maximised again and restored, it comes back the same; a size the user gives it
+    // afterwards is kept.
+    Form->showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->isMaximized(); }, 3000));
+    Form->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->frameGeometry() == designed; }, 3000));
+    Form->resize(500, 400);
+    QTest::qWait(300);
+    EXPECT_EQ(Form->size(), QSize(500, 400));
 }
 
 // The first family the system has, else the system's own font.
@@ -121,13 +152,23 @@ TEST_F(WindowTest, StartsWithTheFocusInEdit1AndItsTextSelected)
 
 TEST_F(WindowTest, StartsWithThePlainGrid)
 {
-    const QImage& picture = Form->DrawGrid1->Image();
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const bool line = x % 6 == 5 || y % 6 == 5;
-            const TColor expected = line ? clSilver : (x < 5 && y < 5 ? clHighlight : clWindow);
-            ASSERT_EQ(picture.pixel(x, y), expected) << x << "," << y;
-        }
+    const auto plain = [](int col, int row) {
+        return col == 0 && row == 0 ? clHighlight : clWindow;
+    };
+    EXPECT_TRUE(SamePicture(Form->DrawGrid1->Image(), GridPicture(*Form->DrawGrid1, plain)));
+}
+
+// 60 x 60 cells of 5 x 5 pixels with one-pixel lines, as the form description sets
+// them: the last column and row show only their first 3 pixels.
+TEST_F(WindowTest, TheGridHasTheDesignedShape)
+{
+    const TDrawGrid& grid = *Form->DrawGrid1;
+    EXPECT_EQ(grid.ColCount(), FieldSize);
+    EXPECT_EQ(grid.RowCount(), FieldSize);
+    EXPECT_EQ(grid.DefaultColWidth(), 5);
+    EXPECT_EQ(grid.DefaultRowHeight(), 5);
+    EXPECT_EQ(grid.GridLineWidth(), 1);
+    EXPECT_EQ(grid.CellRect(59, 59), (TRect{354, 354, 357, 357}));
 }
 
 TEST_F(WindowTest, EnterWalksTheBoxesToButton1AndThenPressesIt)
@@ -145,6 +186,39 @@ TEST_F(WindowTest, EnterWalksTheBoxesToButton1AndThenPressesIt)
     QTest::keyClick(Form->Button1, Qt::Key_Return);
     EXPECT_EQ(Simulation.PersonCount, 1800);
     EXPECT_EQ(Shown(0, 0), clRed);
+}
+
+// Walking the boxes with Enter, the user sees that "Startkonfiguration" has the focus
+// and that the next Enter presses it: the button shows its focus frame as after Tab.
+TEST_F(WindowTest, TheEnterChainShowsTheFocusFrameOnButton1)
+{
+    const QImage unfocused = Form->Button1->grab().toImage();
+    for (TEdit* box : {Form->Edit1, Form->Edit2, Form->Edit3, Form->Edit4, Form->Edit5})
+        QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), Form->Button1);
+    const QImage byEnter = Form->Button1->grab().toImage();
+    EXPECT_NE(byEnter, unfocused);
+
+    Form->Button2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Form->Button2, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), Form->Button1);
+    EXPECT_EQ(Form->Button1->grab().toImage(), byEnter) << "as Tab shows it";
+}
+
+// "Labern" clicked and then held down with Enter shows its focus all the while.
+TEST_F(WindowTest, LabernShowsItsFocusWhileEnterIsHeld)
+{
+    Start();
+    const QImage unfocused = Form->Button2->grab().toImage();
+    QTest::mouseClick(Form->Button2, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Form->Button2);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                        i > 0);
+        QApplication::sendEvent(Form->Button2, &press);
+        EXPECT_NE(Form->Button2->grab().toImage(), unfocused) << "repeat " << i;
+    }
+    EXPECT_EQ(Simulation.StepCount, 4);
 }
 
 TEST_F(WindowTest, KeysOtherThanEnterLeaveTheFocusInTheBox)

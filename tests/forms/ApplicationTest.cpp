@@ -64,6 +64,45 @@ TEST(ShowMessage, IsAPlainModalBoxWithOneOkThatEnterAndEscPress)
     }
 }
 
+// Whatever a user typed comes back in a box as the very characters typed, and the box
+// stays on the screen however long the text is.
+TEST(ShowMessage, ShowsAnyTextAsPlainTextAndFitsTheScreen)
+{
+    const QString digits(10000, u'7');
+    QString words;
+    for (int i = 0; i < 2000; ++i)
+        words += QStringLiteral("word ");
+    const QString texts[] = {
+        QStringLiteral("<b>x</b>"),
+        QStringLiteral("<img width=3000 height=3000 src=x>"),
+        QStringLiteral("a < b & c > d"),
+        QStringLiteral("'") + digits + QStringLiteral("' is not a valid integer value."),
+        words,
+    };
+    for (const auto show : {&ShowMessage, &ShowErrorBox})
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.left(40).toStdString());
+            TModalCloser closer;
+            show(text);
+            ASSERT_EQ(closer.Seen.size(), 1u);
+            const TSeenBox& box = closer.Seen.front();
+            EXPECT_EQ(box.Format, Qt::PlainText);
+            EXPECT_TRUE(box.Screen.contains(box.Frame))
+                << box.Frame.width() << "x" << box.Frame.height();
+            if (text.size() < 100) {
+                EXPECT_EQ(box.Text, text);
+                continue;
+            }
+            // Broken into lines and cut: what is shown is the text's beginning.
+            ASSERT_TRUE(box.Text.endsWith(QChar(0x2026)));
+            const auto withoutSpace = [](QString t) { return t.remove(u' ').remove(u'\n'); };
+            QString shown = withoutSpace(box.Text);
+            shown.chop(1);
+            EXPECT_GT(shown.size(), 100);
+            EXPECT_TRUE(withoutSpace(text).startsWith(shown));
+        }
+}
+
 struct ErrorCase
 {
     const char* Message;

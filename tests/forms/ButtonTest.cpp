@@ -100,4 +100,34 @@ TEST_F(ButtonTest, OtherKeysDoNotPressIt)
     EXPECT_EQ(QApplication::focusWidget(), First);
 }
 
+// What the button looks like now, as its own grab draws it.
+QImage Look(TButton* button)
+{
+    return button->grab().toImage();
+}
+
+// The focus frame shows where the program moves the focus as the keyboard does, and on
+// a clicked button once a key is used on it; a click alone shows none.
+TEST_F(ButtonTest, ShowsItsFocusFrameWhenTheKeyboardIsInUse)
+{
+    const QImage plain = Look(Second);
+    Second->SetFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Second);
+    const QImage framed = Look(Second);
+    EXPECT_NE(framed, plain);
+
+    QWidget other;
+    auto* button = new TButton(&other);
+    button->setGeometry(10, 10, 80, 30);
+    ASSERT_TRUE(ShowActive(other));
+    const QImage before = Look(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    const QImage clicked = Look(button);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_NE(Look(button), clicked);
+    EXPECT_EQ(Look(button), framed) << "the same frame as after SetFocus";
+    EXPECT_EQ(clicked, before) << "a click alone shows no frame";
+}
+
 } // namespace

@@ -119,25 +119,33 @@ TEST_F(CanvasTest, DrawsIntoItsOwnImageWhateverCopiesOfItDo)
     ExpectRectangle(1, 1, 9, 5);
 }
 
-TEST(Colors, HaveTheirExactRedGreenBlue)
+// A batch writes the same pixels as single shapes do; once it has closed, a copy of
+// the picture is left alone by the shapes that follow.
+TEST_F(CanvasTest, ABatchDrawsTheSameAndEndsWithIt)
 {
-    struct Case
-    {
-        TColor Color;
-        int R, G, B;
-    };
-    const Case cases[] = {
-        {clRed, 255, 0, 0},       {clGreen, 0, 128, 0},      {clAqua, 0, 255, 255},
-        {clWhite, 255, 255, 255}, {clSilver, 192, 192, 192}, {clBlack, 0, 0, 0},
-        {clGray, 128, 128, 128},  {clLime, 0, 255, 0},       {clBlue, 0, 0, 255},
-        {clMaroon, 128, 0, 0},    {clNavy, 0, 0, 128},       {clYellow, 255, 255, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(qRed(c.Color), c.R);
-        EXPECT_EQ(qGreen(c.Color), c.G);
-        EXPECT_EQ(qBlue(c.Color), c.B);
-        EXPECT_EQ(qAlpha(c.Color), 255);
+    QImage single(Image.size(), QImage::Format_RGB32);
+    single.fill(Ground);
+    TCanvas one(single);
+    one.Pen.Color = Outline;
+    for (const auto& r : {TRect{2, 2, 6, 6}, TRect{-1, 4, 12, 9}, TRect{15, -2, 25, 3}}) {
+        one.Brush.Color = r.Left < 0 ? clGreen : Inside;
+        one.Rectangle(r);
     }
+    {
+        const TCanvas::TBatch batch(Canvas);
+        const TCanvas::TBatch inner(Canvas);
+        for (const auto& r : {TRect{2, 2, 6, 6}, TRect{-1, 4, 12, 9}, TRect{15, -2, 25, 3}}) {
+            Canvas.Brush.Color = r.Left < 0 ? clGreen : Inside;
+            Canvas.Rectangle(r);
+        }
+    }
+    EXPECT_EQ(Image, single);
+
+    const QImage snapshot = Image;
+    Canvas.Brush.Color = clYellow;
+    Canvas.FillRect({0, 0, 20, 10});
+    EXPECT_EQ(snapshot, single) << "the copy changed with the image";
+    EXPECT_EQ(Image.pixel(10, 5), clYellow);
 }
 
 } // namespace

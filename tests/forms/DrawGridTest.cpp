@@ -12,12 +12,14 @@ using namespace zirpax::forms;
 
 namespace {
 
-bool OnGridLine(int x, int y)
+// The plain grid: the background, the current cell in the selection colour.
+QRgb PlainCell(int col, int row)
 {
-    return x % 6 == 5 || y % 6 == 5;
+    return col == 0 && row == 0 ? clHighlight : clWindow;
 }
 
-// The grid as a window shows it, with an edit box to take the focus away.
+// The grid as the main window has it (60 x 60 cells of 5 x 5 pixels, 361 pixels
+// square with its border), with an edit box to take the focus away.
 class DrawGridTest : public ::testing::Test
 {
 protected:
@@ -27,6 +29,11 @@ protected:
         Other->setGeometry(0, 0, 40, 24);
         Grid = new TDrawGrid(&Window);
         Grid->setGeometry(50, 10, 361, 361);
+        Grid->SetColCount(60);
+        Grid->SetRowCount(60);
+        Grid->SetDefaultColWidth(5);
+        Grid->SetDefaultRowHeight(5);
+        Grid->SetGridLineWidth(1);
         Window.resize(450, 400);
         Other->setFocus();
         ASSERT_TRUE(ShowActive(Window));
@@ -71,22 +78,45 @@ TEST_F(DrawGridTest, CellRectanglesAreSixPixelsApartAndCutAtTheClientEdge)
         EXPECT_EQ(Grid->CellRect(c.Col, c.Row), c.Rect) << c.Col << "," << c.Row;
 }
 
-TEST_F(DrawGridTest, HasA357PixelClientAreaInsideItsBorder)
+TEST_F(DrawGridTest, ItsPictureIsTheClientAreaInsideTheBorder)
 {
-    EXPECT_EQ(Grid->size(), QSize(361, 361));
-    EXPECT_EQ(Grid->Image().size(), QSize(357, 357));
+    EXPECT_EQ(Grid->Image().size(), Grid->size() - QSize(2, 2) * TDrawGrid::BorderWidth);
 }
 
 TEST_F(DrawGridTest, StartsAsAPlainGridWithTheCurrentCellSelected)
 {
-    for (int y = 0; y < 357; ++y)
-        for (int x = 0; x < 357; ++x) {
-            const TColor expected =
-                OnGridLine(x, y) ? clSilver : (x < 5 && y < 5 ? clHighlight : clWindow);
-            ASSERT_EQ(Grid->Image().pixel(x, y), expected) << x << "," << y;
-        }
+    EXPECT_TRUE(SamePicture(Grid->Image(), GridPicture(*Grid, PlainCell)));
     EXPECT_EQ(Grid->Canvas().Pen.Color, clSilver);
     EXPECT_EQ(Grid->Canvas().Pen.Width, 1);
+}
+
+// The shape comes from the properties: other counts, sizes and line widths give other
+// cells, and the plain grid is drawn anew.
+TEST_F(DrawGridTest, ItsShapeFollowsItsProperties)
+{
+    Grid->SetColCount(3);
+    Grid->SetRowCount(2);
+    Grid->SetDefaultColWidth(10);
+    Grid->SetDefaultRowHeight(7);
+    Grid->SetGridLineWidth(2);
+    EXPECT_EQ(Grid->CellRect(0, 0), (TRect{0, 0, 10, 7}));
+    EXPECT_EQ(Grid->CellRect(2, 1), (TRect{24, 9, 34, 16}));
+    EXPECT_EQ(Grid->CellRect(3, 0), TRect{});
+    EXPECT_EQ(Grid->CellRect(0, 2), TRect{});
+    QImage expected(Grid->Image().size(), QImage::Format_RGB32);
+    expected.fill(clSilver);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            for (int y = 9 * row; y < 9 * row + 7; ++y)
+                for (int x = 12 * col; x < 12 * col + 10; ++x)
+                    expected.setPixel(x, y, PlainCell(col, row));
+    EXPECT_TRUE(SamePicture(Grid->Image(), expected));
+
+    // A click goes to the cell under it, by the new pitch.
+    QTest::mouseClick(Grid, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(TDrawGrid::BorderWidth + 25, TDrawGrid::BorderWidth + 10));
+    EXPECT_EQ(Grid->Col(), 2);
+    EXPECT_EQ(Grid->Row(), 1);
 }
 
 TEST_F(DrawGridTest, TheFocusGivesTheCurrentCellADottedFrameOnTheBackground)
@@ -106,8 +136,10 @@ TEST_F(DrawGridTest, AClickMovesTheCurrentCellAndWipesBothCells)
     for (const auto& [col, row] : {std::pair{0, 0}, std::pair{20, 10}})
         Grid->Canvas().FillRect(Grid->CellRect(col, row));
 
-    // The cell of column 20, row 10 lies at client pixels 120..124, 60..64.
-    QTest::mouseClick(Grid, Qt::LeftButton, Qt::NoModifier, QPoint(2 + 122, 2 + 62));
+    const TRect target = Grid->CellRect(20, 10);
+    QTest::mouseClick(
+        Grid, Qt::LeftButton, Qt::NoModifier,
+        QPoint(TDrawGrid::BorderWidth + target.Left + 2, TDrawGrid::BorderWidth + target.Top + 2));
     EXPECT_EQ(QApplication::focusWidget(), Grid);
     EXPECT_EQ(Grid->Col(), 20);
     EXPECT_EQ(Grid->Row(), 10);
@@ -134,7 +166,8 @@ TEST_F(DrawGridTest, ArrowKeysMoveTheCurrentCellWithinTheGrid)
     QTest::keyClick(Grid, Qt::Key_Up);
     EXPECT_EQ(Grid->Col(), 0);
     EXPECT_EQ(Grid->Row(), 0);
-    EXPECT_EQ(CountInCell(59, 2, clWindow), 15); // the partial cell, plain again
+    const TRect partial = Grid->CellRect(59, 2);
+    EXPECT_EQ(CountInCell(59, 2, clWindow), partial.Width() * partial.Height()); // plain again
 }
 
 TEST_F(DrawGridTest, KeepsItsPictureWhenTheWindowIsHiddenRestoredOrResized)
@@ -152,7 +185,8 @@ TEST_F(DrawGridTest, KeepsItsPictureWhenTheWindowIsHiddenRestoredOrResized)
 
     EXPECT_EQ(Grid->Image(), painted);
     const QImage onScreen = Grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(onScreen.copy(2, 2, 357, 357), painted);
+    const int border = TDrawGrid::BorderWidth;
+    EXPECT_EQ(onScreen.copy(QRect(QPoint(border, border), painted.size())), painted);
 }
 
 } // namespace

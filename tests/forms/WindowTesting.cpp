@@ -1,7 +1,11 @@
 #include "WindowTesting.h"
 
+#include "forms/Colors.h"
+#include "forms/DrawGrid.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 TModalCloser::TModalCloser(Qt::Key key) : Key(key)
@@ -19,11 +23,13 @@ void TModalCloser::Poll()
     TSeenBox seen;
     seen.Title = box->windowTitle();
     seen.Text = box->text();
+    seen.Format = box->textFormat();
     seen.Icon = box->icon();
     for (QAbstractButton* b : box->buttons())
         seen.Buttons << b->text();
     seen.ApplicationModal = box->windowModality() == Qt::ApplicationModal;
     seen.Frame = box->frameGeometry();
+    seen.Screen = box->screen()->availableGeometry();
     Seen.push_back(seen);
     if (OnSeen)
         OnSeen(seen);
@@ -36,4 +42,34 @@ bool ShowActive(QWidget& window)
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
+}
+
+QImage GridPicture(const zirpax::forms::TDrawGrid& grid,
+                   const std::function<QRgb(int col, int row)>& Colour)
+{
+    QImage picture(grid.Image().size(), QImage::Format_RGB32);
+    picture.fill(zirpax::forms::clSilver);
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < grid.ColCount(); ++col) {
+            const zirpax::forms::TRect r = grid.CellRect(col, row);
+            for (int y = r.Top; y < r.Bottom; ++y)
+                for (int x = r.Left; x < r.Right; ++x)
+                    picture.setPixel(x, y, Colour(col, row));
+        }
+    return picture;
+}
+
+::testing::AssertionResult SamePicture(const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << "size " << actual.width() << "x" << actual.height() << ", expected "
+               << expected.width() << "x" << expected.height();
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << std::hex << actual.pixel(x, y)
+                       << ", expected " << expected.pixel(x, y);
+    return ::testing::AssertionSuccess();
 }

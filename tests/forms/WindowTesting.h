@@ -4,21 +4,26 @@
 #include <ostream>
 #include <vector>
 
+#include <QImage>
 #include <QMessageBox>
 #include <QRect>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 // What a test saw of a message box while it was open.
 struct TSeenBox
 {
     QString Title;
     QString Text;
+    Qt::TextFormat Format = Qt::AutoText;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QStringList Buttons;
     bool ApplicationModal = false;
     QRect Frame;
+    QRect Screen; // the available area of the screen it is on
 };
 
 // Closes every message box that opens while it lives, from inside the box's own loop,
@@ -41,7 +46,17 @@ private:
 
 namespace zirpax::forms {
 class TApplication;
-}
+class TDrawGrid;
+} // namespace zirpax::forms
+
+// The picture a draw grid shows with the cell of column col, row row filled in
+// Colour(col, row) and the lines between the cells silver, computed from its cell
+// rectangles.
+QImage GridPicture(const zirpax::forms::TDrawGrid& grid,
+                   const std::function<QRgb(int col, int row)>& Colour);
+
+// Whether two pictures agree pixel for pixel; if not, the first pixel that differs.
+::testing::AssertionResult SamePicture(const QImage& actual, const QImage& expected);
 
 // The application object the tests run in.
 zirpax::forms::TApplication& TestApplication();

@@ -93,3 +93,25 @@ TEST(ClockRandom, TwoGeneratorsDoNotRepeatEachOther)
     }
     EXPECT_NE(sa, sb);
 }
+
+// A clock of the caller's replaces the time of day: the same readings give the same
+// sequences, and every re-seed reads it once.
+TEST(ClockRandom, ReseedsFromTheClockItIsGiven)
+{
+    int readings = 0;
+    const auto clock = [&readings] {
+        ++readings;
+        return std::uint64_t{123456789};
+    };
+    TClockRandom a(clock), b(clock);
+    std::vector<std::uint32_t> sa, sb;
+    for (int i = 0; i < 3; ++i) {
+        a.Randomize();
+        b.Randomize();
+        sa.push_back(a.Next());
+        sb.push_back(b.Next());
+    }
+    EXPECT_EQ(sa, sb);
+    EXPECT_NE(sa[0], sa[1]) << "the count of re-seeds still tells them apart";
+    EXPECT_EQ(readings, 6);
+}

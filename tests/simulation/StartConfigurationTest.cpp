@@ -20,34 +20,26 @@ std::unique_ptr<TSimulation> FreshSimulation()
     return std::make_unique<TSimulation>();
 }
 
-// Answers the five questions from a list and notes the order they were asked in;
-// throws when it reaches the read marked as failing, like a box holding no number.
-class RecordingInput final : public TStartInput
+// Whether two states agree in every table entry, cell and counter.
+void ExpectSameState(const TSimulation& a, const TSimulation& b)
 {
-public:
-    RecordingInput(std::array<int, 5> values, int failingRead = -1)
-        : Values(values), FailingRead(failingRead)
-    {
+    EXPECT_EQ(a.PersonCount, b.PersonCount);
+    EXPECT_EQ(a.StepCount, b.StepCount);
+    EXPECT_EQ(a.BertaReached, b.BertaReached);
+    for (int k = 1; k <= MaxPersons; ++k) {
+        const TPerson& p = a.Persons[k];
+        const TPerson& q = b.Persons[k];
+        ASSERT_EQ((std::array{p.X, p.Y, int(p.State)}), (std::array{q.X, q.Y, int(q.State)}))
+            << "person " << k;
     }
-    int PersonCount() override { return Read(0); }
-    int AntonX() override { return Read(1); }
-    int AntonY() override { return Read(2); }
-    int BertaX() override { return Read(3); }
-    int BertaY() override { return Read(4); }
-
-    std::vector<int> Order;
-
-private:
-    int Read(int which)
-    {
-        Order.push_back(which);
-        if (which == FailingRead)
-            throw std::runtime_error("not a number");
-        return Values[static_cast<std::size_t>(which)];
-    }
-    std::array<int, 5> Values;
-    int FailingRead;
-};
+    for (int X = 0; X < FieldSize; ++X)
+        for (int Y = 0; Y < FieldSize; ++Y) {
+            const TCell& c = a.Field[X][Y];
+            const TCell& d = b.Field[X][Y];
+            ASSERT_EQ((std::array{int(c.State), c.Tally}), (std::array{int(d.State), d.Tally}))
+                << "cell " << X << "," << Y;
+        }
+}
 
 } // namespace
 
@@ -76,84 +68,30 @@ TEST(StartConfiguration, DefaultInputsPlaceAntonAndBertaInOppositeCorners)
     }
 }
 
-TEST(StartConfiguration, ReadsEachInputJustBeforeItsWrite)
+// Every value is checked before the first write, so a start refused for any one of
+// them leaves the previous run exactly as it was and draws nothing.
+TEST(StartConfiguration, AValueOutOfRangeIsRefusedBeforeAnythingIsWritten)
 {
+    const TStartValues cases[] = {
+        {-3, 1, 2, 3, 4},  {0, 1, 2, 3, 4},
+        {1, 1, 2, 3, 4},   {MaxPersons + 1, 1, 2, 3, 4},
+        {10, -1, 2, 3, 4}, {10, 1, FieldSize, 3, 4},
+        {10, 1, 2, -1, 4}, {10, 1, 2, 3, 1000},
+    };
     auto s = FreshSimulation();
-    RecordingInput input({10, 1, 2, 3, 4});
-    ScriptedRandom random;
-    StartConfiguration(*s, input, random);
-    EXPECT_EQ(input.Order, (std::vector<int>{0, 1, 2, 3, 4}));
-}
-
-// A read that fails ends the start there: what was written before stays, nothing
-// after it happens, not even the scatter.
-TEST(StartConfiguration, FailingReadKeepsEarlierWritesAndStops)
-{
-    struct Case
-    {
-        int failingRead;
-        bool countSet, antonX, antonY, bertaX, bertaY;
-    };
-    const Case cases[] = {
-        {0, false, false, false, false, false}, {1, true, false, false, false, false},
-        {2, true, true, false, false, false},   {3, true, true, true, false, false},
-        {4, true, true, true, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("failing read " + std::to_string(c.failingRead));
-        auto s = FreshSimulation();
-        s->PersonCount = 50;
-        s->StepCount = 9;
-        s->BertaReached = true;
-        s->Persons[10] = {7, 7, 'x'};
-        s->Persons[9] = {8, 8, 'x'};
-        s->Persons[1] = {5, 5, 'x'};
-        RecordingInput input({10, 1, 2, 3, 4}, c.failingRead);
+    FixedSeedRandom seeded;
+    StartConfiguration(*s, TStartValues(50, 7, 7, 8, 8), seeded);
+    s->StepCount = 9;
+    s->BertaReached = true;
+    s->Field[3][4] = {StateCarrier, 2};
+    const auto before = std::make_unique<TSimulation>(*s);
+    for (const TStartValues& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.PersonCount << " " << c.AntonX << "," << c.AntonY
+                                        << " " << c.BertaX << "," << c.BertaY);
         ScriptedRandom random;
-
-        EXPECT_THROW(StartConfiguration(*s, input, random), std::runtime_error);
-
-        EXPECT_EQ(s->PersonCount, c.countSet ? 10 : 50);
-        EXPECT_EQ(s->StepCount, c.countSet ? 0 : 9);
-        EXPECT_EQ(s->BertaReached, !c.countSet);
-        EXPECT_EQ(s->Persons[10].X, c.antonX ? 1 : 7);
-        EXPECT_EQ(s->Persons[10].Y, c.antonY ? 2 : 7);
-        EXPECT_EQ(s->Persons[10].State, c.antonY ? StateCarrier : 'x');
-        EXPECT_EQ(s->Persons[9].X, c.bertaX ? 3 : 8);
-        EXPECT_EQ(s->Persons[9].Y, 8);
-        EXPECT_EQ(s->Persons[9].State, 'x');
-        EXPECT_EQ(s->Persons[1].State, 'x') << "no scatter after a failed read";
+        EXPECT_THROW(StartConfiguration(*s, c, random), std::out_of_range);
         EXPECT_EQ(random.Reseeds, 0);
-    }
-}
-
-TEST(StartConfiguration, RejectsACountOutsideTheTableBeforeWritingAnything)
-{
-    for (int count : {-3, 0, 1, MaxPersons + 1, 9999}) {
-        SCOPED_TRACE(count);
-        auto s = FreshSimulation();
-        s->PersonCount = 50;
-        s->BertaReached = true;
-        TStartValues values(count, 0, 0, 59, 59);
-        ScriptedRandom random;
-        EXPECT_THROW(StartConfiguration(*s, values, random), std::out_of_range);
-        EXPECT_EQ(s->PersonCount, 50);
-        EXPECT_TRUE(s->BertaReached);
-        EXPECT_EQ(random.Reseeds, 0);
-    }
-}
-
-TEST(StartConfiguration, RejectsACoordinateOffTheFieldAtItsRead)
-{
-    for (int bad : {-1, FieldSize, 1000}) {
-        SCOPED_TRACE(bad);
-        auto s = FreshSimulation();
-        TStartValues values(10, 4, 5, bad, 59);
-        ScriptedRandom random;
-        EXPECT_THROW(StartConfiguration(*s, values, random), std::out_of_range);
-        EXPECT_EQ(s->PersonCount, 10);
-        EXPECT_EQ(s->Persons[10].State, StateCarrier) << "Anton was placed before the bad read";
-        EXPECT_EQ(s->Persons[9].X, 0) << "Berta's X is never written out of range";
+        ExpectSameState(*s, *before);
     }
 }
 
