@@ -1,10 +1,11 @@
 #include "Zirpax2.h"
 
-#include "forms/Canvas.h"
 #include "forms/Colors.h"
 #include "forms/Dialogs.h"
+#include "forms/DrawGrid.h"
 #include "runtime/Conversion.h"
 #include "ui_Zirpax2.h"
+#include "view/FieldView.h"
 
 namespace zirpax {
 
@@ -143,16 +144,7 @@ void TForm1::Button1Click(forms::TButton&)
     const int bertaY = ReadCoordinate(*Edit4, DefaultBerta.Y);
     StartRun(Simulation, TStartValues(persons, antonX, antonY, bertaX, bertaY));
 
-    {
-        const forms::TCanvas::TBatch batch(DrawGrid1->Canvas());
-        for (int X = 0; X < FieldSize; ++X)
-            for (int Y = 0; Y < FieldSize; ++Y)
-                PaintCell(DrawGrid1->CellRect(X, Y), StateUntouched);
-        const TPerson& anton = Anton(Simulation);
-        const TPerson& berta = Berta(Simulation);
-        PaintCell(DrawGrid1->CellRect(anton.X, anton.Y), StateCarrier);
-        PaintCell(DrawGrid1->CellRect(berta.X, berta.Y), StatePassive);
-    }
+    view::PaintStart(DrawGrid1->Canvas(), DrawGrid1->Geometry(), Simulation);
 
     ScatterPersons(Simulation, Random);
 }
@@ -166,38 +158,12 @@ void TForm1::Button2Click(forms::TButton&)
 
 void TForm1::PaintCell(const forms::TRect& R, char Letter)
 {
-    forms::TCanvas& canvas = DrawGrid1->Canvas();
-    switch (Letter) {
-    case StateCarrier:
-        canvas.Brush.Color = forms::clRed;
-        break;
-    case StateDenier:
-        canvas.Brush.Color = forms::clGreen;
-        break;
-    case StatePassive:
-        canvas.Brush.Color = forms::clAqua;
-        break;
-    case StateUntouched:
-        canvas.Brush.Color = forms::clWhite;
-        break;
-    default:
-        break; // the brush stays as it was
-    }
-    // Across and down exchanged: the cell of column X, row Y is drawn at row X,
-    // column Y, one pixel larger all round so the outline lies on the grid lines.
-    canvas.Rectangle(R.Top - 1, R.Left - 1, R.Bottom + 1, R.Right + 1);
+    view::PaintCell(DrawGrid1->Canvas(), R, Letter);
 }
 
 void TForm1::PaintField()
 {
-    const forms::TCanvas::TBatch batch(DrawGrid1->Canvas());
-    for (int X = 0; X < FieldSize; ++X)
-        for (int Y = 0; Y < FieldSize; ++Y) {
-            const char state = Simulation.Field[X][Y].State;
-            const bool known =
-                state == StateCarrier || state == StateDenier || state == StatePassive;
-            PaintCell(DrawGrid1->CellRect(X, Y), known ? state : StateUntouched);
-        }
+    view::PaintField(DrawGrid1->Canvas(), DrawGrid1->Geometry(), Simulation);
 }
 
 } // namespace zirpax

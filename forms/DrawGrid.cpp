@@ -33,7 +33,9 @@ TDrawGrid::TDrawGrid(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
     GridCanvas.OnChange = [this] { ScheduleUpdate(); };
-    DrawPlainGrid();
+    Grid.ClientWidth = Picture.width();
+    Grid.ClientHeight = Picture.height();
+    RedrawPlainGrid();
 }
 
 QSize TDrawGrid::sizeHint() const
@@ -43,49 +45,46 @@ QSize TDrawGrid::sizeHint() const
 
 void TDrawGrid::SetColCount(int value)
 {
-    Cols = std::max(value, 1);
+    Grid.ColCount = std::max(value, 1);
     Reshape();
 }
 
 void TDrawGrid::SetRowCount(int value)
 {
-    Rows = std::max(value, 1);
+    Grid.RowCount = std::max(value, 1);
     Reshape();
 }
 
 void TDrawGrid::SetDefaultColWidth(int value)
 {
-    ColWidth = std::max(value, 1);
+    Grid.ColWidth = std::max(value, 1);
     Reshape();
 }
 
 void TDrawGrid::SetDefaultRowHeight(int value)
 {
-    RowHeight = std::max(value, 1);
+    Grid.RowHeight = std::max(value, 1);
     Reshape();
 }
 
 void TDrawGrid::SetGridLineWidth(int value)
 {
-    LineWidth = std::max(value, 0);
+    Grid.LineWidth = std::max(value, 0);
     Reshape();
 }
 
 void TDrawGrid::Reshape()
 {
-    CurrentCol = std::min(CurrentCol, Cols - 1);
-    CurrentRow = std::min(CurrentRow, Rows - 1);
-    DrawPlainGrid();
+    CurrentCol = std::min(CurrentCol, Grid.ColCount - 1);
+    CurrentRow = std::min(CurrentRow, Grid.RowCount - 1);
+    RedrawPlainGrid();
 }
 
-void TDrawGrid::DrawPlainGrid()
+void TDrawGrid::RedrawPlainGrid()
 {
     const TCanvas::TBatch batch(GridCanvas);
-    GridCanvas.Brush.Color = clSilver;
-    GridCanvas.FillRect({0, 0, int(Picture.width()), int(Picture.height())});
-    for (int row = 0; row < Rows; ++row)
-        for (int col = 0; col < Cols; ++col)
-            DrawCell(col, row);
+    DrawPlainGrid(GridCanvas, Grid);
+    DrawCell(CurrentCol, CurrentRow);
 }
 
 void TDrawGrid::DrawCell(int col, int row)
@@ -98,7 +97,7 @@ void TDrawGrid::DrawCell(int col, int row)
     if (focused)
         DrawFocusFrame(r);
     // What the lines were drawn with; the program's own rectangles outline with it.
-    GridCanvas.Pen = {clSilver, LineWidth};
+    GridCanvas.Pen = {clSilver, Grid.LineWidth};
 }
 
 void TDrawGrid::DrawFocusFrame(const TRect& r)
@@ -116,8 +115,8 @@ void TDrawGrid::DrawFocusFrame(const TRect& r)
 
 void TDrawGrid::MoveCurrent(int col, int row)
 {
-    col = std::clamp(col, 0, Cols - 1);
-    row = std::clamp(row, 0, Rows - 1);
+    col = std::clamp(col, 0, Grid.ColCount - 1);
+    row = std::clamp(row, 0, Grid.RowCount - 1);
     if (col == CurrentCol && row == CurrentRow)
         return;
     const int oldCol = CurrentCol;
@@ -178,7 +177,9 @@ void TDrawGrid::resizeEvent(QResizeEvent*)
     // The canvas follows the new pixels by itself.
     const QImage old = Picture;
     Picture = PlainImage(client);
-    DrawPlainGrid();
+    Grid.ClientWidth = client.width();
+    Grid.ClientHeight = client.height();
+    RedrawPlainGrid();
     QPainter(&Picture).drawImage(0, 0, old);
     GridCanvas.TakeChanged();
     update();
@@ -201,7 +202,8 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event)
     const QPoint p = event->position().toPoint() - ClientOrigin();
     if (p.x() < 0 || p.y() < 0 || p.x() >= Picture.width() || p.y() >= Picture.height())
         return;
-    MoveCurrent(p.x() / (ColWidth + LineWidth), p.y() / (RowHeight + LineWidth));
+    MoveCurrent(p.x() / (Grid.ColWidth + Grid.LineWidth),
+                p.y() / (Grid.RowHeight + Grid.LineWidth));
 }
 
 void TDrawGrid::keyPressEvent(QKeyEvent* event)
@@ -223,7 +225,7 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event)
         MoveCurrent(0, CurrentRow);
         break;
     case Qt::Key_End:
-        MoveCurrent(Cols - 1, CurrentRow);
+        MoveCurrent(Grid.ColCount - 1, CurrentRow);
         break;
     default:
         QWidget::keyPressEvent(event);

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "Canvas.h"
+#include "GridGeometry.h"
 #include "Rect.h"
-
-#include <algorithm>
 
 #include <QImage>
 #include <QWidget>
@@ -35,11 +34,11 @@ public:
 
     explicit TDrawGrid(QWidget* parent = nullptr);
 
-    int ColCount() const { return Cols; }
-    int RowCount() const { return Rows; }
-    int DefaultColWidth() const { return ColWidth; }
-    int DefaultRowHeight() const { return RowHeight; }
-    int GridLineWidth() const { return LineWidth; }
+    int ColCount() const { return Grid.ColCount; }
+    int RowCount() const { return Grid.RowCount; }
+    int DefaultColWidth() const { return Grid.ColWidth; }
+    int DefaultRowHeight() const { return Grid.RowHeight; }
+    int GridLineWidth() const { return Grid.LineWidth; }
     void SetColCount(int value);
     void SetRowCount(int value);
     void SetDefaultColWidth(int value);
@@ -50,17 +49,10 @@ public:
 
     // The cell's rectangle in client pixels, cut at the client area's edge; empty
     // (all zero) for a cell outside the grid or wholly out of view.
-    TRect CellRect(int col, int row) const
-    {
-        if (col < 0 || col >= Cols || row < 0 || row >= Rows)
-            return {};
-        const int left = col * (ColWidth + LineWidth);
-        const int top = row * (RowHeight + LineWidth);
-        if (left >= Picture.width() || top >= Picture.height())
-            return {};
-        return {left, top, std::min(left + ColWidth, int(Picture.width())),
-                std::min(top + RowHeight, int(Picture.height()))};
-    }
+    TRect CellRect(int col, int row) const { return Grid.CellRect(col, row); }
+
+    // The shape and the client area's size, for painting the same grid elsewhere.
+    const TGridGeometry& Geometry() const { return Grid; }
 
     // The client area's picture, as painted so far. The canvas writes into these very
     // pixels, so a copy meant to stay as it is must be a deep one (QImage::copy).
@@ -82,19 +74,14 @@ protected:
 
 private:
     void Reshape();
-    void DrawPlainGrid();
+    void RedrawPlainGrid();
     void DrawCell(int col, int row);
     void DrawFocusFrame(const TRect& r);
     void ScheduleUpdate();
     void Flush();
     QPoint ClientOrigin() const { return {BorderWidth, BorderWidth}; }
 
-    // A draw grid's own defaults, until the form description sets its shape.
-    int Cols = 5;
-    int Rows = 5;
-    int ColWidth = 64;
-    int RowHeight = 24;
-    int LineWidth = 1;
+    TGridGeometry Grid; // its client size is always the picture's
     QImage Picture;
     TCanvas GridCanvas;
     int CurrentCol = 0;

@@ -1,5 +1,6 @@
 #include "FormFixture.h"
 #include "forms/Application.h"
+#include "view/FieldView.h"
 
 #include <functional>
 
@@ -169,6 +170,9 @@ TEST_F(WindowTest, TheGridHasTheDesignedShape)
     EXPECT_EQ(grid.DefaultRowHeight(), 5);
     EXPECT_EQ(grid.GridLineWidth(), 1);
     EXPECT_EQ(grid.CellRect(59, 59), (TRect{354, 354, 357, 357}));
+    // Pictures of the field made without the window take their grid from the field
+    // view; it must be this one.
+    EXPECT_TRUE(grid.Geometry() == view::FieldGrid);
 }
 
 TEST_F(WindowTest, EnterWalksTheBoxesToButton1AndThenPressesIt)
