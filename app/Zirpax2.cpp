@@ -50,7 +50,7 @@ int ReadPersonCount(forms::TEdit& box)
 
 } // namespace
 
-TForm1::TForm1(TSimulation& simulation, TClockRandom& random, QWidget* parent)
+TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     : forms::TForm(parent), Design(std::make_unique<Ui::Form1>()), Simulation(simulation),
       Random(random)
 {
@@ -146,12 +146,14 @@ void TForm1::Button1Click(forms::TButton&)
 
     view::PaintStart(DrawGrid1->Canvas(), DrawGrid1->Geometry(), Simulation);
 
-    ScatterPersons(Simulation, Random);
+    // Nothing can fail any more: only now does the start count as one more run.
+    Random.BeginRun();
+    Random.Use([this](auto& random) { ScatterPersons(Simulation, random); });
 }
 
 void TForm1::Button2Click(forms::TButton&)
 {
-    Step(Simulation, Random);
+    Random.Use([this](auto& random) { Step(Simulation, random); });
     PaintField();
     Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
 }

@@ -2,7 +2,7 @@
 
 #include "forms/Form.h"
 #include "forms/Rect.h"
-#include "runtime/Random.h"
+#include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
 
 #include <memory>
@@ -28,7 +28,7 @@ class TForm1 : public forms::TForm
 
 public:
     // The simulation and the generator belong to the caller and outlive the window.
-    TForm1(TSimulation& simulation, TClockRandom& random, QWidget* parent = nullptr);
+    TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The controls, as the form description names them; the window owns them.
@@ -56,6 +56,7 @@ public:
     void Edit5KeyPress(forms::TEdit& Sender, QChar& Key);
 
     // "Startkonfiguration": reads and tests the boxes, starts a run, paints the start.
+    // With a seed, each start that gets that far plays the next run of the seed.
     void Button1Click(forms::TButton& Sender);
     // "Labern": one step, the field repainted, the step count shown.
     void Button2Click(forms::TButton& Sender);
@@ -69,7 +70,7 @@ public:
 private:
     std::unique_ptr<Ui::Form1> Design;
     TSimulation& Simulation;
-    TClockRandom& Random;
+    TWindowRandom& Random;
 };
 
 } // namespace zirpax

@@ -3,7 +3,7 @@
 #include "app/Zirpax2.h"
 #include "forms/Button.h"
 #include "forms/Edit.h"
-#include "runtime/Random.h"
+#include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
 
 #include <memory>
@@ -19,27 +19,32 @@ namespace {
 // The window with a run of the given size started, as after "Startkonfiguration".
 struct TStartedWindow
 {
-    explicit TStartedWindow(int persons)
-        : Simulation(std::make_unique<TSimulation>()),
+    // With `seeded`, the runs of a seed (Zirpax --seed), else the clock's.
+    explicit TStartedWindow(int persons, bool seeded = false)
+        : Random(seeded ? TWindowRandom::Seeded(7) : TWindowRandom()),
+          Simulation(std::make_unique<TSimulation>()),
           Form(std::make_unique<TForm1>(*Simulation, Random))
     {
         Form->Edit5->SetText(QString::number(persons));
         Form->Button1Click(*Form->Button1);
     }
 
-    TClockRandom Random;
+    TWindowRandom Random;
     std::unique_ptr<TSimulation> Simulation;
     std::unique_ptr<TForm1> Form;
 };
 
 void BM_LabernPress(benchmark::State& state)
 {
-    TStartedWindow window(static_cast<int>(state.range(0)));
+    TStartedWindow window(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
         window.Form->Button2->Click();
     benchmark::DoNotOptimize(window.Simulation->Field);
 }
-BENCHMARK(BM_LabernPress)->Arg(1800)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabernPress)
+    ->ArgNames({"persons", "seeded"})
+    ->ArgsProduct({{1800, 5000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The press and the screen update it causes, on a shown window.
 void BM_LabernPressWithScreenUpdate(benchmark::State& state)

@@ -8,7 +8,7 @@
 #include "forms/DrawGrid.h"
 #include "forms/Edit.h"
 #include "forms/Label.h"
-#include "runtime/Random.h"
+#include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
 
 #include <cstdint>
@@ -35,7 +35,7 @@ protected:
     // The window's generator on a clock that counts its readings, so every run of a
     // test draws the same numbers and a test sees how often it was re-seeded.
     int Reseeds = 0;
-    zirpax::TClockRandom Random{[this] { return static_cast<std::uint64_t>(++Reseeds); }};
+    zirpax::TWindowRandom Random{[this] { return static_cast<std::uint64_t>(++Reseeds); }};
     std::unique_ptr<zirpax::TForm1> Form;
 };
 

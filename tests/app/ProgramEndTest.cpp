@@ -22,7 +22,7 @@ TEST(ProgramEnd, ClosingTheMainWindowWhileABoxIsOpenEndsTheProgram)
     TApplication& application = TestApplication();
     ASSERT_EQ(application.MainForm(), nullptr);
     const auto simulation = std::make_unique<TSimulation>();
-    TClockRandom random;
+    TWindowRandom random;
     TForm1& form = application.CreateForm<TForm1>(*simulation, random);
     form.Edit5->SetText(QStringLiteral("9999"));
     form.Edit4->SetText(QStringLiteral("77"));

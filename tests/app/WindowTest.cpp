@@ -84,7 +84,7 @@ TEST_F(WindowTest, OpensMaximisedWithItsCaption)
 TEST(WindowDesign, HasItsNormalGeometryBeforeItIsMaximised)
 {
     TSimulation simulation;
-    TClockRandom random;
+    TWindowRandom random;
     TForm1 form(simulation, random);
     EXPECT_EQ(form.pos(), QPoint(208, 96));
     EXPECT_EQ(form.size(), QSize(655, 562));

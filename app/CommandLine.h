@@ -1,0 +1,47 @@
+#pragma once
+
+#include "runtime/RunRandom.h"
+
+#include <cstdint>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+namespace zirpax {
+
+// Exit codes of the window program.
+inline constexpr int ExitClosed = 0;         // the window was closed
+inline constexpr int ExitNoDisplay = 1;      // no display could be opened
+inline constexpr int ExitBadCommandLine = 2; // no window was opened
+
+// What the window program is asked to do.
+struct TProgramOptions
+{
+    // Without one, the runs come from the clock.
+    std::optional<std::uint64_t> Seed;
+};
+
+// The outcome of reading the command line: options to open the window with, or a text
+// to print instead (help or version, for standard output), or one line saying what is
+// wrong (for standard error, without the program's name).
+struct TCommandLine
+{
+    std::optional<TProgramOptions> Options;
+    QString Output;
+    QString Fault;
+};
+
+// Reads the program's arguments, the program itself first. They are read before Qt
+// starts, so Qt's own options (-platform and the like) are not among them; Qt takes
+// those from its environment variables (QT_QPA_PLATFORM and the like).
+TCommandLine ReadCommandLine(const QStringList& arguments);
+
+// The window's generator for the options: the runs of the seed, or the clock.
+TWindowRandom WindowRandomFor(const TProgramOptions& options);
+
+// The line printed at start when the runs come from a seed, so that they can be
+// repeated; the program's name goes before it.
+QString SeedLine(std::uint64_t seed);
+
+} // namespace zirpax
