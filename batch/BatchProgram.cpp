@@ -1,13 +1,11 @@
 #include "BatchProgram.h"
 
-#include "CsvWriter.h"
+#include "Merge.h"
 #include "Options.h"
 #include "OutputFile.h"
-#include "Plot.h"
+#include "Outputs.h"
 #include "Progress.h"
 #include "Runner.h"
-#include "StepBands.h"
-#include "Summary.h"
 #include "runtime/Random.h"
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -78,134 +77,6 @@ std::uint64_t SeedFromClock()
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }
 
-std::string PlotTitle(const TBatchOptions& o)
-{
-    const TExperiment& e = o.Experiment;
-    return "Rumour and denial: " + std::to_string(e.Persons) + " persons, Anton at (" +
-           std::to_string(e.AntonX) + ", " + std::to_string(e.AntonY) + "), Berta at (" +
-           std::to_string(e.BertaX) + ", " + std::to_string(e.BertaY) + ")";
-}
-
-std::string PlotSubtitle(const TBatchOptions& o)
-{
-    return "seed " + std::to_string(o.Experiment.Seed) + ", " + std::to_string(o.RunCount) +
-           " runs (" + std::to_string(o.FirstRun) + ".." +
-           std::to_string(o.FirstRun + o.RunCount - 1) + " of " + std::to_string(o.Runs) + ") of " +
-           std::to_string(o.Experiment.Steps) + " steps";
-}
-
-// Every output the options ask for, fed run by run in run order.
-class TOutputs final : public TRunConsumer
-{
-public:
-    // Looks at every output, in the order typed, before anything is created: a path that
-    // cannot be written, or two outputs naming one file, stop the tool untouched.
-    explicit TOutputs(const TBatchOptions& o) : Options(o)
-    {
-        for (const std::string& option : o.OutputsTyped) {
-            const std::string& path = option == "--csv"       ? o.CsvPath
-                                      : option == "--summary" ? o.SummaryPath
-                                                              : o.PlotPath;
-            auto file = std::make_unique<TOutputFile>(path, option);
-            for (const TOutputFile* earlier : Files())
-                if (file->SameFileAs(*earlier))
-                    throw EOutputError(file->Named() + " is the same file as " + earlier->Named());
-            (option == "--csv"       ? Csv
-             : option == "--summary" ? SummaryFile
-                                     : PlotFile) = std::move(file);
-        }
-        if (SummaryFile)
-            Summary.emplace(o.Experiment.Persons, o.Experiment.Steps);
-        if (PlotFile)
-            Bands.emplace(o.Experiment.Persons, o.Experiment.Steps);
-    }
-
-    bool WantsCsv() const { return Csv != nullptr; }
-
-    bool AnyOnTerminal() const
-    {
-        const std::vector<TOutputFile*> files = Files();
-        return std::ranges::any_of(files, [](TOutputFile* f) { return f->WritesToTerminal(); });
-    }
-
-    // Creates the temporaries; a failure leaves nothing behind.
-    void Open(const std::function<void()>& beforeTerminalWrite)
-    {
-        for (TOutputFile* file : Files()) {
-            file->Open();
-            if (beforeTerminalWrite && file->WritesToTerminal())
-                file->OnTerminalWrite(beforeTerminalWrite);
-        }
-    }
-
-    void Begin()
-    {
-        // The header belongs to the start of the whole table, so shards concatenate.
-        if (Csv && Options.FirstRun == 0)
-            Csv->Write(CsvHeader);
-        if (SummaryFile)
-            SummaryFile->Write("# " + Describe(Options) + "\n" + TSummary::RunHeader());
-    }
-
-    void Consume(const TRunResult& result) override
-    {
-        if (Csv)
-            Csv->Write(result.Csv);
-        if (SummaryFile) {
-            const TRunOutcome outcome = OutcomeOf(result.Steps);
-            SummaryFile->Write(TSummary::RunLine(Options.Experiment.Seed, result.Run, outcome));
-            Summary->Add(outcome);
-        }
-        if (Bands)
-            Bands->Add(result.Steps);
-    }
-
-    // Completes every output and flushes it to the disk, still under its temporary name.
-    void End()
-    {
-        if (SummaryFile) {
-            SummaryFile->Write("\n");
-            SummaryFile->Write(Summary->StatisticsBlock());
-        }
-        if (PlotFile) {
-            const TPlotData plot{PlotTitle(Options), PlotSubtitle(Options),
-                                 Options.Experiment.Steps, Bands->Points()};
-            PlotFile->Write(RenderPlot(plot, PlotFormatOf(Options.PlotPath)));
-        }
-        for (TOutputFile* file : Files())
-            file->Finish();
-    }
-
-    void Commit()
-    {
-        for (TOutputFile* file : Files())
-            file->Commit();
-    }
-
-    void DiscardAll() noexcept
-    {
-        for (TOutputFile* file : Files())
-            file->Discard();
-    }
-
-private:
-    std::vector<TOutputFile*> Files() const
-    {
-        std::vector<TOutputFile*> files;
-        for (auto* file : {Csv.get(), SummaryFile.get(), PlotFile.get()})
-            if (file)
-                files.push_back(file);
-        return files;
-    }
-
-    const TBatchOptions& Options;
-    std::unique_ptr<TOutputFile> Csv;
-    std::unique_ptr<TOutputFile> SummaryFile;
-    std::unique_ptr<TOutputFile> PlotFile;
-    std::optional<TSummary> Summary;
-    std::optional<TStepBands> Bands;
-};
-
 void Complain(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", Name, message.c_str());
@@ -219,9 +90,8 @@ int Interrupted(std::uint64_t done, std::uint64_t total)
     return signal == SIGTERM ? ExitTerminated : ExitInterrupted;
 }
 
-} // namespace
-
-int BatchMain(int argc, const char* const* argv)
+// Plays the experiment, or the shard of it, that the options name.
+int PlayMain(int argc, const char* const* argv)
 {
     TBatchOptions options;
     try {
@@ -236,18 +106,27 @@ int BatchMain(int argc, const char* const* argv)
         return ExitBadOptions;
     }
     if (!options.SeedGiven)
-        options.Experiment.Seed = SeedFromClock();
+        options.Sweep.Seed = SeedFromClock();
 
     std::optional<TOutputs> outputs;
     try {
-        outputs.emplace(options);
+        outputs.emplace(options, options.Sweep, options.Shard, options.ShardGiven);
     } catch (const EOutputError& e) {
         Complain(e.what());
         return ExitBadOptions;
     }
 
+    TRunPlan plan;
+    plan.Sweep = options.Sweep;
+    plan.Begin = options.Shard.Begin(options.Sweep.Pairs());
+    plan.End = options.Shard.End(options.Sweep.Pairs());
+    plan.Threads = options.Threads;
+    plan.FormatCsv = outputs->WantsCsv();
+    plan.Stop = &InterruptAsked;
+    const std::uint64_t total = plan.End - plan.Begin;
+
     CatchInterrupts();
-    TProgressBar progress(options.RunCount, stderr, ::isatty(STDERR_FILENO) == 1);
+    TProgressBar progress(total, stderr, ::isatty(STDERR_FILENO) == 1);
     try {
         // Only now is anything created: the temporaries, removed again on any failure.
         outputs->Open([&progress] { progress.Clear(); });
@@ -258,12 +137,9 @@ int BatchMain(int argc, const char* const* argv)
     }
     // Only once the options have all passed, so that a fault stays the one line.
     if (!options.SeedGiven)
-        Complain("seed " + std::to_string(options.Experiment.Seed) + " (repeat with --seed " +
-                 std::to_string(options.Experiment.Seed) + ")");
+        Complain("seed " + std::to_string(options.Sweep.Seed) + " (repeat with --seed " +
+                 std::to_string(options.Sweep.Seed) + ")");
 
-    TRunPlan plan{options.Experiment, options.FirstRun, options.RunCount, options.Threads,
-                  outputs->WantsCsv()};
-    plan.Stop = &InterruptAsked;
     std::uint64_t done = 0;
     try {
         outputs->Begin();
@@ -278,7 +154,7 @@ int BatchMain(int argc, const char* const* argv)
         const TInterruptsHeld held;
         if (InterruptAsked.load()) {
             outputs->DiscardAll();
-            return Interrupted(done, options.RunCount);
+            return Interrupted(done, total);
         }
         outputs->Commit();
     } catch (const std::exception& e) {
@@ -288,6 +164,78 @@ int BatchMain(int argc, const char* const* argv)
         return ExitFailed;
     }
     return ExitOk;
+}
+
+int MergeMain(int argc, const char* const* argv)
+{
+    TMergeOptions options;
+    try {
+        TMergeCommandLine line = ParseMergeCommandLine(argc, argv);
+        if (!line.Options) {
+            std::fputs(line.Help.c_str(), stdout);
+            return std::fflush(stdout) == 0 ? ExitOk : ExitFailed;
+        }
+        options = *line.Options;
+    } catch (const EOptionError& e) {
+        Complain(e.what());
+        return ExitBadOptions;
+    }
+
+    std::vector<TTableInfo> tables;
+    std::optional<TOutputs> outputs;
+    try {
+        tables = PlanMerge(options.Tables);
+        const TSweep& sweep = tables.front().Sweep;
+        if (!options.PlotPath.empty())
+            if (const std::optional<std::string> why = WhyNoPlot(sweep))
+                throw EMergeError("--plot: " + *why);
+        outputs.emplace(options, sweep, TShard{}, false);
+        // Every row is checked before the first byte goes where it cannot be taken back.
+        CatchInterrupts();
+        if (outputs->AnyStreams())
+            ReplayTables(tables, nullptr, &InterruptAsked);
+    } catch (const EMergeError& e) {
+        Complain(e.what());
+        return ExitBadOptions;
+    } catch (const EOutputError& e) {
+        Complain(e.what());
+        return ExitBadOptions;
+    }
+    const std::uint64_t total = tables.front().Sweep.Pairs();
+    std::uint64_t done = 0;
+    try {
+        if (!InterruptAsked.load()) {
+            outputs->Open({});
+            outputs->Begin();
+            done = ReplayTables(tables, &*outputs, &InterruptAsked);
+        }
+        if (!InterruptAsked.load())
+            outputs->End();
+        const TInterruptsHeld held;
+        if (InterruptAsked.load()) {
+            outputs->DiscardAll();
+            return Interrupted(done, total);
+        }
+        outputs->Commit();
+    } catch (const EMergeError& e) {
+        outputs->DiscardAll();
+        Complain(e.what());
+        return ExitBadOptions;
+    } catch (const std::exception& e) {
+        outputs->DiscardAll();
+        Complain(e.what());
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+int BatchMain(int argc, const char* const* argv)
+{
+    if (argc > 1 && std::string_view(argv[1]) == "merge")
+        return MergeMain(argc - 1, argv + 1);
+    return PlayMain(argc, argv);
 }
 
 } // namespace zirpax::batch

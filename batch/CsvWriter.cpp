@@ -18,16 +18,22 @@ char* Put(char* at, char* end, std::uint64_t value, char separator)
 
 } // namespace
 
-void AppendCsvRows(std::string& out, std::uint64_t seed, std::uint64_t run,
+std::string CsvRunPrefix(const TExperiment& e, std::uint64_t run)
+{
+    std::array<char, 160> buffer{};
+    char* const end = buffer.data() + buffer.size();
+    char* at = Put(buffer.data(), end, e.Seed, ',');
+    for (int value : {e.Persons, e.AntonX, e.AntonY, e.BertaX, e.BertaY})
+        at = Put(at, end, static_cast<std::uint64_t>(value), ',');
+    at = Put(at, end, run, ',');
+    return std::string(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
+}
+
+void AppendCsvRows(std::string& out, const TExperiment& e, std::uint64_t run,
                    std::span<const TStepCounts> steps)
 {
-    // The seed and run columns are the same on every row of the run.
-    std::array<char, 48> prefixBuffer{};
-    char* prefixEnd =
-        Put(prefixBuffer.data(), prefixBuffer.data() + prefixBuffer.size(), seed, ',');
-    prefixEnd = Put(prefixEnd, prefixBuffer.data() + prefixBuffer.size(), run, ',');
-    const std::string_view prefix(prefixBuffer.data(),
-                                  static_cast<std::size_t>(prefixEnd - prefixBuffer.data()));
+    // The configuration and run columns are the same on every row of the run.
+    const std::string prefix = CsvRunPrefix(e, run);
 
     std::array<char, 96> row{};
     char* const end = row.data() + row.size();

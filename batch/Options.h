@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Experiment.h"
+#include "Sweep.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,19 +20,23 @@ public:
 inline constexpr int MaxSteps = 65535; // the window's step counter is 16 bits wide
 inline constexpr std::uint64_t MaxRuns = 4294967295u;
 
-struct TBatchOptions
+// The files a command writes; shared by playing an experiment and merging one.
+struct TOutputPaths
 {
-    TExperiment Experiment; // its Seed is meaningful only when SeedGiven
-    bool SeedGiven = false;
-    std::uint64_t Runs = 100;   // the whole experiment
-    std::uint64_t FirstRun = 0; // this invocation's share of it
-    std::uint64_t RunCount = 100;
-    unsigned Threads = 1; // already capped at the cores
-    std::string CsvPath;  // empty: not written; "-": standard output
+    std::string CsvPath; // empty: not written; "-": standard output
     std::string SummaryPath;
     std::string PlotPath;
     // The output options given, in the order they were typed, so that messages follow it.
     std::vector<std::string> OutputsTyped;
+};
+
+struct TBatchOptions : TOutputPaths
+{
+    TSweep Sweep; // its Seed is meaningful only when SeedGiven
+    bool SeedGiven = false;
+    TShard Shard; // the whole experiment unless --shard
+    bool ShardGiven = false;
+    unsigned Threads = 1; // already capped at the cores
 };
 
 // The result of reading the command line: either options to run with, or the help
@@ -47,7 +51,21 @@ struct TCommandLine
 // the arguments were typed. `cores` is the default and the cap of --threads.
 TCommandLine ParseCommandLine(int argc, const char* const* argv, unsigned cores);
 
-// One line that names the configuration, the runs and the seed, for every output.
-std::string Describe(const TBatchOptions& options);
+struct TMergeOptions : TOutputPaths
+{
+    std::vector<std::string> Tables;
+};
+
+struct TMergeCommandLine
+{
+    std::optional<TMergeOptions> Options;
+    std::string Help;
+};
+
+// The command line of `zirpax-batch merge`, argv[0] being "merge".
+TMergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv);
+
+// Why a plot cannot show this sweep, or nothing when it can.
+std::optional<std::string> WhyNoPlot(const TSweep& sweep);
 
 } // namespace zirpax::batch

@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,15 @@ bool TOutputFile::SameFileAs(const TOutputFile& other) const
     return !Existed && !other.Existed && !Canonical.empty() && Canonical == other.Canonical;
 }
 
+namespace {
+
+bool GzipName(const std::string& name)
+{
+    return name.size() > 3 && name.ends_with(".gz");
+}
+
+} // namespace
+
 void TOutputFile::Open()
 {
     if (Kind == TKind::StandardOutput) {
@@ -110,6 +120,7 @@ void TOutputFile::Open()
         Stream = std::fopen(Name.c_str(), "wb");
         if (!Stream)
             Fail("cannot open", errno);
+        StartCompressor();
         return;
     }
     // Hidden, next to the name, so that the rename stays within one file system.
@@ -134,6 +145,21 @@ void TOutputFile::Open()
     }
     // Large writes in few calls: the per-step table of many runs is big.
     std::setvbuf(Stream, nullptr, _IOFBF, 1 << 16);
+    StartCompressor();
+}
+
+void TOutputFile::StartCompressor()
+{
+    if (GzipName(Name)) {
+        // No name and no time in the gzip header (zlib's default), so the same table
+        // always gives the same bytes.
+        Compressor = std::make_unique<z_stream>();
+        if (deflateInit2(Compressor.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
+                         Z_DEFAULT_STRATEGY) != Z_OK) {
+            Compressor.reset();
+            throw EOutputError(Option + ": cannot start gzip compression for '" + Name + "'");
+        }
+    }
 }
 
 bool TOutputFile::WritesToTerminal() const
@@ -149,18 +175,48 @@ void TOutputFile::Write(std::string_view text)
         return;
     if (BeforeTerminalWrite)
         BeforeTerminalWrite();
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), Stream) != text.size())
-        Fail("cannot write", errno);
+    if (Compressor)
+        Deflate(text, false);
+    else
+        Put(text.data(), text.size());
     // On a terminal every piece shows at once, so nothing else is drawn into its line.
     if (BeforeTerminalWrite && std::fflush(Stream) != 0)
         Fail("cannot write", errno);
+}
+
+void TOutputFile::Put(const char* data, std::size_t size)
+{
+    errno = 0;
+    if (std::fwrite(data, 1, size, Stream) != size)
+        Fail("cannot write", errno);
+}
+
+void TOutputFile::Deflate(std::string_view text, bool finish)
+{
+    std::array<unsigned char, 1 << 16> out{};
+    z_stream& z = *Compressor;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    int status = Z_OK;
+    do {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        status = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
+        if (status == Z_STREAM_ERROR)
+            throw EOutputError(Option + ": gzip compression failed for '" + Name + "'");
+        Put(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0 || (finish && status != Z_STREAM_END));
 }
 
 void TOutputFile::Finish()
 {
     if (!Stream)
         return;
+    if (Compressor) {
+        Deflate({}, true);
+        deflateEnd(Compressor.get());
+        Compressor.reset();
+    }
     std::FILE* stream = Stream;
     errno = 0;
     const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
@@ -195,6 +251,10 @@ void TOutputFile::Commit()
 
 void TOutputFile::Discard() noexcept
 {
+    if (Compressor) {
+        deflateEnd(Compressor.get());
+        Compressor.reset();
+    }
     if (Stream && Kind != TKind::StandardOutput)
         std::fclose(Stream);
     Stream = nullptr;

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <zlib.h>
 
 namespace zirpax::batch {
 
@@ -18,7 +20,8 @@ public:
 
 // One output of the tool: standard output for "-", a device or pipe written in place,
 // or a file written to a temporary in its folder and renamed over its name only when
-// complete. Until Commit nothing the user had is touched.
+// complete. Until Commit nothing the user had is touched. A name ending in ".gz" gets
+// its bytes gzip-compressed through zlib.
 class TOutputFile
 {
 public:
@@ -39,6 +42,9 @@ public:
 
     // Creates the temporary (or opens the stream); once every output has passed.
     void Open();
+    // Whether its bytes reach the user as they are written: standard output, a device
+    // or a pipe, which Discard cannot take back.
+    bool Streams() const { return Kind != TKind::Replaced; }
     // Whether it goes to a terminal, where a progress line may stand.
     bool WritesToTerminal() const;
     // Called before every write to a terminal, so that a progress line can step aside.
@@ -53,6 +59,10 @@ public:
 
 private:
     [[noreturn]] void Fail(const char* what, int error) const;
+    void StartCompressor();
+    void Put(const char* data, std::size_t size);
+    // Compresses `text` into the stream; with `finish` ends the gzip stream.
+    void Deflate(std::string_view text, bool finish);
 
     enum class TKind
     {
@@ -75,6 +85,7 @@ private:
     std::string Canonical; // for a file that does not exist yet
     std::FILE* Stream = nullptr;
     std::function<void()> BeforeTerminalWrite;
+    std::unique_ptr<z_stream> Compressor; // for a name ending in .gz, while open
 };
 
 } // namespace zirpax::batch

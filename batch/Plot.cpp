@@ -162,6 +162,143 @@ void Paint(QPainter& p, const TPlotData& plot)
     }
 }
 
+const QColor StepBlue(40, 80, 200);
+
+// A panel of the sweep plot: x from the first to the last point, y from 0 to YMax.
+struct TPanel
+{
+    double Left, Top, Width, Height;
+    double XLow, XHigh, YMax;
+
+    QPointF At(double x, double y) const
+    {
+        const double span = XHigh > XLow ? XHigh - XLow : 1.0;
+        return {Left + Width * (x - XLow) / span, Top + Height * (1.0 - y / YMax)};
+    }
+};
+
+void DrawPanel(QPainter& p, const TPanel& panel, const TSweepPlotData& plot, double yStep,
+               const QString& yLabel, bool xLabels)
+{
+    for (double y = 0; y <= panel.YMax + 1e-9; y += yStep) {
+        const QPointF left = panel.At(panel.XLow, y);
+        Line(p, {left, QPointF(panel.Left + panel.Width, left.y())}, GridGrey, 1);
+        Text(p, left + QPointF(-8, 4), TickLabel(y), 12, TAnchor::End);
+    }
+    // Every point gets its tick; the labels thin out when they would collide.
+    const std::size_t every = std::max<std::size_t>(1, (plot.Points.size() + 11) / 12);
+    for (std::size_t i = 0; i < plot.Points.size(); ++i) {
+        const QPointF bottom = panel.At(plot.Points[i].X, 0);
+        Line(p, {QPointF(bottom.x(), panel.Top), bottom}, GridGrey, 1);
+        if (xLabels && i % every == 0)
+            Text(p, bottom + QPointF(0, 18), QString::fromStdString(plot.Points[i].Label), 12,
+                 TAnchor::Middle);
+    }
+    Line(p,
+         {QPointF(panel.Left, panel.Top), QPointF(panel.Left, panel.Top + panel.Height),
+          QPointF(panel.Left + panel.Width, panel.Top + panel.Height)},
+         Qt::black, 1.5);
+    Text(p, {panel.Left - 50, panel.Top + panel.Height / 2}, yLabel, 13, TAnchor::Middle, false,
+         true);
+}
+
+void Dot(QPainter& p, QPointF at, const QColor& colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(at, 3, 3);
+}
+
+void PaintSweep(QPainter& p, const TSweepPlotData& plot)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(QRectF(0, 0, PlotWidth, PlotHeight), Qt::white);
+    Text(p, {PlotWidth / 2.0, 28}, QString::fromStdString(plot.Title), 17, TAnchor::Middle, true);
+    Text(p, {PlotWidth / 2.0, 50}, QString::fromStdString(plot.Subtitle), 13, TAnchor::Middle);
+
+    // The legend: one row between the subtitle and the panels.
+    double x = 95;
+    const auto entry = [&](const QColor& colour, const QString& label, bool band) {
+        if (band) {
+            QColor fill = colour;
+            fill.setAlphaF(0.2f);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRect(QRectF(x, 68, 30, 10));
+        } else {
+            Line(p, {QPointF(x, 74), QPointF(x + 30, 74)}, colour, 2);
+        }
+        Text(p, {x + 38, 78}, label, 12, TAnchor::Start);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        x += 38 + QFontMetricsF(font, p.device()).horizontalAdvance(label) + 28;
+    };
+    entry(StepBlue, QStringLiteral("median step reaching Berta"), false);
+    entry(StepBlue, QString::fromUtf8("10\u201390 % of runs"), true);
+    entry(CarrierRed, QStringLiteral("carriers at the end, mean"), false);
+    entry(DenierGreen, QStringLiteral("deniers at the end, mean"), false);
+
+    double xLow = 0;
+    double xHigh = 1;
+    double stepMax = 0;
+    if (!plot.Points.empty()) {
+        xLow = plot.Points.front().X;
+        xHigh = plot.Points.back().X;
+    }
+    for (const TSweepPoint& point : plot.Points)
+        if (point.Reached > 0)
+            stepMax = std::max(stepMax, point.StepHigh);
+    const double stepTick = NiceTickStep(std::max(stepMax, 1.0), 5);
+    const double stepTop = std::max(stepTick, std::ceil(stepMax / stepTick) * stepTick);
+    const double left = 90;
+    const double width = PlotWidth - left - 40;
+    const TPanel steps{left, 100, width, 200, xLow, xHigh, stepTop};
+    const TPanel shares{left, 340, width, 170, xLow, xHigh, 100};
+    DrawPanel(p, steps, plot, stepTick, QStringLiteral("step reaching Berta"), false);
+    DrawPanel(p, shares, plot, 25, QStringLiteral("% of ordinary persons"), true);
+    Text(p, {left + width / 2, PlotHeight - 30}, QString::fromStdString(plot.XLabel), 14,
+         TAnchor::Middle);
+
+    // The band and the median, broken where no run reached Berta.
+    std::vector<std::vector<const TSweepPoint*>> pieces(1);
+    for (const TSweepPoint& point : plot.Points) {
+        if (point.Reached > 0)
+            pieces.back().push_back(&point);
+        else if (!pieces.back().empty())
+            pieces.emplace_back();
+    }
+    QColor fill = StepBlue;
+    fill.setAlphaF(0.2f);
+    for (const auto& piece : pieces) {
+        if (piece.empty())
+            continue;
+        QPolygonF band;
+        for (const TSweepPoint* point : piece)
+            band << steps.At(point->X, point->StepHigh);
+        for (auto point = piece.rbegin(); point != piece.rend(); ++point)
+            band << steps.At((*point)->X, (*point)->StepLow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawPolygon(band);
+        QPolygonF median;
+        for (const TSweepPoint* point : piece)
+            median << steps.At(point->X, point->StepMedian);
+        Line(p, median, StepBlue, 2);
+        for (const TSweepPoint* point : piece)
+            Dot(p, steps.At(point->X, point->StepMedian), StepBlue);
+    }
+    for (const auto& [share, colour] : {std::pair{&TSweepPoint::CarrierShare, CarrierRed},
+                                        std::pair{&TSweepPoint::DenierShare, DenierGreen}}) {
+        QPolygonF line;
+        for (const TSweepPoint& point : plot.Points)
+            line << shares.At(point.X, 100 * (point.*share));
+        Line(p, line, colour, 2);
+        for (const QPointF& at : line)
+            Dot(p, at, colour);
+    }
+}
+
 // Qt's notes about its own set-up (no runtime directory and the like) mean nothing to
 // a user who asked for a picture; only its errors are passed on.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -201,7 +338,9 @@ double NiceTickStep(double range, int wanted)
     return std::max(10.0 * power, 1.0);
 }
 
-std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
+namespace {
+
+std::string Render(const std::function<void(QPainter&)>& paint, TPlotFormat format)
 {
     if (format == TPlotFormat::Unknown)
         throw std::invalid_argument("a plot is drawn as SVG or PNG");
@@ -231,13 +370,13 @@ std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
         svg.setResolution(96);
         // No <title>: Qt 6.4 writes it without escaping; the title is drawn as text.
         QPainter painter(&svg);
-        Paint(painter, plot);
+        paint(painter);
         written = painter.end();
     } else {
         QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
         {
             QPainter painter(&image);
-            Paint(painter, plot);
+            paint(painter);
         }
         written = image.save(&buffer, "PNG");
     }
@@ -245,6 +384,18 @@ std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
     if (!written)
         throw std::runtime_error("cannot draw the plot");
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
+{
+    return Render([&plot](QPainter& p) { Paint(p, plot); }, format);
+}
+
+std::string RenderSweepPlot(const TSweepPlotData& plot, TPlotFormat format)
+{
+    return Render([&plot](QPainter& p) { PaintSweep(p, plot); }, format);
 }
 
 } // namespace zirpax::batch

@@ -2,6 +2,8 @@
 
 #include "StepBands.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,27 @@ struct TPlotData
     std::string Subtitle;
     int Steps = 0;
     std::vector<TBandPoint> Points;
+};
+
+// One configuration of a sweep: where it stands on the x axis, the first step at which
+// the rumour reached Berta (over the runs in which it did) and the final shares.
+struct TSweepPoint
+{
+    double X = 0;
+    std::string Label; // the tick's text
+    std::uint64_t Runs = 0;
+    std::uint64_t Reached = 0;                        // runs in which the rumour reached Berta
+    double StepMedian = 0, StepLow = 0, StepHigh = 0; // when Reached > 0
+    double CarrierShare = 0, DenierShare = 0;         // means, of the ordinary persons
+};
+
+struct TSweepPlotData
+{
+    std::string Title;
+    std::string Subtitle;
+    std::string XLabel;
+    int Steps = 0;
+    std::vector<TSweepPoint> Points;
 };
 
 inline constexpr int PlotWidth = 960;
@@ -36,5 +59,10 @@ double NiceTickStep(double range, int wanted);
 // axes with ticks and labels, a legend and the title, as the bytes of an SVG or PNG
 // file. One painting serves both: Qt's painter onto an SVG generator or an image.
 std::string RenderPlot(const TPlotData& plot, TPlotFormat format);
+
+// A sweep of one input: above, the median step at which the rumour reached Berta with
+// its 10-90 % band; below, the mean final share of carriers and of deniers; both
+// against the input.
+std::string RenderSweepPlot(const TSweepPlotData& plot, TPlotFormat format);
 
 } // namespace zirpax::batch

@@ -26,7 +26,7 @@ std::uint64_t SlotCount(const TRunPlan& plan, unsigned workers)
 {
     // The counts of every step, and their rows of the table when the workers format it.
     const std::uint64_t perStep = sizeof(TStepCounts) + (plan.FormatCsv ? 48 : 0);
-    const std::uint64_t perRun = perStep * static_cast<std::uint64_t>(plan.Experiment.Steps);
+    const std::uint64_t perRun = perStep * static_cast<std::uint64_t>(plan.Sweep.Steps);
     return std::clamp<std::uint64_t>(ResultBudget / std::max<std::uint64_t>(perRun, 1), 1,
                                      SlotsPerWorker * workers);
 }
@@ -65,7 +65,7 @@ public:
     void Put(TRunResult&& result)
     {
         std::unique_lock lock(Mutex);
-        Slots[SlotOf(result.Run)] = std::move(result);
+        Slots[SlotOf(result.Pair)] = std::move(result);
         ResultReady.notify_one();
     }
 
@@ -129,11 +129,14 @@ void Work(const TRunPlan& plan, TReorderWindow& window)
             if (!window.WaitForRoom(*run))
                 return;
             TRunResult result;
-            result.Run = *run;
-            if (!ExecuteRun(*simulation, plan.Experiment, *run, result.Steps, plan.Stop))
+            result.Pair = *run;
+            result.Configuration = *run / plan.Sweep.Runs;
+            result.Run = *run % plan.Sweep.Runs;
+            const TExperiment experiment = plan.Sweep.Configuration(result.Configuration);
+            if (!ExecuteRun(*simulation, experiment, result.Run, result.Steps, plan.Stop))
                 return;
             if (plan.FormatCsv)
-                AppendCsvRows(result.Csv, plan.Experiment.Seed, *run, result.Steps);
+                AppendCsvRows(result.Csv, experiment, result.Run, result.Steps);
             window.Put(std::move(result));
         }
     } catch (...) {
@@ -146,11 +149,12 @@ void Work(const TRunPlan& plan, TReorderWindow& window)
 std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
                             const TProgressHook& progress)
 {
-    if (plan.RunCount == 0)
+    const std::uint64_t count = plan.End > plan.Begin ? plan.End - plan.Begin : 0;
+    if (count == 0)
         return 0;
     const auto workers =
-        static_cast<unsigned>(std::min<std::uint64_t>(std::max(plan.Threads, 1u), plan.RunCount));
-    TReorderWindow window(plan.FirstRun, plan.RunCount, SlotCount(plan, workers));
+        static_cast<unsigned>(std::min<std::uint64_t>(std::max(plan.Threads, 1u), count));
+    TReorderWindow window(plan.Begin, count, SlotCount(plan, workers));
 
     std::vector<std::thread> threads;
     threads.reserve(workers);
@@ -160,7 +164,7 @@ std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
     std::exception_ptr failure;
     std::uint64_t done = 0;
     try {
-        while (done < plan.RunCount && !StopAsked(plan)) {
+        while (done < count && !StopAsked(plan)) {
             bool timedOut = false;
             std::optional<TRunResult> result = window.Next(std::chrono::milliseconds(50), timedOut);
             if (!result && !timedOut)

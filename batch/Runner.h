@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Experiment.h"
+#include "Sweep.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,15 +11,17 @@
 
 namespace zirpax::batch {
 
-// One finished run, handed on in run order.
+// One finished run, handed on in the experiment's order of pairs.
 struct TRunResult
 {
+    std::uint64_t Pair = 0;          // configuration * runs + run
+    std::uint64_t Configuration = 0; // its index in the sweep
     std::uint64_t Run = 0;
     std::vector<TStepCounts> Steps;
     std::string Csv; // its rows of the per-step table, when asked for
 };
 
-// Receives the results of an experiment one run after another, in run order, on the
+// Receives the results of an experiment one run after another, in pair order, on the
 // thread that called RunExperiment. May throw to stop the experiment (a failed write).
 class TRunConsumer
 {
@@ -29,9 +32,9 @@ public:
 
 struct TRunPlan
 {
-    TExperiment Experiment;
-    std::uint64_t FirstRun = 0;
-    std::uint64_t RunCount = 0;
+    TSweep Sweep;
+    std::uint64_t Begin = 0; // the pairs [Begin, End) of the sweep
+    std::uint64_t End = 0;
     unsigned Threads = 1;
     bool FormatCsv = false; // let the workers format the rows, so the writer only copies
     const std::atomic<bool>* Stop = nullptr; // set from outside (an interrupt) to give up
@@ -40,8 +43,8 @@ struct TRunPlan
 // Called now and then on the consuming thread with the number of runs handed on.
 using TProgressHook = std::function<void(std::uint64_t done)>;
 
-// Plays runs FirstRun..FirstRun+RunCount-1 on `Threads` workers, each with its own
-// simulation, and hands every result to `consumer` in run order. Finished runs wait for
+// Plays the pairs Begin..End-1 of the sweep on `Threads` workers, each with its own
+// simulation, and hands every result to `consumer` in pair order. Finished runs wait for
 // an earlier one in a few slots per worker, no more than fit in a fixed memory budget,
 // so memory grows neither with the number of runs nor with threads times steps. An
 // exception from the consumer or a worker stops every worker and is rethrown; `Stop`

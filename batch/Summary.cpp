@@ -15,6 +15,14 @@ std::string Fixed(double value)
     return text.data();
 }
 
+// "seed,persons,anton_x,anton_y,berta_x,berta_y," of a row.
+std::string ConfigurationCells(const TExperiment& e)
+{
+    return std::to_string(e.Seed) + ',' + std::to_string(e.Persons) + ',' +
+           std::to_string(e.AntonX) + ',' + std::to_string(e.AntonY) + ',' +
+           std::to_string(e.BertaX) + ',' + std::to_string(e.BertaY) + ',';
+}
+
 } // namespace
 
 TRunOutcome OutcomeOf(std::span<const TStepCounts> steps)
@@ -39,15 +47,16 @@ TSummary::TSummary(int persons, int steps)
         Columns[i] = THistogram(ordinary);
 }
 
-std::string TSummary::RunHeader()
+std::string TSummary::Header()
 {
-    return std::string("seed,run,") + ColumnNames + "\n";
+    return std::string("seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,") +
+           ColumnNames + "\n";
 }
 
-std::string TSummary::RunLine(std::uint64_t seed, std::uint64_t run, const TRunOutcome& outcome)
+std::string TSummary::RunLine(const TExperiment& e, std::uint64_t run, const TRunOutcome& outcome)
 {
     const TStepCounts& f = outcome.Final;
-    return std::to_string(seed) + ',' + std::to_string(run) + ',' +
+    return ConfigurationCells(e) + std::to_string(run) + ",," +
            (outcome.BertaStep ? std::to_string(*outcome.BertaStep) : std::string()) + ',' +
            std::to_string(f.Carriers) + ',' + std::to_string(f.Deniers) + ',' +
            std::to_string(f.Passive) + ',' + std::to_string(f.Untouched) + '\n';
@@ -63,7 +72,7 @@ void TSummary::Add(const TRunOutcome& outcome)
     Columns[4].Add(outcome.Final.Untouched);
 }
 
-std::string TSummary::StatisticsBlock() const
+std::string TSummary::StatisticsRows(const TExperiment& e) const
 {
     struct TRow
     {
@@ -77,12 +86,13 @@ std::string TSummary::StatisticsBlock() const
         {"p90", [](const THistogram& h) { return h.Quantile(0.9); }},
     }};
 
-    std::string block = std::string("statistic,") + ColumnNames + "\nruns";
+    const std::string prefix = ConfigurationCells(e) + ',';
+    std::string block = prefix + "runs";
     for (const THistogram& h : Columns)
         block += ',' + std::to_string(h.Count());
     block += '\n';
     for (const TRow& row : Rows) {
-        block += row.Name;
+        block += prefix + row.Name;
         for (const THistogram& h : Columns)
             block += ',' + (h.Count() > 0 ? Fixed(row.Figure(h)) : std::string());
         block += '\n';

@@ -21,23 +21,28 @@ struct TRunOutcome
 
 TRunOutcome OutcomeOf(std::span<const TStepCounts> steps);
 
-// The per-run table of the summary and, at its end, the statistics over all runs:
-// mean, median, 10th and 90th percentile of each column. Keeps histograms, not the
-// runs, so its memory does not depend on how many runs there are.
+// The summary of one configuration: a row per run, then rows of statistics over its
+// runs. Both kinds share the columns of one table, a run row with the `statistic` cell
+// empty, a statistics row with the `run` cell empty, so that one call of any CSV reader
+// takes the whole file. Keeps histograms, not the runs, so its memory does not depend
+// on how many runs there are.
 class TSummary
 {
 public:
     TSummary(int persons, int steps);
 
-    static std::string RunHeader();
-    static std::string RunLine(std::uint64_t seed, std::uint64_t run, const TRunOutcome& outcome);
+    static std::string Header();
+    static std::string RunLine(const TExperiment& e, std::uint64_t run, const TRunOutcome& outcome);
 
     void Add(const TRunOutcome& outcome);
 
-    // A header row, then "runs" (how many runs give a value: for berta_step the runs in
-    // which the rumour reached Berta) and mean, median, p10, p90; a cell stays empty when
-    // no run gives a value.
-    std::string StatisticsBlock() const;
+    // "runs" (how many runs give a value: for berta_step the runs in which the rumour
+    // reached Berta), then mean, median, p10 and p90; a cell stays empty when no run
+    // gives a value.
+    std::string StatisticsRows(const TExperiment& e) const;
+
+    // berta_step, carriers, deniers, passive, untouched: the order of the columns.
+    const THistogram& Column(std::size_t i) const { return Columns.at(i); }
 
 private:
     // berta_step, carriers, deniers, passive, untouched: the order of the run table.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -19,50 +20,54 @@ constexpr std::uint64_t Mix64(std::uint64_t x)
 // PCG32 (O'Neill's XSH-RR output on a 64-bit LCG): small, fast and statistically
 // sound, with Lemire's bounded draw, which has no modulo bias and almost never
 // divides.
+//
+// The numbers come out of a block that is refilled in one go; the sequence is exactly
+// the one of the plain one-number-at-a-time PCG32. Why: one LCG step depends on the
+// one before, so drawing one number at a time waits a full multiply per number. The
+// refill instead keeps `Lanes` copies of the LCG, each `Lanes` numbers ahead of the one
+// before (an LCG can jump ahead: k steps are again one multiply and one add), so the
+// lanes are independent and the compiler puts them side by side in vector registers.
 class TPcg32
 {
 public:
+    static constexpr std::size_t Lanes = 8;
+    static constexpr std::size_t BlockSize = 64; // a multiple of Lanes
+
     TPcg32() { Seed(0); }
     explicit TPcg32(std::uint64_t seed) { Seed(seed); }
 
-    void Seed(std::uint64_t seed)
-    {
-        // The stream (increment) comes from the seed as well, so nearby seeds give
-        // unrelated sequences.
-        Increment = (Mix64(seed ^ 0xDA3E39CB94B95BDBu) << 1) | 1u;
-        State = 0;
-        Next();
-        State += Mix64(seed);
-        Next();
-    }
+    void Seed(std::uint64_t seed);
 
     std::uint32_t Next()
     {
-        const std::uint64_t old = State;
-        State = old * 6364136223846793005u + Increment;
-        const auto xorShifted = static_cast<std::uint32_t>(((old >> 18) ^ old) >> 27);
-        const auto rotation = static_cast<std::uint32_t>(old >> 59);
-        return (xorShifted >> rotation) | (xorShifted << ((32u - rotation) & 31u));
+        if (Used == BlockSize) [[unlikely]]
+            Refill();
+        return Block[Used++];
     }
 
-    // Uniform in 0..n-1; 0 for n = 0.
+    // Uniform in 0..n-1; 0 for n = 0. The rare second try lives out of line, which
+    // keeps this small enough to be inlined into the walk.
     std::uint32_t Random(std::uint32_t n)
     {
-        std::uint64_t m = std::uint64_t{Next()} * n;
-        auto low = static_cast<std::uint32_t>(m);
-        if (low < n) {
-            const std::uint32_t threshold = (0u - n) % n;
-            while (low < threshold) {
-                m = std::uint64_t{Next()} * n;
-                low = static_cast<std::uint32_t>(m);
-            }
-        }
+        const std::uint64_t m = std::uint64_t{Next()} * n;
+        if (static_cast<std::uint32_t>(m) < n) [[unlikely]]
+            return Retry(m, n);
         return static_cast<std::uint32_t>(m >> 32);
     }
 
+    static constexpr std::uint64_t Multiplier = 6364136223846793005u;
+
 private:
-    std::uint64_t State = 0;
+    void Refill();
+    std::uint32_t Retry(std::uint64_t m, std::uint32_t n);
+
+    // Lane j holds the LCG state of the j-th number of the next block.
+    std::array<std::uint64_t, Lanes> LaneStates{};
+    std::uint64_t LaneJump = 1;      // a jump by Lanes steps is state * LaneJump
+    std::uint64_t LaneIncrement = 0; //                          + LaneIncrement
     std::uint64_t Increment = 1;
+    std::array<std::uint32_t, BlockSize> Block{};
+    std::size_t Used = BlockSize;
 };
 
 // The window's generator: every re-seed takes the time of day. Two re-seeds within

@@ -54,6 +54,19 @@ inline const TMoveRule& RuleAt(int x, int y)
                      BorderOf[static_cast<std::size_t>(y)]];
 }
 
+// One person's move: one draw, bounded by the choices its position offers. Always
+// inlined: it is the body of the walk's loop, and a call per person costs as much as
+// the move itself.
+template <RandomSource R> [[gnu::always_inline]] inline void Move(TPerson& p, R& random)
+{
+    assert(IsCoordinate(p.X) && IsCoordinate(p.Y));
+    const TMoveRule& rule = RuleAt(p.X, p.Y);
+    const auto r = static_cast<std::size_t>(random.Random(rule.Choices));
+    assert(r < rule.Choices);
+    p.X += rule.DX[r];
+    p.Y += rule.DY[r];
+}
+
 } // namespace walk
 
 // Every person of the run, Anton and Berta included, stays or steps to a neighbouring
@@ -61,14 +74,8 @@ inline const TMoveRule& RuleAt(int x, int y)
 template <RandomSource R> void MovePersons(TSimulation& s, R& random)
 {
     random.Randomize();
-    for (TPerson& p : s.Persons.First(RunSize(s))) {
-        assert(IsCoordinate(p.X) && IsCoordinate(p.Y));
-        const walk::TMoveRule& rule = walk::RuleAt(p.X, p.Y);
-        const auto r = static_cast<std::size_t>(random.Random(rule.Choices));
-        assert(r < rule.Choices);
-        p.X += rule.DX[r];
-        p.Y += rule.DY[r];
-    }
+    for (TPerson& p : s.Persons.First(RunSize(s)))
+        walk::Move(p, random);
 }
 
 } // namespace zirpax

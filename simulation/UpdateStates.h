@@ -2,6 +2,9 @@
 
 #include "Model.h"
 
+#include <array>
+#include <cstdint>
+
 namespace zirpax {
 
 // The second half of a step: every cell tallies carriers (+1) and deniers (-1) on it,
@@ -11,5 +14,41 @@ namespace zirpax {
 // Without a run (fewer than two persons) there is no Berta: nobody counts and every
 // cell becomes "untouched".
 void UpdateStates(TSimulation& s);
+
+namespace tally {
+
+// What a person in each state adds to the tally of its cell: a lookup, since a
+// person's state is random and a branch on it would often be guessed wrong.
+inline constexpr std::array<std::int8_t, 256> Weight = [] {
+    std::array<std::int8_t, 256> w{};
+    w[static_cast<unsigned char>(StateCarrier)] = +1;
+    w[static_cast<unsigned char>(StateDenier)] = -1;
+    return w;
+}();
+
+inline std::int32_t WeightOf(char state)
+{
+    return Weight[static_cast<unsigned char>(state)];
+}
+
+// A cell's state from its tally. A negative tally means denial once the rumour has
+// reached Berta, and passive before; `onBerta` says the cell is Berta's, where a
+// balance turns to denial. Plain choices without branches: tallies are random, so a
+// branch would often be guessed wrong.
+inline char CellState(std::int32_t tally, bool bertaReached, bool onBerta)
+{
+    const char negative = bertaReached ? StateDenier : StatePassive;
+    const char balanced = onBerta ? StateDenier : StateUntouched;
+    return tally > 0 ? StateCarrier : (tally < 0 ? negative : balanced);
+}
+
+// Berta herself counts -1, so a tally of 0 or more on her cell means a carrier got
+// through.
+inline bool ReachesBerta(std::int32_t bertaTally)
+{
+    return bertaTally >= 0;
+}
+
+} // namespace tally
 
 } // namespace zirpax

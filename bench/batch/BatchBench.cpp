@@ -1,5 +1,6 @@
 // Runs per second at the default configuration with one worker and with every core, and
 // the tool's peak memory for 100 and for 10 000 runs.
+#include "batch/Outputs.h"
 #include "batch/Runner.h"
 #include "batch/StepBands.h"
 #include "batch/Summary.h"
@@ -42,17 +43,19 @@ public:
 void BM_RunsPerSecond(benchmark::State& state)
 {
     TRunPlan plan; // the window's defaults: 1800 persons, 0,0 and 59,59, 1000 steps
-    plan.Experiment.Seed = 1;
+    plan.Sweep.Seed = 1;
+    plan.Sweep.Runs = MaxRuns;
     plan.Threads = static_cast<unsigned>(state.range(0));
-    plan.RunCount = 8 * plan.Threads;
+    const std::uint64_t batch = 8 * plan.Threads;
     plan.FormatCsv = true;
     std::uint64_t runs = 0;
-    TAllOutputs outputs(plan.Experiment.Persons, plan.Experiment.Steps);
+    TAllOutputs outputs(zirpax::DefaultPersons, plan.Sweep.Steps);
     for (auto _ : state) {
+        plan.End = plan.Begin + batch;
         RunExperiment(plan, outputs);
         benchmark::DoNotOptimize(outputs.Bytes);
-        plan.FirstRun += plan.RunCount;
-        runs += plan.RunCount;
+        plan.Begin = plan.End;
+        runs += batch;
     }
     state.counters["runs_per_second"] =
         benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
@@ -64,6 +67,49 @@ BENCHMARK(BM_RunsPerSecond)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(5.0);
+
+// The same total of runs (40 at the defaults, 1800 persons, 1000 steps) as one
+// configuration and as a sweep of 5 (Berta in five cells), through the tool's own
+// outputs into /dev/null: a sweep must cost no more per run. Timed by the process's CPU
+// time, so that other work on a shared machine does not tilt one side; run both
+// interleaved (--benchmark_enable_random_interleaving=true) with repetitions.
+void BM_SweepRunsPerSecond(benchmark::State& state)
+{
+    const auto configurations = static_cast<int>(state.range(0));
+    TSweep sweep;
+    sweep.Seed = 1;
+    sweep.Bertas.clear();
+    for (int i = 0; i < configurations; ++i)
+        sweep.Bertas.push_back({59 - i, 59});
+    sweep.Runs = 40 / static_cast<std::uint64_t>(configurations);
+    TOutputPaths paths;
+    paths.CsvPath = "/dev/null";
+    paths.SummaryPath = "/dev/null";
+    paths.OutputsTyped = {"--csv", "--summary"};
+    std::uint64_t runs = 0;
+    for (auto _ : state) {
+        TOutputs outputs(paths, sweep, TShard{}, false);
+        outputs.Open({});
+        outputs.Begin();
+        TRunPlan plan;
+        plan.Sweep = sweep;
+        plan.End = sweep.Pairs();
+        plan.Threads = std::max(1u, std::thread::hardware_concurrency());
+        plan.FormatCsv = true;
+        runs += RunExperiment(plan, outputs);
+        outputs.End();
+        outputs.Commit();
+    }
+    state.counters["runs_per_cpu_second"] =
+        benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
+    state.counters["configurations"] = configurations;
+}
+BENCHMARK(BM_SweepRunsPerSecond)
+    ->Arg(1)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->MinTime(2.0);
 
 // Runs the tool with every output at the defaults and reads its peak resident memory
 // from the kernel; a child process per figure, so one figure cannot inherit another's.

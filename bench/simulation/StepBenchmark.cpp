@@ -1,6 +1,11 @@
-// One simulation step (walk, then tally and state update) as the step button runs it,
-// on a crowd that has already been mixing for a while, so that carriers, deniers and
-// untouched persons all occur and the branch predictor gets no easy ride.
+// One simulation step (walk, then tally and state update) on a crowd that has already
+// been mixing for a while, so that carriers, deniers and untouched persons all occur
+// and the branch predictor gets no easy ride. Times are per step; person_step is the
+// time per person and step.
+//
+// BM_Step is the step the window and the batch tool run (the fused fast path);
+// BM_Operations runs the same step as its separate operations, MovePersons then
+// UpdateStates, which stay the plain statement of the rules.
 #include "runtime/Random.h"
 #include "simulation/Simulation.h"
 
@@ -14,51 +19,60 @@ void PrepareRun(TSimulation& s, TClockRandom& random, int persons)
 {
     TStartValues defaults(persons, 0, 0, FieldSize - 1, FieldSize - 1);
     StartConfiguration(s, defaults, random);
-    for (int step = 0; step < 300; ++step) {
-        MovePersons(s, random);
-        UpdateStates(s);
-    }
+    for (int step = 0; step < 300; ++step)
+        Step(s, random);
 }
 
-void BM_Step(benchmark::State& state)
+void PerPersonStep(benchmark::State& state, int persons)
+{
+    state.counters["person_step"] = benchmark::Counter(
+        persons, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Runs `body` on a run of state.range(0) persons, one call per iteration.
+template <class Body> void OnRun(benchmark::State& state, Body body)
 {
     static TSimulation s; // as in the program: one long-lived state, never reallocated
     TClockRandom random;
     const auto persons = static_cast<int>(state.range(0));
     PrepareRun(s, random, persons);
     for (auto _ : state) {
-        Step(s, random);
-        benchmark::DoNotOptimize(s.Field[30][30]);
+        body(s, random);
+        benchmark::ClobberMemory();
     }
-    state.counters["person_step"] = benchmark::Counter(
-        persons, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerPersonStep(state, persons);
 }
-BENCHMARK(BM_Step)->Arg(1800)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_Step(benchmark::State& state)
+{
+    OnRun(state, [](TSimulation& s, TClockRandom& random) { Step(s, random); });
+}
+
+void BM_Operations(benchmark::State& state)
+{
+    OnRun(state, [](TSimulation& s, TClockRandom& random) {
+        MovePersons(s, random);
+        UpdateStates(s);
+        s.StepCount = static_cast<std::uint16_t>(s.StepCount + 1);
+    });
+}
 
 void BM_MovePersons(benchmark::State& state)
 {
-    static TSimulation s;
-    TClockRandom random;
-    PrepareRun(s, random, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        MovePersons(s, random);
-        benchmark::ClobberMemory();
-    }
+    OnRun(state, [](TSimulation& s, TClockRandom& random) { MovePersons(s, random); });
 }
-BENCHMARK(BM_MovePersons)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateStates(benchmark::State& state)
 {
-    static TSimulation s;
-    TClockRandom random;
-    PrepareRun(s, random, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        UpdateStates(s);
-        benchmark::ClobberMemory();
-    }
+    OnRun(state, [](TSimulation& s, TClockRandom&) { UpdateStates(s); });
 }
-BENCHMARK(BM_UpdateStates)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+BENCHMARK(BM_Step)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_Operations)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_MovePersons)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_UpdateStates)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
+
+// One bounded draw, and a block of them as the walk takes them.
 void BM_Draw(benchmark::State& state)
 {
     TPcg32 random(42);

@@ -129,8 +129,9 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
          1, "zirpax-batch: --summary: cannot write '/dev/full': No space left on device"},
         // Empty values are refused, not taken for defaults.
         {SmallRun({"--seed", "", "--csv", "precious.csv"}), 2, "zirpax-batch: --seed: empty value"},
-        {SmallRun({"--first-run", ""}), 2, "zirpax-batch: --first-run: empty value"},
-        {SmallRun({"--run-count", ""}), 2, "zirpax-batch: --run-count: empty value"},
+        {SmallRun({"--shard", ""}), 2, "zirpax-batch: --shard: empty value"},
+        {SmallRun({"--persons", ""}), 2, "zirpax-batch: --persons: empty value"},
+        {SmallRun({"--berta", ""}), 2, "zirpax-batch: --berta: empty value"},
         {SmallRun({"--threads", ""}), 2, "zirpax-batch: --threads: empty value"},
         {SmallRun({"--csv", ""}), 2, "zirpax-batch: --csv: empty value"},
         // A missing file name does not take the next option for one.
@@ -143,30 +144,76 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
         {{"--steps", "0", "--persons", "1"},
          2,
          "zirpax-batch: --steps: Value 0 not in range 1 to 65535"},
-        {{"--persons", "1", "--steps", "0"},
-         2,
-         "zirpax-batch: --persons: Value 1 not in range 2 to 5000"},
+        {{"--persons", "1", "--steps", "0"}, 2, "zirpax-batch: --persons: 1 is not in 2..5000"},
         // Every other bad value: one line, code 2, nothing touched.
         {{"--persons", "ten", "--csv", "precious.csv"},
          2,
          "zirpax-batch: --persons: 'ten' is not a whole number"},
-        {{"--anton", "60,0"}, 2, "zirpax-batch: --anton: Value 60 not in range 0 to 59"},
-        {{"--berta", "0,x"}, 2, "zirpax-batch: --berta: 'x' is not a whole number"},
+        {{"--anton", "60,0"},
+         2,
+         "zirpax-batch: --anton: '60,0' lies outside the field: X and Y run 0..59"},
+        {{"--berta", "0,x"},
+         2,
+         "zirpax-batch: --berta: '0,x' is not a cell X,Y of two whole numbers"},
+        {{"--berta", "1,2,3"},
+         2,
+         "zirpax-batch: --berta: '1,2,3' is not a cell X,Y of two whole numbers"},
         {{"--runs", "-5"}, 2, "zirpax-batch: --runs: '-5' is not a whole number"},
         {{"--seed", "-1"}, 2, "zirpax-batch: --seed: '-1' is not a whole number"},
         {{"--threads", "0"}, 2, "zirpax-batch: --threads: Value 0 not in range 1 to 4294967295"},
-        {{"--runs", "8", "--first-run", "8"},
+        {{"--shard", "3/3"},
          2,
-         "zirpax-batch: --first-run: 8 is not a run of 0..7"},
-        {{"--runs", "8", "--run-count", "9"},
+         "zirpax-batch: --shard: '3/3': I counts from 0 and must be below K"},
+        {{"--shard", "0/0"},
          2,
-         "zirpax-batch: --run-count: 9 runs from run 0 pass the last run 7"},
+         "zirpax-batch: --shard: '0/0': I counts from 0 and must be below K"},
+        {{"--shard", "1"}, 2, "zirpax-batch: --shard: '1' is not a shard I/K of two whole numbers"},
+        {{"--shard", "1/-2"},
+         2,
+         "zirpax-batch: --shard: '1/-2' is not a shard I/K of two whole numbers"},
+        // Ranges of persons.
+        {{"--persons", "200:5000"},
+         2,
+         "zirpax-batch: --persons: '200:5000' is neither a number N nor a range FROM:TO:STEP"},
+        {{"--persons", "200:5000:200:1"},
+         2,
+         "zirpax-batch: --persons: '200:5000:200:1' is neither a number N nor a range "
+         "FROM:TO:STEP"},
+        {{"--persons", "200:x:10"},
+         2,
+         "zirpax-batch: --persons: 'x' in '200:x:10' is not a whole number"},
+        {{"--persons", "200::10"},
+         2,
+         "zirpax-batch: --persons: '' in '200::10' is not a whole number"},
+        {{"--persons", "200:5000:-5"},
+         2,
+         "zirpax-batch: --persons: '-5' in '200:5000:-5' is not a whole number"},
+        {{"--persons", "5000:200:200"},
+         2,
+         "zirpax-batch: --persons: range '5000:200:200' runs backwards: FROM is above TO"},
+        {{"--persons", "200:5000:0"}, 2, "zirpax-batch: --persons: range '200:5000:0' has STEP 0"},
+        {{"--persons", "1:5000:200"},
+         2,
+         "zirpax-batch: --persons: 1 in '1:5000:200' is not in 2..5000"},
+        {{"--persons", "200:5001:200"},
+         2,
+         "zirpax-batch: --persons: 5001 in '200:5001:200' is not in 2..5000"},
+        // A configuration twice would be played twice under one name.
+        {{"--persons", "100:300:100", "--persons", "200"},
+         2,
+         "zirpax-batch: --persons: 200 is given twice"},
+        {{"--anton", "1,1", "--anton", "1,1"}, 2, "zirpax-batch: --anton: 1,1 is given twice"},
+        // A plot has one input on its x axis.
+        {{"--persons", "100", "--persons", "200", "--berta", "1,1", "--berta", "2,2", "--plot",
+          "p.svg"},
+         2,
+         "zirpax-batch: --plot: no plot for a sweep in which more than one of --persons, "
+         "--anton and --berta takes several values (4 configurations): a plot has one input "
+         "on its x axis; sweep one of them, or leave --plot out and plot the summary"},
         {{"--plot", "picture.gif"},
          2,
          "zirpax-batch: --plot: 'picture.gif' does not end in .svg or .png"},
-        {{"--persons", "10", "--persons", "20"},
-         2,
-         "zirpax-batch: --persons: given more than once"},
+        {{"--steps", "10", "--steps", "20"}, 2, "zirpax-batch: --steps: given more than once"},
         {{"--bogus"}, 2, "zirpax-batch: not expected: --bogus"},
         // The progress line never shares a line with output on the same terminal.
         {SmallRun({"--seed", "1", "--runs", "300", "--summary", "-"}), 0, "", 0, true, {}, true},
@@ -196,7 +243,7 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
             const std::vector<std::string> lines = VisibleLines(run.Out);
             const auto rows = std::ranges::count_if(
                 lines, [](const std::string& l) { return l.rfind("1,", 0) == 0; });
-            EXPECT_EQ(rows, 300);
+            EXPECT_EQ(rows, 300 + 5) << "a row per run and five of statistics";
             EXPECT_NE(run.Out.find("runs/s"), std::string::npos) << "no progress shown";
             // The bar alone on its line: "[###   ] 12/300 runs, 790.1 runs/s, 0:00:01 left".
             for (const std::string& l : lines) {
@@ -213,7 +260,7 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
         if (fault.Kept)
             EXPECT_EQ(precious, Precious);
         else
-            EXPECT_EQ(precious.rfind("seed,run,step,carriers", 0), 0u) << precious;
+            EXPECT_EQ(precious.rfind("# zirpax-batch --seed 1 ", 0), 0u) << precious;
         EXPECT_TRUE(fs::is_symlink(scratch.File("link-to-precious")));
         EXPECT_TRUE(fs::is_symlink(scratch.File("stdout-link")));
         // A hard link is another name of the old file: a replaced file leaves it be.

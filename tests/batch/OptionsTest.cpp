@@ -1,6 +1,8 @@
 #include "batch/Options.h"
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,15 +32,13 @@ TBatchOptions Options(std::vector<std::string> args, unsigned cores = 4)
 TEST(Options, DefaultsAreTheWindowsStartValues)
 {
     const TBatchOptions o = Options({}, 6);
-    EXPECT_EQ(o.Experiment.Persons, 1800);
-    EXPECT_EQ(o.Experiment.AntonX, 0);
-    EXPECT_EQ(o.Experiment.AntonY, 0);
-    EXPECT_EQ(o.Experiment.BertaX, 59);
-    EXPECT_EQ(o.Experiment.BertaY, 59);
-    EXPECT_EQ(o.Experiment.Steps, 1000);
-    EXPECT_EQ(o.Runs, 100u);
-    EXPECT_EQ(o.FirstRun, 0u);
-    EXPECT_EQ(o.RunCount, 100u);
+    EXPECT_EQ(o.Sweep.Persons, std::vector<int>{1800});
+    EXPECT_EQ(o.Sweep.Antons, (std::vector<TCell>{TCell{0, 0}}));
+    EXPECT_EQ(o.Sweep.Bertas, (std::vector<TCell>{TCell{59, 59}}));
+    EXPECT_EQ(o.Sweep.Steps, 1000);
+    EXPECT_EQ(o.Sweep.Runs, 100u);
+    EXPECT_EQ(o.Shard, TShard{});
+    EXPECT_FALSE(o.ShardGiven);
     EXPECT_EQ(o.Threads, 6u);
     EXPECT_FALSE(o.SeedGiven);
     // With no output named, the summary goes to standard output.
@@ -61,40 +61,90 @@ TEST(Options, EveryValueIsTaken)
                                      "18446744073709551615",
                                      "--threads",
                                      "2",
-                                     "--first-run",
-                                     "250",
-                                     "--run-count",
-                                     "250",
+                                     "--shard",
+                                     "3/8",
                                      "--csv",
                                      "-",
                                      "--summary",
                                      "s.txt",
                                      "--plot",
                                      "p.PNG"});
-    EXPECT_EQ(o.Experiment.Persons, 5000);
-    EXPECT_EQ(o.Experiment.AntonX, 12);
-    EXPECT_EQ(o.Experiment.AntonY, 59);
-    EXPECT_EQ(o.Experiment.BertaX, 0);
-    EXPECT_EQ(o.Experiment.BertaY, 3);
-    EXPECT_EQ(o.Experiment.Steps, 65535);
-    EXPECT_EQ(o.Runs, 1000u);
+    EXPECT_EQ(o.Sweep.Persons, std::vector<int>{5000});
+    EXPECT_EQ(o.Sweep.Antons, (std::vector<TCell>{TCell{12, 59}}));
+    EXPECT_EQ(o.Sweep.Bertas, (std::vector<TCell>{TCell{0, 3}}));
+    EXPECT_EQ(o.Sweep.Steps, 65535);
+    EXPECT_EQ(o.Sweep.Runs, 1000u);
     EXPECT_TRUE(o.SeedGiven);
-    EXPECT_EQ(o.Experiment.Seed, 18446744073709551615u);
+    EXPECT_EQ(o.Sweep.Seed, 18446744073709551615u);
     EXPECT_EQ(o.Threads, 2u);
-    EXPECT_EQ(o.FirstRun, 250u);
-    EXPECT_EQ(o.RunCount, 250u);
+    EXPECT_TRUE(o.ShardGiven);
+    EXPECT_EQ(o.Shard, (TShard{3, 8}));
     EXPECT_EQ(o.CsvPath, "-");
     EXPECT_EQ(o.SummaryPath, "s.txt");
     EXPECT_EQ(o.PlotPath, "p.PNG");
 }
 
-TEST(Options, RunCountDefaultsToTheRestOfTheExperiment)
+// Values add up in the order typed; a range gives FROM, FROM+STEP, ... up to TO.
+TEST(Options, SweepValuesInTheOrderGiven)
 {
-    const TBatchOptions o = Options({"--runs", "10", "--first-run", "7", "--seed", "0"});
-    EXPECT_EQ(o.FirstRun, 7u);
-    EXPECT_EQ(o.RunCount, 3u);
-    EXPECT_TRUE(o.SeedGiven);
-    EXPECT_EQ(o.Experiment.Seed, 0u);
+    struct TCase
+    {
+        std::vector<std::string> Args;
+        std::vector<int> Persons;
+    };
+    const std::vector<TCase> cases{
+        {{"--persons", "200:1000:200"}, {200, 400, 600, 800, 1000}},
+        {{"--persons", "200:1000:300"}, {200, 500, 800}},
+        {{"--persons", "7:7:5"}, {7}},
+        {{"--persons", "5000", "--persons", "2:4:1"}, {5000, 2, 3, 4}},
+        {{"--persons=10", "--persons", "30"}, {10, 30}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Options(c.Args).Sweep.Persons, c.Persons) << c.Args[1];
+    const TBatchOptions cells =
+        Options({"--berta", "3,4", "--anton", "1,1", "--berta", "0,0", "--anton", "2,2"});
+    EXPECT_EQ(cells.Sweep.Antons, (std::vector<TCell>{{1, 1}, {2, 2}}));
+    EXPECT_EQ(cells.Sweep.Bertas, (std::vector<TCell>{{3, 4}, {0, 0}}));
+}
+
+TEST(Sweep, ConfigurationsPersonsOutermostBertaFastest)
+{
+    TSweep s;
+    s.Persons = {100, 200};
+    s.Antons = {{0, 0}, {1, 1}};
+    s.Bertas = {{5, 5}, {6, 6}, {7, 7}};
+    s.Runs = 4;
+    ASSERT_EQ(s.Configurations(), 12u);
+    EXPECT_EQ(s.Pairs(), 48u);
+    const TExperiment c0 = s.Configuration(0);
+    EXPECT_EQ(std::tie(c0.Persons, c0.AntonX, c0.BertaX), std::make_tuple(100, 0, 5));
+    const TExperiment c1 = s.Configuration(1);
+    EXPECT_EQ(std::tie(c1.Persons, c1.AntonX, c1.BertaX), std::make_tuple(100, 0, 6));
+    const TExperiment c3 = s.Configuration(3);
+    EXPECT_EQ(std::tie(c3.Persons, c3.AntonX, c3.BertaX), std::make_tuple(100, 1, 5));
+    const TExperiment c11 = s.Configuration(11);
+    EXPECT_EQ(std::tie(c11.Persons, c11.AntonX, c11.BertaX), std::make_tuple(200, 1, 7));
+    EXPECT_EQ(s.Axis(), TSweepAxis::Several);
+}
+
+// K parts cover every pair once, in order, and differ in size by at most one.
+TEST(Shard, PartsAreContiguousAndNearEqual)
+{
+    for (const auto& [pairs, parts] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {12, 3}, {10, 3}, {7, 7}, {3, 5}, {1, 1}, {5000, 12}}) {
+        std::uint64_t next = 0;
+        std::uint64_t smallest = pairs;
+        std::uint64_t largest = 0;
+        for (std::uint64_t i = 0; i < parts; ++i) {
+            const TShard shard{i, parts};
+            EXPECT_EQ(shard.Begin(pairs), next) << i << "/" << parts << " of " << pairs;
+            next = shard.End(pairs);
+            smallest = std::min(smallest, shard.End(pairs) - shard.Begin(pairs));
+            largest = std::max(largest, shard.End(pairs) - shard.Begin(pairs));
+        }
+        EXPECT_EQ(next, pairs);
+        EXPECT_LE(largest - smallest, 1u);
+    }
 }
 
 // Threads beyond the cores would only cost memory.
@@ -116,7 +166,7 @@ TEST(Options, UnknownOrIncompleteOptionsAreRefused)
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--person", "10"},
                                                  {"--persons"},
                                                  {"stray"},
-                                                 {"--persons", "10", "--persons", "20"}}) {
+                                                 {"--runs", "10", "--runs", "20"}}) {
         EXPECT_THROW(Parse(args), EOptionError) << args[0];
     }
 }
@@ -128,11 +178,23 @@ TEST(Options, HelpIsReturnedNotRun)
     EXPECT_NE(line.Help.find("Usage: zirpax-batch"), std::string::npos);
 }
 
-TEST(Describe, NamesConfigurationRunsAndSeed)
+// The line at the top of every output plays the experiment again, and reads back.
+TEST(ExperimentArguments, ReadBackGiveTheSameExperiment)
 {
     const TBatchOptions o =
-        Options({"--persons", "300", "--anton", "1,2", "--berta", "3,4", "--steps", "50", "--runs",
-                 "40", "--first-run", "10", "--run-count", "5", "--seed", "9"});
-    EXPECT_EQ(Describe(o),
-              "300 persons, Anton at 1,2, Berta at 3,4, 50 steps, runs 10..14 of 40, seed 9");
+        Options({"--persons", "300:500:100", "--anton", "1,2", "--berta", "3,4", "--steps", "50",
+                 "--runs", "40", "--seed", "9", "--shard", "1/4"});
+    const std::string line = ExperimentArguments(o.Sweep, o.Shard, true);
+    EXPECT_EQ(line, "--seed 9 --steps 50 --runs 40 --persons 300 --persons 400 --persons 500 "
+                    "--anton 1,2 --berta 3,4 --shard 1/4");
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t space = line.find(' ', at);
+        words.push_back(line.substr(at, space - at));
+        at = space == std::string::npos ? space : space + 1;
+    }
+    const TBatchOptions again = Options(words);
+    EXPECT_EQ(again.Sweep, o.Sweep);
+    EXPECT_EQ(again.Shard, o.Shard);
+    EXPECT_EQ(ExperimentArguments(o.Sweep, o.Shard, false).find("--shard"), std::string::npos);
 }

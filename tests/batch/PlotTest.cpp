@@ -113,3 +113,46 @@ TEST(RenderPlot, EmptyExperimentStillDrawsAxes)
     // The x axis along the bottom of the plotting area.
     EXPECT_LT(QColor(image.pixel(500, 530)).lightness(), 100);
 }
+
+// A sweep: above, the median step with its band, broken where no run reached Berta;
+// below, the final shares, the carriers' at 100 % along the top of the lower panel.
+TEST(RenderSweepPlot, SvgAndPngShowTheSameSweep)
+{
+    TSweepPlotData plot;
+    plot.Title = "Rumour and denial by the number of persons";
+    plot.Subtitle = "seed 1";
+    plot.XLabel = "persons";
+    plot.Steps = 1000;
+    for (int persons = 200; persons <= 1000; persons += 200) {
+        TSweepPoint point;
+        point.X = persons;
+        point.Label = std::to_string(persons);
+        point.Runs = 10;
+        point.Reached = persons == 400 ? 0 : 10;
+        point.StepMedian = 600;
+        point.StepLow = 500;
+        point.StepHigh = 700;
+        point.CarrierShare = 1.0;
+        plot.Points.push_back(point);
+    }
+    const auto bluish = [](QColor c) { return c.blue() > c.red() + 60; };
+    for (TPlotFormat format : {TPlotFormat::Svg, TPlotFormat::Png}) {
+        SCOPED_TRACE(format == TPlotFormat::Svg ? "svg" : "png");
+        const QImage image = Picture(RenderSweepPlot(plot, format), format);
+        ASSERT_EQ(image.size(), QSize(PlotWidth, PlotHeight));
+        EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::white));
+        // The steps' axis runs to 800, so the median 600 lies a quarter down from 100.
+        EXPECT_TRUE(bluish(image.pixel(92, 150)))
+            << QColor(image.pixel(92, 150)).name().toStdString();
+        // Nothing between 200 and 600 persons: at 400 no run reached Berta.
+        EXPECT_EQ(QColor(image.pixel(310, 160)), QColor(Qt::white));
+        EXPECT_TRUE(bluish(image.pixel(700, 150)));
+        // Elsewhere the band covers 500..700.
+        EXPECT_NE(QColor(image.pixel(700, 160)), QColor(Qt::white));
+        EXPECT_TRUE(Reddish(image.pixel(915, 340)))
+            << QColor(image.pixel(915, 340)).name().toStdString();
+    }
+    const std::string svg = RenderSweepPlot(plot, TPlotFormat::Svg);
+    EXPECT_NE(svg.find(">persons</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
+}

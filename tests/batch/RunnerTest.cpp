@@ -13,7 +13,7 @@ using namespace zirpax::batch;
 
 namespace {
 
-// Keeps what an experiment hands on, and checks that it comes in run order.
+// Keeps what an experiment hands on, and checks that it comes in pair order.
 class TCollector final : public TRunConsumer
 {
 public:
@@ -21,7 +21,7 @@ public:
 
     void Consume(const TRunResult& result) override
     {
-        EXPECT_EQ(result.Run, Expected++);
+        EXPECT_EQ(result.Pair, Expected++);
         Csv += result.Csv;
         ++Runs;
     }
@@ -34,11 +34,12 @@ public:
 TRunPlan SmallPlan(std::uint64_t first, std::uint64_t count, unsigned threads)
 {
     TRunPlan plan;
-    plan.Experiment.Persons = 400;
-    plan.Experiment.Steps = 60;
-    plan.Experiment.Seed = 2024;
-    plan.FirstRun = first;
-    plan.RunCount = count;
+    plan.Sweep.Persons = {400};
+    plan.Sweep.Steps = 60;
+    plan.Sweep.Seed = 2024;
+    plan.Sweep.Runs = first + count;
+    plan.Begin = first;
+    plan.End = first + count;
     plan.Threads = threads;
     plan.FormatCsv = true;
     return plan;
@@ -46,9 +47,9 @@ TRunPlan SmallPlan(std::uint64_t first, std::uint64_t count, unsigned threads)
 
 std::string Table(const TRunPlan& plan)
 {
-    TCollector collector(plan.FirstRun);
+    TCollector collector(plan.Begin);
     RunExperiment(plan, collector);
-    EXPECT_EQ(collector.Runs, plan.RunCount);
+    EXPECT_EQ(collector.Runs, plan.End - plan.Begin);
     return collector.Csv;
 }
 
@@ -62,12 +63,35 @@ TEST(RunExperiment, OutputIsTheSameForEveryThreadCount)
         EXPECT_EQ(Table(SmallPlan(0, 23, threads)), one) << threads << " threads";
 }
 
-TEST(RunExperiment, ShardsConcatenatedEqualTheWhole)
+TEST(RunExperiment, PartsConcatenatedEqualTheWhole)
 {
     const std::string whole = Table(SmallPlan(0, 20, 2));
-    const std::string shards =
+    const std::string parts =
         Table(SmallPlan(0, 7, 2)) + Table(SmallPlan(7, 1, 1)) + Table(SmallPlan(8, 12, 3));
-    EXPECT_EQ(shards, whole);
+    EXPECT_EQ(parts, whole);
+}
+
+// Pairs run configuration by configuration, Berta's cell fastest; run r of a
+// configuration is the same wherever it stands in the sweep.
+TEST(RunExperiment, SweepPlaysEveryConfigurationInOrder)
+{
+    TRunPlan sweep = SmallPlan(0, 3, 2);
+    sweep.Sweep.Persons = {300, 200};
+    sweep.Sweep.Bertas = {{59, 59}, {5, 5}};
+    sweep.End = sweep.Sweep.Pairs();
+    ASSERT_EQ(sweep.End, 12u);
+    const std::string all = Table(sweep);
+    std::string alone;
+    for (int persons : {300, 200}) {
+        for (TCell berta : {TCell{59, 59}, TCell{5, 5}}) {
+            TRunPlan one = SmallPlan(0, 3, 1);
+            one.Sweep.Persons = {persons};
+            one.Sweep.Bertas = {berta};
+            alone += Table(one);
+        }
+    }
+    EXPECT_EQ(all, alone);
+    EXPECT_EQ(all.rfind("2024,300,0,0,59,59,0,1,", 0), 0u);
 }
 
 TEST(RunExperiment, EachRunHasItsStepsAndRows)
@@ -80,7 +104,7 @@ TEST(RunExperiment, EachRunHasItsStepsAndRows)
     for (char c : collector.Csv)
         rows += c == '\n';
     EXPECT_EQ(rows, 3u * 60u);
-    EXPECT_EQ(collector.Csv.rfind("2024,5,1,", 0), 0u) << "starts with run 5, step 1";
+    EXPECT_EQ(collector.Csv.rfind("2024,400,0,0,59,59,5,1,", 0), 0u) << "run 5, step 1";
 }
 
 // A consumer that fails (a full disk) must stop the workers and surface the error,
@@ -137,7 +161,7 @@ TEST(RunExperiment, WorkerFailureReachesTheCaller)
 {
     TCollector collector(0);
     TRunPlan plan = SmallPlan(0, 50, 2);
-    plan.Experiment.Persons = 1;
+    plan.Sweep.Persons = {1};
     EXPECT_THROW(RunExperiment(plan, collector), std::out_of_range);
     EXPECT_EQ(collector.Runs, 0u);
 }
@@ -148,7 +172,7 @@ TEST(RunExperiment, StopEndsTheWorkEarly)
 {
     std::atomic<bool> stop{false};
     TRunPlan plan = SmallPlan(0, 1000, 2);
-    plan.Experiment.Steps = 65535;
+    plan.Sweep.Steps = 65535;
     plan.Stop = &stop;
     class TStopAfterTwo final : public TRunConsumer
     {
@@ -173,8 +197,8 @@ TEST(RunExperiment, StopEndsTheWorkEarly)
 TEST(RunExperiment, LongRunsWithManyThreadsStillCompleteInOrder)
 {
     TRunPlan plan = SmallPlan(0, 5, 8);
-    plan.Experiment.Persons = 2;
-    plan.Experiment.Steps = 65535;
+    plan.Sweep.Persons = {2};
+    plan.Sweep.Steps = 65535;
     TCollector collector(0);
     EXPECT_EQ(RunExperiment(plan, collector), 5u);
     EXPECT_EQ(collector.Runs, 5u);

@@ -97,9 +97,13 @@ TEST(Summary, RunLineLeavesTheStepEmptyWhenBertaWasNeverReached)
 {
     TRunOutcome reached{12, {90, 5, 0, 3, true}};
     TRunOutcome never{std::nullopt, {0, 0, 2, 96, false}};
-    EXPECT_EQ(TSummary::RunHeader(), "seed,run,berta_step,carriers,deniers,passive,untouched\n");
-    EXPECT_EQ(TSummary::RunLine(7, 3, reached), "7,3,12,90,5,0,3\n");
-    EXPECT_EQ(TSummary::RunLine(7, 4, never), "7,4,,0,0,2,96\n");
+    TExperiment e;
+    e.Seed = 7;
+    e.Persons = 100;
+    EXPECT_EQ(TSummary::Header(), "seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,"
+                                  "berta_step,carriers,deniers,passive,untouched\n");
+    EXPECT_EQ(TSummary::RunLine(e, 3, reached), "7,100,0,0,59,59,3,,12,90,5,0,3\n");
+    EXPECT_EQ(TSummary::RunLine(e, 4, never), "7,100,0,0,59,59,4,,,0,0,2,96\n");
 }
 
 TEST(Summary, StatisticsOverRunsWithBertaStepOnlyWhereReached)
@@ -108,21 +112,25 @@ TEST(Summary, StatisticsOverRunsWithBertaStepOnlyWhereReached)
     summary.Add({10, {90, 8, 0, 0, true}});
     summary.Add({20, {80, 10, 0, 8, true}});
     summary.Add({std::nullopt, {0, 0, 2, 96, false}});
-    EXPECT_EQ(summary.StatisticsBlock(), "statistic,berta_step,carriers,deniers,passive,untouched\n"
-                                         "runs,2,3,3,3,3\n"
-                                         "mean,15.00,56.67,6.00,0.67,34.67\n"
-                                         "median,15.00,80.00,8.00,0.00,8.00\n"
-                                         "p10,11.00,16.00,1.60,0.00,1.60\n"
-                                         "p90,19.00,88.00,9.60,1.60,78.40\n");
+    TExperiment e;
+    e.Seed = 3;
+    e.Persons = 100;
+    e.BertaX = 1;
+    e.BertaY = 2;
+    EXPECT_EQ(summary.StatisticsRows(e), "3,100,0,0,1,2,,runs,2,3,3,3,3\n"
+                                         "3,100,0,0,1,2,,mean,15.00,56.67,6.00,0.67,34.67\n"
+                                         "3,100,0,0,1,2,,median,15.00,80.00,8.00,0.00,8.00\n"
+                                         "3,100,0,0,1,2,,p10,11.00,16.00,1.60,0.00,1.60\n"
+                                         "3,100,0,0,1,2,,p90,19.00,88.00,9.60,1.60,78.40\n");
 }
 
 TEST(Summary, NoRunReachingBertaLeavesItsFiguresEmpty)
 {
     TSummary summary(10, 5);
     summary.Add({std::nullopt, {0, 0, 1, 7, false}});
-    const std::string block = summary.StatisticsBlock();
-    EXPECT_NE(block.find("runs,0,1,1,1,1\n"), std::string::npos) << block;
-    EXPECT_NE(block.find("mean,,0.00,0.00,1.00,7.00\n"), std::string::npos) << block;
+    const std::string block = summary.StatisticsRows(TExperiment{});
+    EXPECT_NE(block.find(",,runs,0,1,1,1,1\n"), std::string::npos) << block;
+    EXPECT_NE(block.find(",,mean,,0.00,0.00,1.00,7.00\n"), std::string::npos) << block;
 }
 
 TEST(StepBands, SamplesAtMostTheWantedStepsEndingOnTheLast)

@@ -38,17 +38,29 @@ std::vector<long long> Fields(const std::string& row)
 
 } // namespace
 
-TEST(Tool, HelpNamesEveryOption)
+TEST(Tool, HelpNamesEveryOptionTheOrderOfConfigurationsAndTheExitCodes)
 {
     const TToolRun run = RunTool({"--help"});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(run.Err.empty()) << run.Err;
     for (const char* option :
-         {"--persons", "--anton", "--berta", "--steps", "--runs", "--seed", "--threads",
-          "--first-run", "--run-count", "--csv", "--summary", "--plot", "--help"})
+         {"--persons", "--anton", "--berta", "--steps", "--runs", "--seed", "--shard", "--threads",
+          "--csv", "--summary", "--plot", "--help", "FROM:TO:STEP", "zirpax-batch merge"})
         EXPECT_NE(run.Out.find(option), std::string::npos) << option;
+    // The help is wrapped; the order reads the same with its lines joined.
+    std::string joined = run.Out;
+    std::ranges::replace(joined, '\n', ' ');
+    EXPECT_NE(joined.find("persons outermost, then Anton, then Berta, each in the order "
+                          "given (ranges ascending); Berta's cell changes fastest"),
+              std::string::npos)
+        << run.Out;
     for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "\n  143 "})
         EXPECT_NE(run.Out.find(code), std::string::npos) << code;
+
+    const TToolRun merge = RunTool({"merge", "--help"});
+    EXPECT_EQ(merge.ExitCode, 0);
+    for (const char* option : {"--csv", "--summary", "--plot", "TABLE"})
+        EXPECT_NE(merge.Out.find(option), std::string::npos) << option;
 }
 
 // A device such as /dev/null may take several outputs: nothing there to garble.
@@ -78,19 +90,46 @@ TEST(Tool, SameSeedGivesTheSameBytesForAnyThreadCount)
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
-TEST(Tool, ShardsConcatenatedInOrderEqualOneWholeRun)
+// Run r of a configuration draws from (seed, r) whatever else the sweep holds: its rows
+// in a sweep are the rows it gives alone.
+TEST(Tool, SweepRowsOfAConfigurationEqualThatConfigurationAlone)
 {
-    const TToolRun whole = RunTool(With({"--seed", "5", "--csv", "-"}));
-    ASSERT_EQ(whole.ExitCode, 0) << whole.Err;
-    std::string joined;
-    for (const auto& [first, count] :
-         std::vector<std::pair<const char*, const char*>>{{"0", "3"}, {"3", "1"}, {"4", "4"}}) {
-        const TToolRun shard = RunTool(With({"--seed", "5", "--csv", "-", "--first-run", first,
-                                             "--run-count", count, "--threads", "2"}));
-        ASSERT_EQ(shard.ExitCode, 0) << shard.Err;
-        joined += shard.Out;
+    const std::vector<std::string> sweep{"--seed",  "4",         "--steps",     "30",      "--runs",
+                                         "3",       "--persons", "100:300:100", "--berta", "59,59",
+                                         "--berta", "10,10",     "--csv",       "-"};
+    const TToolRun all = RunTool(sweep);
+    ASSERT_EQ(all.ExitCode, 0) << all.Err;
+    struct TCase
+    {
+        const char* Persons;
+        const char* Berta;
+    };
+    std::string rows;
+    for (const TCase& c : std::vector<TCase>{{"100", "59,59"},
+                                             {"100", "10,10"},
+                                             {"200", "59,59"},
+                                             {"200", "10,10"},
+                                             {"300", "59,59"},
+                                             {"300", "10,10"}}) {
+        SCOPED_TRACE(std::string(c.Persons) + " persons, Berta at " + c.Berta);
+        const TToolRun alone = RunTool({"--seed", "4", "--steps", "30", "--runs", "3", "--persons",
+                                        c.Persons, "--berta", c.Berta, "--csv", "-"});
+        ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
+        const std::vector<std::string> lines = Lines(alone.Out);
+        ASSERT_EQ(lines.size(), 2u + 3u * 30u);
+        const std::string own = std::string("4,") + c.Persons + ",0,0," + c.Berta + ",";
+        for (std::size_t i = 2; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].rfind(own, 0), 0u) << lines[i];
+            rows += lines[i] + '\n';
+        }
     }
-    EXPECT_EQ(joined, whole.Out);
+    // The order of the configurations: persons outermost, Berta's cell fastest.
+    const std::vector<std::string> sweepLines = Lines(all.Out);
+    ASSERT_GE(sweepLines.size(), 2u);
+    std::string sweepRows;
+    for (std::size_t i = 2; i < sweepLines.size(); ++i)
+        sweepRows += sweepLines[i] + '\n';
+    EXPECT_EQ(sweepRows, rows);
 }
 
 TEST(Tool, TableHasAHeaderAndRowsThatAddUpToTheOrdinaryPersons)
@@ -98,15 +137,19 @@ TEST(Tool, TableHasAHeaderAndRowsThatAddUpToTheOrdinaryPersons)
     const TToolRun run = RunTool(With({"--seed", "3", "--csv", "-"}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const std::vector<std::string> lines = Lines(run.Out);
-    ASSERT_EQ(lines.size(), 1u + 8u * 40u);
-    EXPECT_EQ(lines[0], "seed,run,step,carriers,deniers,passive,untouched,berta_reached");
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(lines.size(), 2u + 8u * 40u);
+    EXPECT_EQ(lines[0], "# zirpax-batch --seed 3 --steps 40 --runs 8 --persons 300 --anton 0,0 "
+                        "--berta 59,59");
+    EXPECT_EQ(lines[1], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,"
+                        "deniers,passive,untouched,berta_reached");
+    for (std::size_t i = 2; i < lines.size(); ++i) {
         const std::vector<long long> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 8u) << lines[i];
+        ASSERT_EQ(f.size(), 13u) << lines[i];
         EXPECT_EQ(f[0], 3);
-        EXPECT_EQ(f[1], static_cast<long long>((i - 1) / 40));
-        EXPECT_EQ(f[2], static_cast<long long>((i - 1) % 40 + 1));
-        ASSERT_EQ(f[3] + f[4] + f[5] + f[6], 298) << lines[i];
+        EXPECT_EQ(f[1], 300);
+        EXPECT_EQ(f[6], static_cast<long long>((i - 2) / 40));
+        EXPECT_EQ(f[7], static_cast<long long>((i - 2) % 40 + 1));
+        ASSERT_EQ(f[8] + f[9] + f[10] + f[11], 298) << lines[i];
     }
 }
 
@@ -120,7 +163,8 @@ TEST(Tool, DifferentSeedsGiveDifferentRuns)
     const auto counts = [](const std::string& table) {
         std::string out;
         for (const std::string& line : Lines(table))
-            out += line.substr(line.find(',')) + '\n';
+            if (!line.starts_with('#'))
+                out += line.substr(line.find(',')) + '\n';
         return out;
     };
     EXPECT_NE(counts(a.Out), counts(b.Out));
@@ -136,7 +180,8 @@ TEST(Tool, ClockSeedIsPrintedWrittenAndRepeatable)
     ASSERT_EQ(first.Err.rfind(prefix, 0), 0u) << first.Err;
     const std::string seed =
         first.Err.substr(prefix.size(), first.Err.find(' ', prefix.size()) - prefix.size());
-    EXPECT_EQ(Lines(first.Out).at(1).rfind(seed + ",0,1,", 0), 0u);
+    EXPECT_EQ(Lines(first.Out).at(0).rfind("# zirpax-batch --seed " + seed + " ", 0), 0u);
+    EXPECT_EQ(Lines(first.Out).at(2).rfind(seed + ",300,0,0,59,59,0,1,", 0), 0u);
 
     const TToolRun again = RunTool(With({"--csv", "-", "--seed", seed}));
     ASSERT_EQ(again.ExitCode, 0);
@@ -149,14 +194,17 @@ TEST(Tool, SummaryNamesTheExperimentAndEndsWithStatistics)
     const TToolRun run = RunTool(With({"--seed", "11", "--summary", "-"}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const std::vector<std::string> lines = Lines(run.Out);
-    ASSERT_EQ(lines.size(), 2u + 8u + 1u + 6u);
-    EXPECT_EQ(lines[0], "# 300 persons, Anton at 0,0, Berta at 59,59, 40 steps, runs 0..7 of 8, "
-                        "seed 11");
-    EXPECT_EQ(lines[1], "seed,run,berta_step,carriers,deniers,passive,untouched");
-    EXPECT_EQ(lines[2].rfind("11,0,", 0), 0u);
-    EXPECT_EQ(lines[10], "");
-    EXPECT_EQ(lines[11], "statistic,berta_step,carriers,deniers,passive,untouched");
-    EXPECT_EQ(lines[16].rfind("p90,", 0), 0u);
+    ASSERT_EQ(lines.size(), 2u + 8u + 5u);
+    EXPECT_EQ(lines[0], "# zirpax-batch --seed 11 --steps 40 --runs 8 --persons 300 --anton 0,0 "
+                        "--berta 59,59");
+    EXPECT_EQ(lines[1], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,berta_step,"
+                        "carriers,deniers,passive,untouched");
+    EXPECT_EQ(lines[2].rfind("11,300,0,0,59,59,0,,", 0), 0u);
+    EXPECT_EQ(lines[10].rfind("11,300,0,0,59,59,,runs,", 0), 0u);
+    EXPECT_EQ(lines[14].rfind("11,300,0,0,59,59,,p90,", 0), 0u);
+    // Every row has the columns of the header.
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(std::ranges::count(lines[i], ','), 12) << lines[i];
 }
 
 TEST(Tool, PngPlotIsAPngFile)

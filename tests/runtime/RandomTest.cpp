@@ -22,6 +22,70 @@ TEST(Pcg32, SameSeedGivesSameSequenceOtherSeedAnother)
     EXPECT_NE(sa, sc);
 }
 
+// PCG32 one number at a time, as O'Neill's reference gives it, seeded as TPcg32 seeds.
+class ReferencePcg32
+{
+public:
+    explicit ReferencePcg32(std::uint64_t seed)
+    {
+        Increment = (zirpax::Mix64(seed ^ 0xDA3E39CB94B95BDBu) << 1) | 1u;
+        State = 0;
+        Next();
+        State += zirpax::Mix64(seed);
+        Next();
+    }
+
+    std::uint32_t Next()
+    {
+        const std::uint64_t old = State;
+        State = old * 6364136223846793005u + Increment;
+        const auto xorShifted = static_cast<std::uint32_t>(((old >> 18) ^ old) >> 27);
+        const auto rotation = static_cast<std::uint32_t>(old >> 59);
+        return (xorShifted >> rotation) | (xorShifted << ((32u - rotation) & 31u));
+    }
+
+private:
+    std::uint64_t State;
+    std::uint64_t Increment;
+};
+
+// The block refill must give the very sequence of the one-at-a-time generator, across
+// block ends, after a re-seed in the middle of a block, and for any seed: the batch
+// tool's results for a seed depend on it.
+TEST(Pcg32, BlocksGiveThePlainSequence)
+{
+    for (std::uint64_t seed : {0ull, 1ull, 42ull, 0xFFFFFFFFFFFFFFFFull, 0x123456789ABCDEFull}) {
+        SCOPED_TRACE(seed);
+        TPcg32 blocks(seed);
+        ReferencePcg32 plain(seed);
+        for (std::size_t i = 0; i < 5 * TPcg32::BlockSize + 3; ++i)
+            ASSERT_EQ(blocks.Next(), plain.Next()) << "number " << i;
+
+        blocks.Seed(seed + 1);
+        ReferencePcg32 again(seed + 1);
+        for (std::size_t i = 0; i < 2 * TPcg32::BlockSize + 1; ++i)
+            ASSERT_EQ(blocks.Next(), again.Next()) << "number " << i << " after re-seeding";
+    }
+}
+
+// Lemire's bounded draw on the plain sequence, with its second tries; bounds just above
+// 2^31 need one about every other draw, so the rare path is exercised as well.
+TEST(Pcg32, BoundedDrawsTakeTheirNumbersInOrder)
+{
+    TPcg32 blocks(77);
+    ReferencePcg32 plain(77);
+    const auto lemire = [&](std::uint32_t n) {
+        std::uint64_t m = std::uint64_t{plain.Next()} * n;
+        const std::uint32_t threshold = n == 0 ? 0 : (0u - n) % n;
+        while (static_cast<std::uint32_t>(m) < threshold)
+            m = std::uint64_t{plain.Next()} * n;
+        return static_cast<std::uint32_t>(m >> 32);
+    };
+    for (std::uint32_t n : {3u, 4u, 5u, 60u, 0x80000001u, 0xFFFFFFFFu, 0u, 1u})
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(blocks.Random(n), lemire(n)) << "n = " << n << ", draw " << i;
+}
+
 TEST(Pcg32, RandomStaysBelowItsBound)
 {
     TPcg32 random(5);

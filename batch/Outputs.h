@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Options.h"
+#include "OutputFile.h"
+#include "Plot.h"
+#include "Runner.h"
+#include "StepBands.h"
+#include "Summary.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zirpax::batch {
+
+// Every output a command asks for, fed run by run in the experiment's order: the table,
+// the summary and the plot. Playing an experiment and merging shards both feed it, so
+// both write the same bytes.
+class TOutputs final : public TRunConsumer
+{
+public:
+    // Looks at every output, in the order typed, before anything is created: a path that
+    // cannot be written, or two outputs naming one file, throw EOutputError and leave
+    // everything untouched. `shard` is written into the outputs when `shardGiven`.
+    TOutputs(const TOutputPaths& paths, const TSweep& sweep, TShard shard, bool shardGiven);
+
+    bool WantsCsv() const { return Csv != nullptr; }
+    bool AnyOnTerminal() const;
+    // Whether an output goes out as it is written (standard output, a pipe), where a
+    // failure half-way cannot be taken back.
+    bool AnyStreams() const;
+
+    // Creates the temporaries; a failure leaves nothing behind.
+    void Open(const std::function<void()>& beforeTerminalWrite);
+    // Writes the first lines: the experiment's line and the header.
+    void Begin();
+    // Takes the next run; a result without table rows gets them formatted here.
+    void Consume(const TRunResult& result) override;
+    // Completes every output and flushes it to the disk, still under its temporary name.
+    void End();
+    void Commit();
+    void DiscardAll() noexcept;
+
+private:
+    std::vector<TOutputFile*> Files() const;
+    void EndConfiguration();
+    std::string PlotTitle() const;
+    std::string PlotSubtitle() const;
+
+    TOutputPaths Paths;
+    TSweep Sweep;
+    TShard Shard;
+    bool ShardGiven;
+    std::unique_ptr<TOutputFile> Csv;
+    std::unique_ptr<TOutputFile> SummaryFile;
+    std::unique_ptr<TOutputFile> PlotFile;
+    // The configuration under way and its statistics.
+    std::optional<std::uint64_t> Current;
+    TExperiment Experiment;
+    std::optional<TSummary> Summary;
+    std::optional<TStepBands> Bands; // a plot of one configuration
+    std::vector<TSweepPoint> Points; // a plot of a sweep
+    std::string Rows;
+};
+
+} // namespace zirpax::batch

@@ -1,0 +1,250 @@
+#include "RunTool.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Nine (configuration, run) pairs: three person counts of three runs each.
+const std::vector<std::string> Experiment{"--seed", "8",         "--steps",     "25",      "--runs",
+                                          "3",      "--persons", "100:300:100", "--berta", "20,20"};
+
+std::vector<std::string> Play(std::vector<std::string> args)
+{
+    args.insert(args.begin(), Experiment.begin(), Experiment.end());
+    return args;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// One process's outputs of the whole experiment, and the shards' tables, made once.
+class Merge : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Scratch = new TScratchFolder;
+        const TToolRun whole =
+            RunTool(Play({"--csv", File("whole.csv"), "--summary", File("whole-summary.csv"),
+                          "--plot", File("whole.svg")}));
+        ASSERT_EQ(whole.ExitCode, 0) << whole.Err;
+        const TToolRun gzip = RunTool(Play({"--csv", File("whole.csv.gz")}));
+        ASSERT_EQ(gzip.ExitCode, 0) << gzip.Err;
+        for (int parts : {2, 3, 4, 12}) {
+            for (int i = 0; i < parts; ++i) {
+                const std::string shard = std::to_string(i) + "/" + std::to_string(parts);
+                for (const char* ext : {".csv", ".csv.gz"}) {
+                    const TToolRun run = RunTool(Play(
+                        {"--shard", shard, "--threads", "2", "--csv", File(Name(i, parts, ext))}));
+                    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+                }
+            }
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete Scratch;
+        Scratch = nullptr;
+    }
+
+    static std::string File(const std::string& name) { return Scratch->File(name); }
+    static std::string Name(int i, int parts, const char* ext)
+    {
+        return "part-" + std::to_string(i) + "-of-" + std::to_string(parts) + ext;
+    }
+
+    static TScratchFolder* Scratch;
+};
+
+TScratchFolder* Merge::Scratch = nullptr;
+
+} // namespace
+
+// Whatever the cut and the order the tables come in, plain or gzip, the merge writes
+// what one process writes, byte for byte; a gzip output is the same gzip bytes.
+TEST_F(Merge, ShardsInAnyOrderGiveTheBytesOfOneProcess)
+{
+    struct TCase
+    {
+        int Parts;
+        std::vector<int> Order;
+        std::vector<const char*> Ext; // per shard, in Order
+        bool GzipOut;
+    };
+    const std::vector<TCase> cases{
+        {3, {2, 0, 1}, {".csv", ".csv", ".csv"}, false},
+        {4, {3, 1, 0, 2}, {".csv.gz", ".csv.gz", ".csv.gz", ".csv.gz"}, true},
+        {2, {1, 0}, {".csv.gz", ".csv"}, false},
+        // More parts than pairs: three shards hold no runs, only their header.
+        {12,
+         {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+         {".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv", ".csv.gz",
+          ".csv.gz"},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Parts) + " parts");
+        TScratchFolder out;
+        const std::string table = out.File(c.GzipOut ? "table.csv.gz" : "table.csv");
+        std::vector<std::string> args{
+            "merge", "--csv", table, "--summary", out.File("s.csv"), "--plot", out.File("p.svg")};
+        for (std::size_t k = 0; k < c.Order.size(); ++k)
+            args.push_back(File(Name(c.Order[k], c.Parts, c.Ext[k])));
+        const TToolRun run = RunTool(args);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_TRUE(run.Err.empty()) << run.Err;
+        EXPECT_EQ(ReadFile(table), ReadFile(File(c.GzipOut ? "whole.csv.gz" : "whole.csv")));
+        EXPECT_EQ(ReadFile(out.File("s.csv")), ReadFile(File("whole-summary.csv")));
+        EXPECT_EQ(ReadFile(out.File("p.svg")), ReadFile(File("whole.svg")));
+    }
+    // The gzip table holds the plain one.
+    const TToolRun plain = RunTool({"merge", "--csv", "-", File("whole.csv.gz")});
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+    EXPECT_EQ(plain.Out, ReadFile(File("whole.csv")));
+}
+
+// Every way the tables can fail to be one whole experiment: exit code 2, one line
+// naming the fault (and the file and line of a bad row), and no file written.
+TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
+{
+    const std::string part1 = ReadFile(File(Name(1, 3, ".csv")));
+    const auto replaceLine = [](std::string text, int line, const std::string& with) {
+        std::size_t at = 0;
+        for (int i = 1; i < line; ++i)
+            at = text.find('\n', at) + 1;
+        return text.replace(at, text.find('\n', at) - at, with);
+    };
+    WriteFile(File("bad-row.csv"), replaceLine(part1, 5, "8,200,0,0,20,20,0,3,1,0,0,x,0"));
+    WriteFile(File("bad-sum.csv"), replaceLine(part1, 6, "8,200,0,0,20,20,0,4,1,0,0,1,0"));
+    WriteFile(File("leading-zero.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,0,01,0,0,0,198,0"));
+    WriteFile(File("no-end.csv"), part1.substr(0, part1.size() - 1));
+    WriteFile(File("short.csv"), part1.substr(0, part1.rfind('\n', part1.size() - 2) + 1));
+    WriteFile(File("extra.csv"), part1 + part1.substr(part1.rfind('\n', part1.size() - 2) + 1));
+    WriteFile(File("not-ours.csv"), "a,b,c\n1,2,3\n");
+    WriteFile(File("wrong-run.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,1,1,0,0,0,198,0"));
+    const std::string gz = ReadFile(File(Name(1, 3, ".csv.gz")));
+    WriteFile(File("cut.csv.gz"), gz.substr(0, gz.size() / 2));
+    for (const auto& [name, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"other-seed.csv",
+              {"--seed", "9", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+               "20,20", "--shard", "1/3"}},
+             {"other-runs.csv",
+              {"--seed", "8", "--steps", "25", "--runs", "4", "--persons", "100:300:100", "--berta",
+               "20,20", "--shard", "1/3"}},
+             {"other-persons.csv",
+              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100",
+               "--persons", "400", "--berta", "20,20", "--shard", "1/3"}},
+             {"two-axes.csv",
+              {"--seed", "8", "--steps", "5", "--runs", "1", "--persons", "100:200:100", "--berta",
+               "1,1", "--berta", "2,2"}}}) {
+        std::vector<std::string> full = args;
+        full.insert(full.end(), {"--csv", File(name)});
+        const TToolRun run = RunTool(full);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    }
+    const std::string p0 = File(Name(0, 3, ".csv"));
+    const std::string p1 = File(Name(1, 3, ".csv"));
+    const std::string p2 = File(Name(2, 3, ".csv.gz"));
+    struct TCase
+    {
+        std::vector<std::string> Tables;
+        std::string Message; // the line on standard error, after "zirpax-batch: "
+    };
+    const std::vector<TCase> cases{
+        {{p0, p2},
+         "no table holds run 0 of persons 200, Anton at 0,0, Berta at 20,20: a shard "
+         "is missing"},
+        {{p1, p2},
+         "no table holds run 0 of persons 100, Anton at 0,0, Berta at 20,20: a shard "
+         "is missing"},
+        {{p0, p1},
+         "no table holds run 0 of persons 300, Anton at 0,0, Berta at 20,20: a shard "
+         "is missing"},
+        {{p0, p1, p2, File(Name(1, 3, ".csv.gz"))},
+         "run 0 of persons 200, Anton at 0,0, Berta at 20,20 is in both " + p1 + " and " +
+             File(Name(1, 3, ".csv.gz"))},
+        {{p0, p1, p2, File("whole.csv")},
+         "run 0 of persons 100, Anton at 0,0, Berta at 20,20 is in both " + p0 + " and " +
+             File("whole.csv")},
+        {{p0, File("other-seed.csv"), p2},
+         File("other-seed.csv") + " and " + p0 +
+             " are tables of different experiments: their seeds 9 and 8 differ"},
+        {{p0, File("other-runs.csv"), p2},
+         File("other-runs.csv") + " and " + p0 +
+             " are tables of different experiments: their runs 4 and 3 differ"},
+        {{p0, File("other-persons.csv"), p2},
+         File("other-persons.csv") + " and " + p0 +
+             " are tables of different experiments: their configurations differ"},
+        {{p0, File("bad-row.csv"), p2},
+         File("bad-row.csv") + ":5: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
+                               "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'"},
+        {{p0, File("bad-sum.csv"), p2},
+         File("bad-sum.csv") + ":6: the counts do not add up to the 198 ordinary persons or "
+                               "berta_reached is not 0 or 1: '8,200,0,0,20,20,0,4,1,0,0,1,0'"},
+        {{p0, File("leading-zero.csv"), p2},
+         File("leading-zero.csv") + ":3: step 1 of run 0 of persons 200, Anton at 0,0, Berta "
+                                    "at 20,20 expected, found '8,200,0,0,20,20,0,01,0,0,0,198,0'"},
+        {{p0, File("wrong-run.csv"), p2},
+         File("wrong-run.csv") + ":3: step 1 of run 0 of persons 200, Anton at 0,0, Berta at "
+                                 "20,20 expected, found '8,200,0,0,20,20,1,1,0,0,0,198,0'"},
+        {{p0, File("no-end.csv"), p2},
+         File("no-end.csv") + ":77: the file ends in the middle of a row"},
+        {{p0, File("short.csv"), p2},
+         File("short.csv") + ": ends after line 76, before step 25 of run 2 of persons 200, "
+                             "Anton at 0,0, Berta at 20,20"},
+        {{p0, File("extra.csv"), p2},
+         File("extra.csv") +
+             ":78: a row after the last run the table holds (run 2 of persons "
+             "200, Anton at 0,0, Berta at 20,20): "
+             "'8,200,0,0,20,20,2,25," +
+             part1.substr(part1.rfind(",25,") + 4, part1.size() - part1.rfind(",25,") - 5) + "'"},
+        {{p0, File("not-ours.csv")},
+         File("not-ours.csv") + ":1: not a table of zirpax-batch: its first line must be the "
+                                "experiment's, '# zirpax-batch --seed ...'"},
+        {{p0, File("whole-summary.csv")},
+         File("whole-summary.csv") +
+             ":2: the header is not seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,"
+             "carriers,deniers,passive,untouched,berta_reached"},
+        {{p0, File("missing.csv")},
+         File("missing.csv") + ": cannot read: No such file or directory"},
+        {{p0, File("cut.csv.gz"), p2},
+         File("cut.csv.gz") + ": cannot read after line <N>: unexpected end of file"},
+        {{File("two-axes.csv")},
+         "--plot: no plot for a sweep in which more than one of --persons, --anton and "
+         "--berta takes several values (4 configurations): a plot has one input on its x "
+         "axis; sweep one of them, or leave --plot out and plot the summary"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Message);
+        for (bool toStandardOutput : {false, true}) {
+            TScratchFolder out;
+            std::vector<std::string> args{
+                "merge",          "--csv",           toStandardOutput ? "-" : out.File("t.csv.gz"),
+                "--summary",      out.File("s.csv"), "--plot",
+                out.File("p.svg")};
+            args.insert(args.end(), c.Tables.begin(), c.Tables.end());
+            const TToolRun run = RunTool(args);
+            EXPECT_EQ(run.ExitCode, 2);
+            std::string expected = "zirpax-batch: " + c.Message + "\n";
+            const std::size_t number = expected.find("<N>");
+            if (number != std::string::npos) {
+                EXPECT_EQ(run.Err.substr(0, number), expected.substr(0, number));
+                EXPECT_TRUE(run.Err.ends_with(expected.substr(number + 3))) << run.Err;
+            } else {
+                EXPECT_EQ(run.Err, expected);
+            }
+            EXPECT_TRUE(run.Out.empty()) << "streamed before the fault was found";
+            EXPECT_TRUE(FolderContents(out.Path).empty());
+        }
+    }
+}

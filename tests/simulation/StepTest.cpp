@@ -1,0 +1,151 @@
+// Step is the fast path the window and the batch tool run; MovePersons followed by
+// UpdateStates is the plain statement of the rules. Here the two play the same runs
+// side by side and must agree on every person, every cell, the flag, the counter and
+// the draws taken.
+#include "ScriptedRandom.h"
+#include "simulation/Simulation.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zirpax;
+
+namespace {
+
+// The reference: the operations one after another, as the step command plays them.
+template <class R> void ReferenceStep(TSimulation& s, R& random)
+{
+    MovePersons(s, random);
+    UpdateStates(s);
+    s.StepCount = static_cast<std::uint16_t>(s.StepCount + 1);
+}
+
+// Compares everything a step may change or must leave alone; stops at the first
+// difference, so a failure names one person or cell.
+void ExpectSame(const TSimulation& fast, const TSimulation& reference, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_EQ(fast.PersonCount, reference.PersonCount);
+    ASSERT_EQ(fast.StepCount, reference.StepCount);
+    ASSERT_EQ(fast.BertaReached, reference.BertaReached);
+    for (int k = 1; k <= MaxPersons; ++k) {
+        const TPerson& a = fast.Persons[k];
+        const TPerson& b = reference.Persons[k];
+        ASSERT_TRUE(a.X == b.X && a.Y == b.Y && a.State == b.State) << "person " << k;
+    }
+    for (int x = 0; x < FieldSize; ++x)
+        for (int y = 0; y < FieldSize; ++y) {
+            const TCell& a = fast.Field[x][y];
+            const TCell& b = reference.Field[x][y];
+            ASSERT_TRUE(a.State == b.State && a.Tally == b.Tally)
+                << "cell (" << x << ", " << y << "): " << a.State << " " << a.Tally << " vs "
+                << b.State << " " << b.Tally;
+        }
+}
+
+// A run whose field and unused table entries hold leftovers, as after an earlier run:
+// the step must not lean on anything it did not write itself.
+std::unique_ptr<TSimulation> Start(int persons, TCellPosition anton, TCellPosition berta,
+                                   std::uint64_t seed)
+{
+    auto s = std::make_unique<TSimulation>();
+    for (int k = 1; k <= MaxPersons; ++k)
+        s->Persons[k] = {k % FieldSize, (7 * k) % FieldSize, StateCarrier};
+    for (auto& column : s->Field)
+        for (TCell& cell : column)
+            cell = {'?', 1234};
+    FixedSeedRandom random(seed);
+    TStartValues values(persons, anton.X, anton.Y, berta.X, berta.Y);
+    StartConfiguration(*s, values, random);
+    return s;
+}
+
+struct RunCase
+{
+    int persons;
+    TCellPosition anton;
+    TCellPosition berta;
+    int steps;
+};
+
+// Few and many persons; the seed persons in corners, on edges, inside and on one cell,
+// so that the rumour reaches Berta early in some runs and late or never in others.
+const RunCase RunCases[] = {
+    {2, {0, 0}, {0, 0}, 300},
+    {2, {0, 0}, {0, 1}, 300},
+    {3, {5, 5}, {5, 6}, 300},
+    {40, {30, 30}, {30, 31}, 600},
+    {300, {0, 59}, {20, 40}, 1000},
+    {DefaultPersons, {0, 0}, {59, 59}, 400},
+    {MaxPersons, {59, 59}, {0, 0}, 200},
+    {MaxPersons - 1, {30, 0}, {0, 30}, 200},
+};
+
+} // namespace
+
+TEST(Step, FusedStepMatchesTheOperationsOverManyRandomSteps)
+{
+    std::uint64_t seed = 1;
+    for (const RunCase& c : RunCases) {
+        ++seed;
+        const std::string run = "persons " + std::to_string(c.persons);
+        auto fast = Start(c.persons, c.anton, c.berta, seed);
+        auto reference = Start(c.persons, c.anton, c.berta, seed);
+        FixedSeedRandom fastRandom(seed * 1000);
+        FixedSeedRandom referenceRandom(seed * 1000);
+        bool reached = false;
+        for (int step = 1; step <= c.steps; ++step) {
+            Step(*fast, fastRandom);
+            ReferenceStep(*reference, referenceRandom);
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectSame(*fast, *reference, run + ", step " + std::to_string(step)));
+            // Both took the same number of draws: the generators are still in step.
+            ASSERT_EQ(fastRandom.Next(), referenceRandom.Next()) << run << ", step " << step;
+            reached = reached || fast->BertaReached;
+        }
+        if (c.persons >= 40) {
+            EXPECT_TRUE(reached) << run << ": the rumour never reached Berta, so the runs "
+                                 << "left the rule for her cell untried";
+        }
+    }
+}
+
+TEST(Step, DrawsLikeTheWalk)
+{
+    auto fast = Start(DefaultPersons, DefaultAnton, DefaultBerta, 3);
+    auto reference = Start(DefaultPersons, DefaultAnton, DefaultBerta, 3);
+    CountingRandom fastNumbers, referenceNumbers;
+    ScriptedRandom fastLog({}, 0), referenceLog({}, 0);
+    for (int step = 0; step < 3; ++step) {
+        Step(*fast, fastLog);
+        ReferenceStep(*reference, referenceLog);
+    }
+    EXPECT_EQ(fastLog.Log, referenceLog.Log); // one re-seed, then one bound per person
+    ExpectSame(*fast, *reference, "always 0");
+
+    for (int step = 0; step < 50; ++step) {
+        Step(*fast, fastNumbers);
+        ReferenceStep(*reference, referenceNumbers);
+    }
+    ExpectSame(*fast, *reference, "counting");
+}
+
+TEST(Step, WithoutARunEveryCellIsUntouchedAndTheCounterMoves)
+{
+    auto fast = std::make_unique<TSimulation>();
+    auto reference = std::make_unique<TSimulation>();
+    for (TSimulation* s : {fast.get(), reference.get()}) {
+        s->Persons[1] = {4, 4, StateCarrier};
+        s->Field[4][4] = {StateCarrier, 3};
+        s->StepCount = 65535;
+    }
+    ScriptedRandom fastRandom, referenceRandom;
+    Step(*fast, fastRandom);
+    ReferenceStep(*reference, referenceRandom);
+    ExpectSame(*fast, *reference, "no run");
+    EXPECT_EQ(fast->StepCount, 0);
+    EXPECT_EQ(fastRandom.Log, referenceRandom.Log);
+}
