@@ -1,6 +1,6 @@
 #include "Experiment.h"
 
-#include "BatchRandom.h"
+#include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
 
 #include <array>
@@ -29,7 +29,7 @@ bool ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
                 std::vector<TStepCounts>& steps, const std::atomic<bool>* stop,
                 TRunWatcher* watcher)
 {
-    TBatchRandom random(e.Seed, run);
+    TRunRandom random(e.Seed, run);
     TStartValues input(e.Persons, e.AntonX, e.AntonY, e.BertaX, e.BertaY);
     StartConfiguration(s, input, random);
     if (watcher)

@@ -2,6 +2,7 @@
 
 #include "BatchProgram.h"
 #include "Plot.h"
+#include "runtime/SeedText.h"
 #include "simulation/Defaults.h"
 
 #include <algorithm>
@@ -185,6 +186,14 @@ std::optional<TShard> ShardValue(const std::string& text, std::string& fault)
     return shard;
 }
 
+const CLI::Validator SeedText(
+    [](const std::string& value) {
+        std::string fault;
+        SeedValue(value, fault);
+        return fault;
+    },
+    "", "S");
+
 const CLI::Validator ShardText(
     [](const std::string& value) {
         std::string fault;
@@ -275,10 +284,16 @@ void AddRuns(CLI::App& app, TFields& f, unsigned cores)
           std::uint64_t{1}, MaxRuns)
         ->type_name("R")
         ->capture_default_str();
-    Whole(app.add_option("--seed", f.Seed,
-                         "Seed; run r of every configuration draws from a generator seeded "
-                         "from (S, r). Default: one from the clock, printed"),
-          std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max())
+    // Read as the window reads its --seed.
+    Typed(app.add_option_function<std::string>(
+              "--seed",
+              [&f](const std::string& value) {
+                  std::string fault;
+                  f.Seed = SeedValue(value, fault).value_or(0);
+              },
+              "Seed, 0..2^64-1; run r of every configuration draws from a generator seeded "
+              "from (S, r). Default: one from the clock, printed"))
+        ->check(SeedText)
         ->type_name("S");
     Typed(app.add_option_function<std::string>(
               "--shard",

@@ -1,15 +1,19 @@
 // `Zirpax --seed S`: the k-th start plays run k of the seed, as zirpax-batch plays it;
 // a bad command line opens no window.
 #include "FormFixture.h"
+#include "GifReading.h"
 #include "app/CommandLine.h"
 
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 using namespace zirpax;
 using namespace zirpax::forms;
@@ -117,28 +121,46 @@ std::string BatchRow(const QString& table, std::uint64_t run, int step)
     return {};
 }
 
-// After the first start and 100 steps the window shows what `zirpax-batch --seed 7`
-// counts for run 0 after step 100; a second start in the same window plays run 1.
-TEST_F(SeededWindowTest, PlaysTheRunsOfTheBatchToolWithTheSameSeed)
+// Runs the batch tool to its end; its standard output.
+QString RunBatch(const QStringList& arguments)
 {
     QProcess batch;
-    batch.start(QStringLiteral(ZIRPAX_BATCH_PROGRAM),
-                {QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--runs"),
-                 QStringLiteral("2"), QStringLiteral("--steps"), QStringLiteral("100"),
-                 QStringLiteral("--threads"), QStringLiteral("1"), QStringLiteral("--csv"),
-                 QStringLiteral("-")});
-    ASSERT_TRUE(batch.waitForFinished(60000));
-    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
-    const QString table = QString::fromUtf8(batch.readAllStandardOutput());
+    batch.start(QStringLiteral(ZIRPAX_BATCH_PROGRAM), arguments);
+    if (!batch.waitForFinished(60000))
+        ADD_FAILURE() << "zirpax-batch did not end";
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    return QString::fromUtf8(batch.readAllStandardOutput());
+}
 
+// After the first start and 100 steps the window shows frame 100 of the movie of
+// `zirpax-batch --seed 7 --runs 1 --steps 100`, and its table counts the window's
+// persons; a second start in the same window plays run 1 of the same seed.
+TEST_F(SeededWindowTest, PlaysTheRunsOfTheBatchToolWithTheSameSeed)
+{
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
     for (std::uint64_t run : {0u, 1u}) {
         SCOPED_TRACE(testing::Message() << "run " << run);
+        const QString movie = folder.filePath(QStringLiteral("run%1.gif").arg(run));
+        const QString table =
+            RunBatch({QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--runs"),
+                      QString::number(run + 1), QStringLiteral("--steps"), QStringLiteral("100"),
+                      QStringLiteral("--movie"), movie, QStringLiteral("--movie-run"),
+                      QString::number(run), QStringLiteral("--csv"), QStringLiteral("-")});
+
         Start();
         Steps(100);
         ASSERT_EQ(Simulation.StepCount, 100);
         const std::string row = BatchRow(table, run, 100);
         ASSERT_FALSE(row.empty()) << table.left(300).toStdString();
         EXPECT_EQ(CountsOf(Simulation), row);
+
+        QFile file(movie);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const TDecodedGif gif = DecodeGif(std::string_view(bytes.constData(), bytes.size()));
+        ASSERT_EQ(gif.Frames.size(), 101u);
+        EXPECT_TRUE(SamePicture(gif.Frames[100], Form->DrawGrid1->Image()));
     }
 }
 

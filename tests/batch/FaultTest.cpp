@@ -161,6 +161,10 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
          "zirpax-batch: --berta: '1,2,3' is not a cell X,Y of two whole numbers"},
         {{"--runs", "-5"}, 2, "zirpax-batch: --runs: '-5' is not a whole number"},
         {{"--seed", "-1"}, 2, "zirpax-batch: --seed: '-1' is not a whole number"},
+        // Once taken as the largest seed without a word.
+        {{"--seed", "18446744073709551616"},
+         2,
+         "zirpax-batch: --seed: '18446744073709551616' is not in 0..18446744073709551615"},
         {{"--threads", "0"}, 2, "zirpax-batch: --threads: Value 0 not in range 1 to 4294967295"},
         {{"--shard", "3/3"},
          2,

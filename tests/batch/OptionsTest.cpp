@@ -96,6 +96,15 @@ TEST(Options, EveryValueIsTaken)
     EXPECT_EQ(o.Movie.DelayMs, 655350);
 }
 
+// A seed is decimal whatever its leading zeros, as the window reads it (it was once
+// taken for octal).
+TEST(Options, ASeedWithLeadingZerosIsDecimal)
+{
+    const TBatchOptions o = Options({"--seed", "0042"});
+    EXPECT_TRUE(o.SeedGiven);
+    EXPECT_EQ(o.Sweep.Seed, 42u);
+}
+
 // Without --movie nothing is recorded; with it alone, the first run, every step, 100 ms,
 // and the summary still goes to standard output.
 TEST(Options, MovieDefaults)
