@@ -1,6 +1,7 @@
 #include "BatchProgram.h"
 
 #include "Merge.h"
+#include "Movie.h"
 #include "Options.h"
 #include "OutputFile.h"
 #include "Outputs.h"
@@ -149,6 +150,11 @@ int PlayMain(int argc, const char* const* argv)
             progress.Clear();
         else
             progress.Finish(done);
+        // The movie plays its run again once the experiment is done: the workers had
+        // every core meanwhile.
+        if (!InterruptAsked.load() && outputs->Movie())
+            RecordMovie(options.Sweep.Configuration(0), options.Movie, *outputs->Movie(),
+                        &InterruptAsked);
         if (!InterruptAsked.load())
             outputs->End();
         const TInterruptsHeld held;

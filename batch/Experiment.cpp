@@ -26,11 +26,14 @@ TStepCounts CountOrdinary(const TSimulation& s)
 }
 
 bool ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
-                std::vector<TStepCounts>& steps, const std::atomic<bool>* stop)
+                std::vector<TStepCounts>& steps, const std::atomic<bool>* stop,
+                TRunWatcher* watcher)
 {
     TBatchRandom random(e.Seed, run);
     TStartValues input(e.Persons, e.AntonX, e.AntonY, e.BertaX, e.BertaY);
     StartConfiguration(s, input, random);
+    if (watcher)
+        watcher->Started(s);
 
     steps.clear();
     steps.reserve(static_cast<std::size_t>(e.Steps));
@@ -42,6 +45,8 @@ bool ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
         Step(s, random, &counts);
         steps.push_back(
             {counts.Carriers, counts.Deniers, counts.Passive, counts.Untouched, s.BertaReached});
+        if (watcher)
+            watcher->Stepped(s);
     }
     return true;
 }

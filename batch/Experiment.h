@@ -37,11 +37,21 @@ struct TStepCounts
 // Counts persons 1..N-2 of the simulation by state.
 TStepCounts CountOrdinary(const TSimulation& s);
 
+// Looks at a run as it is played: once it has started, then after every step.
+class TRunWatcher
+{
+public:
+    virtual ~TRunWatcher() = default;
+    virtual void Started(const TSimulation& s) = 0;
+    virtual void Stepped(const TSimulation& s) = 0;
+};
+
 // Plays run `run` of the experiment on `s` (whatever an earlier run left in it) and
 // puts the counts after each step, steps 1..Steps, into `steps`. The start and every
 // step go through the same operations as the window's two buttons. Gives up between
-// two steps once `stop` is set, and then returns false.
+// two steps once `stop` is set, and then returns false. A watcher, if given, sees it.
 bool ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
-                std::vector<TStepCounts>& steps, const std::atomic<bool>* stop = nullptr);
+                std::vector<TStepCounts>& steps, const std::atomic<bool>* stop = nullptr,
+                TRunWatcher* watcher = nullptr);
 
 } // namespace zirpax::batch

@@ -39,6 +39,22 @@ const CLI::Validator WholeNumber(
     },
     "", "WHOLE NUMBER");
 
+const CLI::Validator MovieName(
+    [](const std::string& value) {
+        return value.size() > 4 && value.ends_with(".gif") ? std::string()
+                                                           : "'" + value + "' does not end in .gif";
+    },
+    "", "MOVIE NAME");
+
+// GIF counts a frame's time in hundredths of a second.
+const CLI::Validator WholeHundredths(
+    [](const std::string& value) {
+        return value.empty() || value.back() == '0'
+                   ? std::string()
+                   : value + " ms is not a multiple of 10 ms (a GIF counts hundredths of a second)";
+    },
+    "", "MS");
+
 const CLI::Validator PlotName(
     [](const std::string& value) {
         return PlotFormatOf(value) == TPlotFormat::Unknown
@@ -190,6 +206,8 @@ struct TFields
     unsigned Threads = 1;
     TShard Shard;
     std::string Csv, Summary, Plot;
+    std::string Movie;
+    TMovieOptions MovieOptions;
 };
 
 CLI::Option* Typed(CLI::Option* option)
@@ -303,6 +321,30 @@ void AddOutputs(CLI::App& app, TFields& f, bool merging)
         ->check(PlotName);
 }
 
+void AddMovie(CLI::App& app, TFields& f)
+{
+    Typed(app.add_option("--movie", f.Movie,
+                         "An animated GIF of one run as the window shows its field: the start "
+                         "picture, then the field after every K-th step. One configuration only"))
+        ->type_name("FILE.gif")
+        ->check(FileName)
+        ->check(MovieName);
+    Whole(app.add_option("--movie-run", f.MovieOptions.Run, "The run the movie records"),
+          std::uint64_t{0}, MaxRuns - 1)
+        ->type_name("R")
+        ->capture_default_str();
+    Whole(app.add_option("--movie-every", f.MovieOptions.Every, "A frame after every K-th step"), 1,
+          MaxSteps)
+        ->type_name("K")
+        ->capture_default_str();
+    Whole(app.add_option("--movie-delay", f.MovieOptions.DelayMs,
+                         "Time between frames, in ms, a multiple of 10"),
+          10, MaxMovieDelayMs)
+        ->check(WholeHundredths)
+        ->type_name("MS")
+        ->capture_default_str();
+}
+
 std::string ExitCodes()
 {
     return "Exit codes:\n"
@@ -337,6 +379,9 @@ std::string Footer()
            "after the step. The summary gives per run the first step at which the rumour\n"
            "reached Berta and the final counts, then per configuration their runs, mean,\n"
            "median, p10 and p90. Each file starts with one '#' line naming the experiment.\n"
+           "--movie records run --movie-run of the one configuration as the window shows\n"
+           "it, pixel for pixel: the start picture, then a frame after every --movie-every\n"
+           "steps, each shown --movie-delay ms, looping; the other outputs stay the same.\n"
            "zirpax-batch merge [--csv FILE] [--summary FILE] [--plot FILE] TABLE... turns\n"
            "the tables of the shards (plain or .gz, any order) into the outputs of one\n"
            "process; see zirpax-batch merge --help.\n" +
@@ -372,6 +417,24 @@ void TakeOutputs(CLI::App& app, const TFields& f, TOutputPaths& o)
     }
 }
 
+void CheckMovie(const CLI::App& app, const TFields& f, TBatchOptions& o)
+{
+    for (const char* name : {"--movie-run", "--movie-every", "--movie-delay"})
+        if (f.Movie.empty() && app.count(name) > 0)
+            throw EOptionError(std::string(name) + ": only with --movie FILE.gif");
+    if (f.Movie.empty())
+        return;
+    o.MoviePath = f.Movie;
+    o.Movie = f.MovieOptions;
+    if (o.Sweep.Configurations() > 1)
+        throw EOptionError("--movie: records one run of one configuration, and this sweep has " +
+                           std::to_string(o.Sweep.Configurations()) +
+                           "; give one value each to --persons, --anton and --berta");
+    if (o.Movie.Run >= o.Sweep.Runs)
+        throw EOptionError("--movie-run: run " + std::to_string(o.Movie.Run) +
+                           " is not one of the runs 0.." + std::to_string(o.Sweep.Runs - 1));
+}
+
 TBatchOptions Check(CLI::App& app, const TFields& f, unsigned cores)
 {
     TBatchOptions o;
@@ -400,6 +463,7 @@ TBatchOptions Check(CLI::App& app, const TFields& f, unsigned cores)
     if (!o.PlotPath.empty())
         if (const std::optional<std::string> why = WhyNoPlot(s))
             throw EOptionError("--plot: " + *why);
+    CheckMovie(app, f, o);
     return o;
 }
 
@@ -465,6 +529,7 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv, unsigned cores)
     AddConfiguration(app, fields);
     AddRuns(app, fields, cores);
     AddOutputs(app, fields, false);
+    AddMovie(app, fields);
     if (!Parse(app, argc, argv))
         return {std::nullopt, app.help()};
     RefuseRepeatedOptions(app, argc, argv);

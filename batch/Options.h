@@ -26,9 +26,20 @@ struct TOutputPaths
     std::string CsvPath; // empty: not written; "-": standard output
     std::string SummaryPath;
     std::string PlotPath;
+    std::string MoviePath; // a GIF of one run; empty: none
     // The output options given, in the order they were typed, so that messages follow it.
     std::vector<std::string> OutputsTyped;
 };
+
+// The run a movie records, and how.
+struct TMovieOptions
+{
+    std::uint64_t Run = 0; // of the one configuration
+    int Every = 1;         // a frame after every Every-th step
+    int DelayMs = 100;     // between frames
+};
+
+inline constexpr int MaxMovieDelayMs = 655350; // a GIF counts 65535 hundredths at most
 
 struct TBatchOptions : TOutputPaths
 {
@@ -37,6 +48,7 @@ struct TBatchOptions : TOutputPaths
     TShard Shard; // the whole experiment unless --shard
     bool ShardGiven = false;
     unsigned Threads = 1; // already capped at the cores
+    TMovieOptions Movie;  // meaningful only with a MoviePath
 };
 
 // The result of reading the command line: either options to run with, or the help

@@ -21,6 +21,13 @@ TOutputs::TOutputs(const TOutputPaths& paths, const TSweep& sweep, TShard shard,
          : option == "--summary" ? SummaryFile
                                  : PlotFile) = std::move(file);
     }
+    if (!Paths.MoviePath.empty()) {
+        auto movie = std::make_unique<TOutputFile>(Paths.MoviePath, "--movie");
+        for (const TOutputFile* earlier : Files())
+            if (movie->SameFileAs(*earlier))
+                throw EOutputError(movie->Named() + " is the same file as " + earlier->Named());
+        MovieFile = std::move(movie);
+    }
 }
 
 bool TOutputs::AnyOnTerminal() const
@@ -208,7 +215,7 @@ void TOutputs::DiscardAll() noexcept
 std::vector<TOutputFile*> TOutputs::Files() const
 {
     std::vector<TOutputFile*> files;
-    for (auto* file : {Csv.get(), SummaryFile.get(), PlotFile.get()})
+    for (auto* file : {Csv.get(), SummaryFile.get(), PlotFile.get(), MovieFile.get()})
         if (file)
             files.push_back(file);
     return files;

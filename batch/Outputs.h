@@ -26,6 +26,8 @@ public:
     TOutputs(const TOutputPaths& paths, const TSweep& sweep, TShard shard, bool shardGiven);
 
     bool WantsCsv() const { return Csv != nullptr; }
+    // The movie's file, written by the recording rather than run by run; or none.
+    TOutputFile* Movie() const { return MovieFile.get(); }
     bool AnyOnTerminal() const;
     // Whether an output goes out as it is written (standard output, a pipe), where a
     // failure half-way cannot be taken back.
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<TOutputFile> Csv;
     std::unique_ptr<TOutputFile> SummaryFile;
     std::unique_ptr<TOutputFile> PlotFile;
+    std::unique_ptr<TOutputFile> MovieFile;
     // The configuration under way and its statistics.
     std::optional<std::uint64_t> Current;
     TExperiment Experiment;

@@ -4,7 +4,7 @@
 ZIRPAX_PACKAGES=(
   cmake make g++ pkg-config clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev zlib1g-dev libgif-dev
   fonts-dejavu-core time
 )
 

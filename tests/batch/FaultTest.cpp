@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the user had in the folder before each run: a file, two more names of it, and a
-// link to standard output.
+// What the user had in the folder before each run: a file, two more names of it, a
+// link to standard output and a movie's name for a full disk.
 const std::string Precious = "seed,run,step\n1,2,3\nthe user's own data\n";
 
 void FillFolder(const std::string& folder)
@@ -24,6 +24,7 @@ void FillFolder(const std::string& folder)
     fs::create_symlink("precious.csv", folder + "/link-to-precious");
     fs::create_hard_link(folder + "/precious.csv", folder + "/hard-to-precious");
     fs::create_symlink("/dev/stdout", folder + "/stdout-link");
+    fs::create_symlink("/dev/full", folder + "/full.gif");
 }
 
 struct TFault
@@ -214,6 +215,39 @@ TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
          2,
          "zirpax-batch: --plot: 'picture.gif' does not end in .svg or .png"},
         {{"--steps", "10", "--steps", "20"}, 2, "zirpax-batch: --steps: given more than once"},
+        // A movie is one run of one configuration, its values checked like the others'.
+        {SmallRun({"--movie", "m.gif", "--movie-every", "0", "--csv", "precious.csv"}), 2,
+         "zirpax-batch: --movie-every: Value 0 not in range 1 to 65535"},
+        {SmallRun({"--movie", "m.gif", "--movie-every", "-1"}), 2,
+         "zirpax-batch: --movie-every: '-1' is not a whole number"},
+        {SmallRun({"--movie", "m.gif", "--movie-run", "3", "--runs", "3"}), 2,
+         "zirpax-batch: --movie-run: run 3 is not one of the runs 0..2"},
+        {SmallRun({"--movie", "m.gif", "--movie-delay", "105"}), 2,
+         "zirpax-batch: --movie-delay: 105 ms is not a multiple of 10 ms (a GIF counts "
+         "hundredths of a second)"},
+        {SmallRun({"--movie", "m.gif", "--movie-delay", "0"}), 2,
+         "zirpax-batch: --movie-delay: Value 0 not in range 10 to 655350"},
+        {SmallRun({"--movie", "m.gif", "--movie-delay", ""}), 2,
+         "zirpax-batch: --movie-delay: empty value"},
+        {SmallRun({"--movie-every", "2", "--csv", "precious.csv"}), 2,
+         "zirpax-batch: --movie-every: only with --movie FILE.gif"},
+        {{"--persons", "50", "--persons", "60", "--steps", "5", "--movie", "m.gif", "--csv",
+          "precious.csv"},
+         2,
+         "zirpax-batch: --movie: records one run of one configuration, and this sweep has 2; "
+         "give one value each to --persons, --anton and --berta"},
+        {SmallRun({"--csv", "precious.csv", "--movie", "/nonexistent/m.gif"}), 2,
+         "zirpax-batch: --movie: cannot write '/nonexistent/m.gif': No such file or directory"},
+        {SmallRun({"--movie", "m.png"}), 2, "zirpax-batch: --movie: 'm.png' does not end in .gif"},
+        {SmallRun({"--movie", "-m.gif"}), 2,
+         "zirpax-batch: --movie: missing file name ('-m.gif' looks like an option)"},
+        {SmallRun({"--movie", "m.gif", "--movie", "n.gif"}), 2,
+         "zirpax-batch: --movie: given more than once"},
+        {SmallRun({"--csv", "m.gif", "--movie", "./m.gif"}), 2,
+         "zirpax-batch: --movie './m.gif' is the same file as --csv 'm.gif'"},
+        // A failed write of the movie keeps every file, the table's too.
+        {SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--movie", "full.gif"}),
+         1, "zirpax-batch: --movie: cannot write 'full.gif': No space left on device"},
         {{"--bogus"}, 2, "zirpax-batch: not expected: --bogus"},
         // The progress line never shares a line with output on the same terminal.
         {SmallRun({"--seed", "1", "--runs", "300", "--summary", "-"}), 0, "", 0, true, {}, true},

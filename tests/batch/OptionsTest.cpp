@@ -68,7 +68,15 @@ TEST(Options, EveryValueIsTaken)
                                      "--summary",
                                      "s.txt",
                                      "--plot",
-                                     "p.PNG"});
+                                     "p.PNG",
+                                     "--movie",
+                                     "m.gif",
+                                     "--movie-run",
+                                     "999",
+                                     "--movie-every",
+                                     "65535",
+                                     "--movie-delay",
+                                     "655350"});
     EXPECT_EQ(o.Sweep.Persons, std::vector<int>{5000});
     EXPECT_EQ(o.Sweep.Antons, (std::vector<TCell>{TCell{12, 59}}));
     EXPECT_EQ(o.Sweep.Bertas, (std::vector<TCell>{TCell{0, 3}}));
@@ -82,6 +90,23 @@ TEST(Options, EveryValueIsTaken)
     EXPECT_EQ(o.CsvPath, "-");
     EXPECT_EQ(o.SummaryPath, "s.txt");
     EXPECT_EQ(o.PlotPath, "p.PNG");
+    EXPECT_EQ(o.MoviePath, "m.gif");
+    EXPECT_EQ(o.Movie.Run, 999u);
+    EXPECT_EQ(o.Movie.Every, 65535);
+    EXPECT_EQ(o.Movie.DelayMs, 655350);
+}
+
+// Without --movie nothing is recorded; with it alone, the first run, every step, 100 ms,
+// and the summary still goes to standard output.
+TEST(Options, MovieDefaults)
+{
+    EXPECT_EQ(Options({}).MoviePath, "");
+    const TBatchOptions o = Options({"--movie", "m.gif"});
+    EXPECT_EQ(o.MoviePath, "m.gif");
+    EXPECT_EQ(o.Movie.Run, 0u);
+    EXPECT_EQ(o.Movie.Every, 1);
+    EXPECT_EQ(o.Movie.DelayMs, 100);
+    EXPECT_EQ(o.SummaryPath, "-");
 }
 
 // Values add up in the order typed; a range gives FROM, FROM+STEP, ... up to TO.
