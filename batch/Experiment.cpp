@@ -41,8 +41,10 @@ bool ExecuteRun(TSimulation& s, const TExperiment& e, std::uint64_t run,
         // A long run of many persons takes seconds; an interrupt must not wait for it.
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
-        Step(s, random);
-        steps.push_back(CountOrdinary(s));
+        TOrdinaryCounts counts;
+        Step(s, random, &counts);
+        steps.push_back(
+            {counts.Carriers, counts.Deniers, counts.Passive, counts.Untouched, s.BertaReached});
         if (watcher)
             watcher->Stepped(s);
     }

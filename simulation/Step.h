@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace zirpax {
 
@@ -72,6 +73,18 @@ inline std::size_t CellIndex(std::uint64_t xy)
     return static_cast<std::uint32_t>(xy) * std::size_t{FieldSize} + (xy >> 32);
 }
 
+// A state's share of the counts the step hands out: carriers, deniers and passive
+// persons in three fields of CountBits bits of one word.
+inline constexpr int CountBits = 21;
+static_assert(MaxPersons < (1 << CountBits) && 3 * CountBits <= 64);
+inline constexpr auto CountShare = [] {
+    std::array<std::uint64_t, 256> share{};
+    share[static_cast<unsigned char>(StateCarrier)] = 1;
+    share[static_cast<unsigned char>(StateDenier)] = std::uint64_t{1} << CountBits;
+    share[static_cast<unsigned char>(StatePassive)] = std::uint64_t{1} << (2 * CountBits);
+    return share;
+}();
+
 // Every cell's state from its tally, as UpdateStates gives it but for the balance on
 // Berta's cell, which the caller sets; then every cell of the field from both.
 void ClassifyCells(TScratch& scratch, bool bertaReached);
@@ -79,13 +92,26 @@ void WriteField(const TScratch& scratch, TField& field);
 
 } // namespace fused
 
+// The ordinary persons (all but Anton and Berta) by state after a step.
+struct TOrdinaryCounts
+{
+    std::uint32_t Carriers = 0;
+    std::uint32_t Deniers = 0;
+    std::uint32_t Passive = 0;
+    std::uint32_t Untouched = 0;
+};
+
 // One step of a run as the step command plays it: the walk, the new states, the count.
-// The window paints after it; the batch tool counts after it.
+// The window paints after it; the batch tool takes its counts from it.
 //
 // It gives exactly what MovePersons, then UpdateStates, then the count give (the same
 // draws in the same order, the same field, persons and flag), in fewer passes; those
 // two stay the plain statement of the rules, and a test holds this to them.
-template <RandomSource R> void Step(TSimulation& s, R& random)
+//
+// A caller that records every step (the batch tool) passes counts. They come out of
+// the step's last pass, where each ordinary person takes its cell's state, which
+// spares a second pass over the persons.
+template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* counts = nullptr)
 {
     const int n = RunSize(s);
     fused::TScratch scratch;
@@ -122,8 +148,29 @@ template <RandomSource R> void Step(TSimulation& s, R& random)
             tally::CellState(scratch.Tallies[bertaIndex], s.BertaReached, true);
     fused::WriteField(scratch, s.Field);
 
-    for (TPerson& p : s.Persons.First(OrdinaryCount(n)))
-        p.State = scratch.States[static_cast<std::size_t>(p.X * FieldSize + p.Y)];
+    const std::span<TPerson> ordinary = s.Persons.First(OrdinaryCount(n));
+    const auto takeStates = [&](auto count) {
+        for (TPerson& p : ordinary) {
+            p.State = scratch.States[static_cast<std::size_t>(p.X * FieldSize + p.Y)];
+            count(p.State);
+        }
+    };
+    if (counts) {
+        // The three counts side by side in one word, each person adding its state's
+        // share: one load and one add, no branch (states are random), and no counter in
+        // memory whose increments would wait for each other.
+        std::uint64_t packed = 0;
+        takeStates(
+            [&](char state) { packed += fused::CountShare[static_cast<unsigned char>(state)]; });
+        const auto field = [&](int k) {
+            return static_cast<std::uint32_t>((packed >> (k * fused::CountBits)) &
+                                              ((std::uint64_t{1} << fused::CountBits) - 1));
+        };
+        const auto all = static_cast<std::uint32_t>(ordinary.size());
+        *counts = {field(0), field(1), field(2), all - field(0) - field(1) - field(2)};
+    } else {
+        takeStates([](char) {});
+    }
 
     s.StepCount = static_cast<std::uint16_t>(s.StepCount + 1);
 }

@@ -46,6 +46,24 @@ void ExpectSame(const TSimulation& fast, const TSimulation& reference, const std
         }
 }
 
+// The counts a step hands out are its ordinary persons' states, counted one by one.
+void ExpectCounts(const TOrdinaryCounts& counts, const TSimulation& s)
+{
+    TOrdinaryCounts expected;
+    for (int k = 1; k <= OrdinaryCount(s.PersonCount); ++k) {
+        const char state = s.Persons[k].State;
+        ++(state == StateCarrier   ? expected.Carriers
+           : state == StateDenier  ? expected.Deniers
+           : state == StatePassive ? expected.Passive
+                                   : expected.Untouched);
+    }
+    ASSERT_TRUE(counts.Carriers == expected.Carriers && counts.Deniers == expected.Deniers &&
+                counts.Passive == expected.Passive && counts.Untouched == expected.Untouched)
+        << "carriers " << counts.Carriers << "/" << expected.Carriers << ", deniers "
+        << counts.Deniers << "/" << expected.Deniers << ", passive " << counts.Passive << "/"
+        << expected.Passive << ", untouched " << counts.Untouched << "/" << expected.Untouched;
+}
+
 // A run whose field and unused table entries hold leftovers, as after an earlier run:
 // the step must not lean on anything it did not write itself.
 std::unique_ptr<TSimulation> Start(int persons, TCellPosition anton, TCellPosition berta,
@@ -98,8 +116,10 @@ TEST(Step, FusedStepMatchesTheOperationsOverManyRandomSteps)
         FixedSeedRandom referenceRandom(seed * 1000);
         bool reached = false;
         for (int step = 1; step <= c.steps; ++step) {
-            Step(*fast, fastRandom);
+            TOrdinaryCounts counts;
+            Step(*fast, fastRandom, &counts);
             ReferenceStep(*reference, referenceRandom);
+            ASSERT_NO_FATAL_FAILURE(ExpectCounts(counts, *reference));
             ASSERT_NO_FATAL_FAILURE(
                 ExpectSame(*fast, *reference, run + ", step " + std::to_string(step)));
             // Both took the same number of draws: the generators are still in step.
