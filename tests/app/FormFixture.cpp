@@ -56,23 +56,3 @@ void ExpectPictureShowsField(const TForm1& form, const TSimulation& simulation)
                 << "cell " << X << "," << Y;
         }
 }
-
-void ExpectSameState(const TSimulation& a, const TSimulation& b)
-{
-    EXPECT_EQ(a.PersonCount, b.PersonCount);
-    EXPECT_EQ(a.StepCount, b.StepCount);
-    EXPECT_EQ(a.BertaReached, b.BertaReached);
-    for (int k = 1; k <= MaxPersons; ++k) {
-        const TPerson& p = a.Persons[k];
-        const TPerson& q = b.Persons[k];
-        ASSERT_EQ((std::array{p.X, p.Y, int(p.State)}), (std::array{q.X, q.Y, int(q.State)}))
-            << "person " << k;
-    }
-    for (int X = 0; X < FieldSize; ++X)
-        for (int Y = 0; Y < FieldSize; ++Y) {
-            const TCell& c = a.Field[X][Y];
-            const TCell& d = b.Field[X][Y];
-            ASSERT_EQ((std::array{int(c.State), c.Tally}), (std::array{int(d.State), d.Tally}))
-                << "cell " << X << "," << Y;
-        }
-}

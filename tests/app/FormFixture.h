@@ -10,6 +10,7 @@
 #include "forms/Label.h"
 #include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
+#include "tests/simulation/SameState.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,9 +42,6 @@ protected:
 
 // The colour a cell's state letter is painted in.
 zirpax::forms::TColor ColourOf(char state);
-
-// Whether two states agree in every table entry, cell and counter.
-void ExpectSameState(const zirpax::TSimulation& a, const zirpax::TSimulation& b);
 
 // Every square of the grid shows the colour of its field cell's state.
 void ExpectPictureShowsField(const zirpax::TForm1& form, const zirpax::TSimulation& simulation);
