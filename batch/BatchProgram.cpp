@@ -91,6 +91,21 @@ int Interrupted(std::uint64_t done, std::uint64_t total)
     return signal == SIGTERM ? ExitTerminated : ExitInterrupted;
 }
 
+// The end of a command: every output completed and renamed into place, or after an
+// interrupt all of them discarded. The renames run with the interrupts held back.
+int Conclude(TOutputs& outputs, std::uint64_t done, std::uint64_t total)
+{
+    if (!InterruptAsked.load())
+        outputs.End();
+    const TInterruptsHeld held;
+    if (InterruptAsked.load()) {
+        outputs.DiscardAll();
+        return Interrupted(done, total);
+    }
+    outputs.Commit();
+    return ExitOk;
+}
+
 // Plays the experiment, or the shard of it, that the options name.
 int PlayMain(int argc, const char* const* argv)
 {
@@ -155,21 +170,13 @@ int PlayMain(int argc, const char* const* argv)
         if (!InterruptAsked.load() && outputs->Movie())
             RecordMovie(options.Sweep.Configuration(0), options.Movie, *outputs->Movie(),
                         &InterruptAsked);
-        if (!InterruptAsked.load())
-            outputs->End();
-        const TInterruptsHeld held;
-        if (InterruptAsked.load()) {
-            outputs->DiscardAll();
-            return Interrupted(done, total);
-        }
-        outputs->Commit();
+        return Conclude(*outputs, done, total);
     } catch (const std::exception& e) {
         progress.Clear();
         outputs->DiscardAll();
         Complain(e.what());
         return ExitFailed;
     }
-    return ExitOk;
 }
 
 int MergeMain(int argc, const char* const* argv)
@@ -215,14 +222,7 @@ int MergeMain(int argc, const char* const* argv)
             outputs->Begin();
             done = ReplayTables(tables, &*outputs, &InterruptAsked);
         }
-        if (!InterruptAsked.load())
-            outputs->End();
-        const TInterruptsHeld held;
-        if (InterruptAsked.load()) {
-            outputs->DiscardAll();
-            return Interrupted(done, total);
-        }
-        outputs->Commit();
+        return Conclude(*outputs, done, total);
     } catch (const EMergeError& e) {
         outputs->DiscardAll();
         Complain(e.what());
@@ -232,7 +232,6 @@ int MergeMain(int argc, const char* const* argv)
         Complain(e.what());
         return ExitFailed;
     }
-    return ExitOk;
 }
 
 } // namespace
