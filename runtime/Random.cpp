@@ -1,6 +1,7 @@
 #include "Random.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace zirpax {
 
@@ -11,7 +12,7 @@ inline std::uint32_t Output(std::uint64_t state)
 {
     const auto xorShifted = static_cast<std::uint32_t>(((state >> 18) ^ state) >> 27);
     const auto rotation = static_cast<std::uint32_t>(state >> 59);
-    return (xorShifted >> rotation) | (xorShifted << ((32u - rotation) & 31u));
+    return (xorShifted >> rotation) | (xorShifted << (-rotation & 31u));
 }
 
 } // namespace
@@ -25,18 +26,22 @@ void TPcg32::Seed(std::uint64_t seed)
     state += Mix64(seed);
     state = state * Multiplier + Increment;
 
-    // Lanes consecutive states, and the jump of Lanes steps: state * A + C with
-    // A = Multiplier^Lanes and C = Increment * (1 + Multiplier + ... + Multiplier^(Lanes-1)).
-    std::uint64_t power = 1;
-    std::uint64_t sum = 0;
+    // Lanes consecutive states; then the jump of k steps, state * A + C, for every
+    // row: A = Multiplier^k and C = Increment * (1 + Multiplier + ... + Multiplier^(k-1)).
     for (std::size_t j = 0; j < Lanes; ++j) {
         LaneStates[j] = state;
         state = state * Multiplier + Increment;
+    }
+    std::uint64_t power = 1;
+    std::uint64_t sum = 0;
+    for (std::size_t k = 0; k <= BlockSize; ++k) {
+        if (k % Lanes == 0) {
+            RowJump[k / Lanes] = power;
+            RowIncrement[k / Lanes] = Increment * sum;
+        }
         sum += power;
         power *= Multiplier;
     }
-    LaneJump = power;
-    LaneIncrement = Increment * sum;
     Used = BlockSize;
 }
 
@@ -47,13 +52,20 @@ __attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
 #endif
 void TPcg32::Refill()
 {
-    std::array<std::uint64_t, Lanes> states = LaneStates;
-    for (std::size_t i = 0; i < BlockSize; i += Lanes)
-        for (std::size_t j = 0; j < Lanes; ++j) {
-            Block[i + j] = Output(states[j]);
-            states[j] = states[j] * LaneJump + LaneIncrement;
-        }
-    LaneStates = states;
+    using TStates = std::uint64_t __attribute__((vector_size(8 * Lanes)));
+    using TNumbers = std::uint32_t __attribute__((vector_size(4 * Lanes)));
+    TStates lanes;
+    std::memcpy(&lanes, LaneStates.data(), sizeof lanes);
+    for (std::size_t i = 0; i < Rows; ++i) {
+        const TStates state = lanes * RowJump[i] + RowIncrement[i];
+        // PCG32's output, as Output() gives it, for all lanes at once.
+        const auto xorShifted = __builtin_convertvector(((state >> 18) ^ state) >> 27, TNumbers);
+        const auto rotation = __builtin_convertvector(state >> 59, TNumbers);
+        const TNumbers number = (xorShifted >> rotation) | (xorShifted << (-rotation & 31u));
+        std::memcpy(&Block[i * Lanes], &number, sizeof number);
+    }
+    lanes = lanes * RowJump[Rows] + RowIncrement[Rows];
+    std::memcpy(LaneStates.data(), &lanes, sizeof lanes);
     Used = 0;
 }
 

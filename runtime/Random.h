@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
 
 namespace zirpax {
@@ -55,16 +57,34 @@ public:
         return static_cast<std::uint32_t>(m >> 32);
     }
 
+    // The numbers of the block not yet taken, refilled first when none is left, for a
+    // caller that takes several at once; Take(k) takes the first k of them.
+    std::span<const std::uint32_t> Ahead()
+    {
+        if (Used == BlockSize)
+            Refill();
+        return std::span<const std::uint32_t>(Block).subspan(Used);
+    }
+    void Take(std::size_t k)
+    {
+        assert(k <= BlockSize - Used);
+        Used += k;
+    }
+
     static constexpr std::uint64_t Multiplier = 6364136223846793005u;
 
 private:
     void Refill();
     std::uint32_t Retry(std::uint64_t m, std::uint32_t n);
 
-    // Lane j holds the LCG state of the j-th number of the next block.
+    // Lane j holds the LCG state of the j-th number of the next block. Row i of the
+    // block (numbers i * Lanes ...) is i * Lanes steps ahead of it: state * RowJump[i] +
+    // RowIncrement[i], each row straight from the lanes, so the rows do not wait for each
+    // other; the last entry is the jump to the next block.
+    static constexpr std::size_t Rows = BlockSize / Lanes;
     std::array<std::uint64_t, Lanes> LaneStates{};
-    std::uint64_t LaneJump = 1;      // a jump by Lanes steps is state * LaneJump
-    std::uint64_t LaneIncrement = 0; //                          + LaneIncrement
+    std::array<std::uint64_t, Rows + 1> RowJump{};
+    std::array<std::uint64_t, Rows + 1> RowIncrement{};
     std::uint64_t Increment = 1;
     std::array<std::uint32_t, BlockSize> Block{};
     std::size_t Used = BlockSize;

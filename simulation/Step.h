@@ -17,44 +17,6 @@ namespace zirpax {
 
 namespace fused {
 
-// X and Y lie side by side, so a person's position is one 64-bit word, X in the low
-// half. A move is then one addition of a word dX + 2^32 * dY: X + dX never leaves
-// 0..59, so no borrow crosses into Y. One load, add and store per person instead of
-// two of each, and the word is at hand for the tally.
-static_assert(std::endian::native == std::endian::little);
-static_assert(offsetof(TPerson, Y) == offsetof(TPerson, X) + sizeof(std::int32_t));
-
-// Each move also as the change of the cell's index X * FieldSize + Y, so the new
-// cell's index is one addition away from the old one.
-struct TPackedMove
-{
-    std::uint64_t XY;
-    std::int64_t Cell;
-};
-
-inline constexpr auto PackedMoves = [] {
-    std::array<std::array<TPackedMove, 5>, walk::MoveRules.size()> moves{};
-    for (std::size_t rule = 0; rule < walk::MoveRules.size(); ++rule)
-        for (std::size_t r = 0; r < walk::MoveRules[rule].Choices; ++r) {
-            const std::int64_t dx = walk::MoveRules[rule].DX[r];
-            const std::int64_t dy = walk::MoveRules[rule].DY[r];
-            moves[rule][r] = {static_cast<std::uint64_t>(dy * (std::int64_t{1} << 32) + dx),
-                              dx * FieldSize + dy};
-        }
-    return moves;
-}();
-
-// The walk's rule for every cell, worked out once: one lookup by the cell's index
-// instead of classifying X and Y apart and combining them.
-inline constexpr auto RuleOfCell = [] {
-    std::array<std::uint8_t, FieldSize * FieldSize> rules{};
-    for (int x = 0; x < FieldSize; ++x)
-        for (int y = 0; y < FieldSize; ++y)
-            rules[static_cast<std::size_t>(x * FieldSize + y)] =
-                static_cast<std::uint8_t>(3 * walk::Border(x) + walk::Border(y));
-    return rules;
-}();
-
 // The tallies and states of a step while it runs, one entry per cell, indexed
 // X * FieldSize + Y like the field. Why not count in the field itself: a cell there
 // takes 8 bytes, and the field (28 KiB) with the person table (up to 59 KiB) overflows
@@ -68,9 +30,25 @@ struct TScratch
 };
 static_assert(MaxPersons <= INT16_MAX);
 
-inline std::size_t CellIndex(std::uint64_t xy)
+inline std::size_t CellIndex(const TPerson& p)
 {
-    return static_cast<std::uint32_t>(xy) * std::size_t{FieldSize} + (xy >> 32);
+    assert(IsCoordinate(p.X) && IsCoordinate(p.Y));
+    return static_cast<std::size_t>(p.X * FieldSize + p.Y);
+}
+
+// The walk and tally of persons in groups of as many as the processor's vectors hold,
+// their draws taken from `numbers` in order, as long as both last and no draw needs
+// Lemire's second try; gives the number of persons walked.
+std::size_t WalkLanes(std::span<TPerson> persons, std::span<const std::uint32_t> numbers,
+                      TScratch& scratch);
+
+// One person's walk and tally the plain way.
+template <RandomSource R> void WalkOne(TPerson& p, R& random, TScratch& scratch)
+{
+    const std::int32_t weight = tally::WeightOf(p.State);
+    walk::Move(p, random);
+    scratch.Tallies[CellIndex(p)] =
+        static_cast<std::int16_t>(scratch.Tallies[CellIndex(p)] + weight);
 }
 
 // A state's share of the counts the step hands out: carriers, deniers and passive
@@ -121,19 +99,22 @@ template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* 
     // move, and a tally does not depend on the order it is summed in. The states read
     // here are still the ones from before this step.
     random.Randomize();
-    for (TPerson& p : s.Persons.First(n)) {
-        assert(IsCoordinate(p.X) && IsCoordinate(p.Y));
-        std::uint64_t xy;
-        std::memcpy(&xy, &p.X, sizeof xy);
-        const std::size_t cell = fused::CellIndex(xy);
-        const std::size_t rule = fused::RuleOfCell[cell];
-        const auto r = static_cast<std::size_t>(random.Random(walk::MoveRules[rule].Choices));
-        assert(r < walk::MoveRules[rule].Choices);
-        const fused::TPackedMove& move = fused::PackedMoves[rule][r];
-        xy += move.XY;
-        std::memcpy(&p.X, &xy, sizeof xy);
-        scratch.Tallies[cell + static_cast<std::size_t>(move.Cell)] += tally::WeightOf(p.State);
+    const std::span<TPerson> persons = s.Persons.First(n);
+    std::size_t next = 0;
+    if constexpr (BlockRandomSource<R>) {
+        // In groups from the generator's block; a person the plain way where no whole
+        // group is left, the block ends within one, or a draw needs a second try.
+        while (next < persons.size()) {
+            const std::size_t walked =
+                fused::WalkLanes(persons.subspan(next), random.Ahead(), scratch);
+            random.Take(walked);
+            next += walked;
+            if (walked == 0)
+                fused::WalkOne(persons[next++], random, scratch);
+        }
     }
+    for (; next < persons.size(); ++next)
+        fused::WalkOne(persons[next], random, scratch);
 
     std::size_t bertaIndex = 0;
     if (n >= 2) {
