@@ -15,6 +15,27 @@ inline std::uint32_t Output(std::uint64_t state)
     return (xorShifted >> rotation) | (xorShifted << (-rotation & 31u));
 }
 
+// The jump of k = i * Lanes steps for every row i of a block and, last, to the next
+// block: state * Multiplier^k + Increment * Sum, Sum = 1 + Multiplier + ... +
+// Multiplier^(k-1). Only the increment comes from the seed.
+struct TJump
+{
+    std::uint64_t Multiply;
+    std::uint64_t Sum;
+};
+constexpr auto RowJumps = [] {
+    std::array<TJump, TPcg32::BlockSize / TPcg32::Lanes + 1> jumps{};
+    std::uint64_t power = 1;
+    std::uint64_t sum = 0;
+    for (std::size_t k = 0; k <= TPcg32::BlockSize; ++k) {
+        if (k % TPcg32::Lanes == 0)
+            jumps[k / TPcg32::Lanes] = {power, sum};
+        sum += power;
+        power *= TPcg32::Multiplier;
+    }
+    return jumps;
+}();
+
 } // namespace
 
 void TPcg32::Seed(std::uint64_t seed)
@@ -26,22 +47,12 @@ void TPcg32::Seed(std::uint64_t seed)
     state += Mix64(seed);
     state = state * Multiplier + Increment;
 
-    // Lanes consecutive states; then the jump of k steps, state * A + C, for every
-    // row: A = Multiplier^k and C = Increment * (1 + Multiplier + ... + Multiplier^(k-1)).
     for (std::size_t j = 0; j < Lanes; ++j) {
         LaneStates[j] = state;
         state = state * Multiplier + Increment;
     }
-    std::uint64_t power = 1;
-    std::uint64_t sum = 0;
-    for (std::size_t k = 0; k <= BlockSize; ++k) {
-        if (k % Lanes == 0) {
-            RowJump[k / Lanes] = power;
-            RowIncrement[k / Lanes] = Increment * sum;
-        }
-        sum += power;
-        power *= Multiplier;
-    }
+    for (std::size_t i = 0; i <= Rows; ++i)
+        RowIncrement[i] = Increment * RowJumps[i].Sum;
     Used = BlockSize;
 }
 
@@ -57,14 +68,14 @@ void TPcg32::Refill()
     TStates lanes;
     std::memcpy(&lanes, LaneStates.data(), sizeof lanes);
     for (std::size_t i = 0; i < Rows; ++i) {
-        const TStates state = lanes * RowJump[i] + RowIncrement[i];
+        const TStates state = lanes * RowJumps[i].Multiply + RowIncrement[i];
         // PCG32's output, as Output() gives it, for all lanes at once.
         const auto xorShifted = __builtin_convertvector(((state >> 18) ^ state) >> 27, TNumbers);
         const auto rotation = __builtin_convertvector(state >> 59, TNumbers);
         const TNumbers number = (xorShifted >> rotation) | (xorShifted << (-rotation & 31u));
         std::memcpy(&Block[i * Lanes], &number, sizeof number);
     }
-    lanes = lanes * RowJump[Rows] + RowIncrement[Rows];
+    lanes = lanes * RowJumps[Rows].Multiply + RowIncrement[Rows];
     std::memcpy(LaneStates.data(), &lanes, sizeof lanes);
     Used = 0;
 }

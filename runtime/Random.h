@@ -26,9 +26,9 @@ constexpr std::uint64_t Mix64(std::uint64_t x)
 // The numbers come out of a block that is refilled in one go; the sequence is exactly
 // the one of the plain one-number-at-a-time PCG32. Why: one LCG step depends on the
 // one before, so drawing one number at a time waits a full multiply per number. The
-// refill instead keeps `Lanes` copies of the LCG, each `Lanes` numbers ahead of the one
-// before (an LCG can jump ahead: k steps are again one multiply and one add), so the
-// lanes are independent and the compiler puts them side by side in vector registers.
+// refill instead keeps `Lanes` consecutive states side by side in a vector register
+// and jumps from them straight to every row of the block (an LCG can jump ahead: k
+// steps are again one multiply and one add), so no number waits for another.
 class TPcg32
 {
 public:
@@ -77,13 +77,11 @@ private:
     void Refill();
     std::uint32_t Retry(std::uint64_t m, std::uint32_t n);
 
-    // Lane j holds the LCG state of the j-th number of the next block. Row i of the
-    // block (numbers i * Lanes ...) is i * Lanes steps ahead of it: state * RowJump[i] +
-    // RowIncrement[i], each row straight from the lanes, so the rows do not wait for each
-    // other; the last entry is the jump to the next block.
+    // Lane j holds the LCG state of the j-th number of the next block; row i of the
+    // block (its numbers i * Lanes ...) is i * Lanes steps ahead. RowIncrement[i] is the
+    // seed's part of that jump; the last one jumps to the next block.
     static constexpr std::size_t Rows = BlockSize / Lanes;
     std::array<std::uint64_t, Lanes> LaneStates{};
-    std::array<std::uint64_t, Rows + 1> RowJump{};
     std::array<std::uint64_t, Rows + 1> RowIncrement{};
     std::uint64_t Increment = 1;
     std::array<std::uint32_t, BlockSize> Block{};

@@ -44,10 +44,12 @@ template <std::size_t L> struct TLanes
     typedef std::uint32_t TVec __attribute__((vector_size(4 * L)));
     typedef std::int32_t TMask __attribute__((vector_size(4 * L)));
     typedef std::int8_t TBytes __attribute__((vector_size(L)));
+    typedef std::uint16_t TCells __attribute__((vector_size(2 * L)));
 };
 template <std::size_t L> using TVec = typename TLanes<L>::TVec;
 template <std::size_t L> using TMask = typename TLanes<L>::TMask;
 template <std::size_t L> using TBytes = typename TLanes<L>::TBytes;
+template <std::size_t L> using TCells = typename TLanes<L>::TCells;
 
 template <std::size_t L, class F, std::size_t... I>
 constexpr TVec<L> MakeVec(F f, std::index_sequence<I...>)
@@ -87,8 +89,9 @@ template <std::size_t L> constexpr TVec<L> KeepStates(std::size_t q)
 // serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
 // three registers, taken apart and put together again by shuffles.
 template <std::size_t L>
-[[gnu::always_inline]] inline std::size_t
-WalkGroups(std::span<TPerson> persons, std::span<const std::uint32_t> numbers, TScratch& scratch)
+[[gnu::always_inline]] inline std::size_t WalkGroups(std::span<TPerson> persons, std::size_t first,
+                                                     std::span<const std::uint32_t> numbers,
+                                                     TScratch& scratch)
 {
     using V = TVec<L>;
     static_assert(sizeof(TPerson) == 3 * sizeof(std::uint32_t));
@@ -106,10 +109,11 @@ WalkGroups(std::span<TPerson> persons, std::span<const std::uint32_t> numbers, T
     std::memcpy(&rulesHigh, reinterpret_cast<const char*>(RuleWords.data()) + inLow,
                 sizeof RuleWords - inLow);
 
-    const std::size_t groups = std::min(persons.size(), numbers.size()) / L;
+    const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
     std::size_t g = 0;
     for (; g < groups; ++g) {
-        char* group = reinterpret_cast<char*>(static_cast<void*>(persons.data() + g * L));
+        const std::size_t k0 = first + g * L;
+        char* group = reinterpret_cast<char*>(static_cast<void*>(persons.data() + k0));
         V number, v0, v1, v2;
         std::memcpy(&number, numbers.data() + g * L, sizeof number);
         std::memcpy(&v0, group, sizeof v0);
@@ -150,6 +154,8 @@ WalkGroups(std::span<TPerson> persons, std::span<const std::uint32_t> numbers, T
         for (std::size_t k = 0; k < L; ++k)
             scratch.Tallies[cell[k]] =
                 static_cast<std::int16_t>(scratch.Tallies[cell[k]] + weight[k]);
+        const auto cells = __builtin_convertvector(cell, TCells<L>);
+        std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
 
         // Back into place, the state words as they were.
         v0 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto0), v0, Keep0);
@@ -167,34 +173,39 @@ WalkGroups(std::span<TPerson> persons, std::span<const std::uint32_t> numbers, T
 // Where AVX-512 is there, sixteen persons at a time; eight with AVX2 and without. The
 // version is picked when the program starts, so the package runs on any x86-64.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target("default"))) std::size_t
-WalkVersion(std::span<TPerson> persons, std::span<const std::uint32_t> numbers, TScratch& scratch)
+__attribute__((target("default"))) std::size_t WalkVersion(std::span<TPerson> persons,
+                                                           std::size_t first,
+                                                           std::span<const std::uint32_t> numbers,
+                                                           TScratch& scratch)
 {
-    return WalkGroups<8>(persons, numbers, scratch);
+    return WalkGroups<8>(persons, first, numbers, scratch);
 }
-__attribute__((target("avx2"))) std::size_t
-WalkVersion(std::span<TPerson> persons, std::span<const std::uint32_t> numbers, TScratch& scratch)
+__attribute__((target("avx2"))) std::size_t WalkVersion(std::span<TPerson> persons,
+                                                        std::size_t first,
+                                                        std::span<const std::uint32_t> numbers,
+                                                        TScratch& scratch)
 {
-    return WalkGroups<8>(persons, numbers, scratch);
+    return WalkGroups<8>(persons, first, numbers, scratch);
 }
 __attribute__((target("arch=x86-64-v4"))) std::size_t
-WalkVersion(std::span<TPerson> persons, std::span<const std::uint32_t> numbers, TScratch& scratch)
+WalkVersion(std::span<TPerson> persons, std::size_t first, std::span<const std::uint32_t> numbers,
+            TScratch& scratch)
 {
-    return WalkGroups<16>(persons, numbers, scratch);
+    return WalkGroups<16>(persons, first, numbers, scratch);
 }
 #else
-std::size_t WalkVersion(std::span<TPerson> persons, std::span<const std::uint32_t> numbers,
-                        TScratch& scratch)
+std::size_t WalkVersion(std::span<TPerson> persons, std::size_t first,
+                        std::span<const std::uint32_t> numbers, TScratch& scratch)
 {
-    return WalkGroups<8>(persons, numbers, scratch);
+    return WalkGroups<8>(persons, first, numbers, scratch);
 }
 #endif
 
 // The versions above are told apart only where all of them are seen, which is here.
-std::size_t WalkLanes(std::span<TPerson> persons, std::span<const std::uint32_t> numbers,
-                      TScratch& scratch)
+std::size_t WalkLanes(std::span<TPerson> persons, std::size_t first,
+                      std::span<const std::uint32_t> numbers, TScratch& scratch)
 {
-    return WalkVersion(persons, numbers, scratch);
+    return WalkVersion(persons, first, numbers, scratch);
 }
 
 // The cell-state rule as three letters picked by the tally's sign, so the compiler

@@ -23,12 +23,16 @@ namespace fused {
 // the processor's first-level cache, so tallies would often wait for the next level.
 // These take 3 bytes a cell and stay there; the field is written once, front to back,
 // at the end, in wide stores.
+//
+// The walk also notes every person's new cell, so that taking on the cell's state later
+// is two loads instead of reading X and Y and working the index out again.
 struct TScratch
 {
     std::array<std::int16_t, FieldSize * FieldSize> Tallies; // |tally| <= MaxPersons
     std::array<char, FieldSize * FieldSize> States;
+    std::array<std::uint16_t, MaxPersons> CellOf;
 };
-static_assert(MaxPersons <= INT16_MAX);
+static_assert(MaxPersons <= INT16_MAX && FieldSize * FieldSize <= UINT16_MAX);
 
 inline std::size_t CellIndex(const TPerson& p)
 {
@@ -36,19 +40,23 @@ inline std::size_t CellIndex(const TPerson& p)
     return static_cast<std::size_t>(p.X * FieldSize + p.Y);
 }
 
-// The walk and tally of persons in groups of as many as the processor's vectors hold,
-// their draws taken from `numbers` in order, as long as both last and no draw needs
-// Lemire's second try; gives the number of persons walked.
-std::size_t WalkLanes(std::span<TPerson> persons, std::span<const std::uint32_t> numbers,
-                      TScratch& scratch);
+// The walk and tally of persons[first], persons[first + 1] ... in groups of as many as
+// the processor's vectors hold, their draws taken from `numbers` in order, as long as
+// both last and no draw needs Lemire's second try; notes their cells and gives the
+// number of persons walked.
+std::size_t WalkLanes(std::span<TPerson> persons, std::size_t first,
+                      std::span<const std::uint32_t> numbers, TScratch& scratch);
 
-// One person's walk and tally the plain way.
-template <RandomSource R> void WalkOne(TPerson& p, R& random, TScratch& scratch)
+// The walk and tally of persons[k] the plain way.
+template <RandomSource R>
+void WalkOne(std::span<TPerson> persons, std::size_t k, R& random, TScratch& scratch)
 {
+    TPerson& p = persons[k];
     const std::int32_t weight = tally::WeightOf(p.State);
     walk::Move(p, random);
-    scratch.Tallies[CellIndex(p)] =
-        static_cast<std::int16_t>(scratch.Tallies[CellIndex(p)] + weight);
+    const std::size_t cell = CellIndex(p);
+    scratch.Tallies[cell] = static_cast<std::int16_t>(scratch.Tallies[cell] + weight);
+    scratch.CellOf[k] = static_cast<std::uint16_t>(cell);
 }
 
 // A state's share of the counts the step hands out: carriers, deniers and passive
@@ -105,21 +113,19 @@ template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* 
         // In groups from the generator's block; a person the plain way where no whole
         // group is left, the block ends within one, or a draw needs a second try.
         while (next < persons.size()) {
-            const std::size_t walked =
-                fused::WalkLanes(persons.subspan(next), random.Ahead(), scratch);
+            const std::size_t walked = fused::WalkLanes(persons, next, random.Ahead(), scratch);
             random.Take(walked);
             next += walked;
             if (walked == 0)
-                fused::WalkOne(persons[next++], random, scratch);
+                fused::WalkOne(persons, next++, random, scratch);
         }
     }
     for (; next < persons.size(); ++next)
-        fused::WalkOne(persons[next], random, scratch);
+        fused::WalkOne(persons, next, random, scratch);
 
     std::size_t bertaIndex = 0;
     if (n >= 2) {
-        const TPerson& berta = Berta(s);
-        bertaIndex = static_cast<std::size_t>(berta.X * FieldSize + berta.Y);
+        bertaIndex = fused::CellIndex(Berta(s));
         if (tally::ReachesBerta(scratch.Tallies[bertaIndex]))
             s.BertaReached = true;
     }
@@ -131,9 +137,9 @@ template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* 
 
     const std::span<TPerson> ordinary = s.Persons.First(OrdinaryCount(n));
     const auto takeStates = [&](auto count) {
-        for (TPerson& p : ordinary) {
-            p.State = scratch.States[static_cast<std::size_t>(p.X * FieldSize + p.Y)];
-            count(p.State);
+        for (std::size_t k = 0; k < ordinary.size(); ++k) {
+            ordinary[k].State = scratch.States[scratch.CellOf[k]];
+            count(ordinary[k].State);
         }
     };
     if (counts) {
