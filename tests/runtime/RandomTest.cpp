@@ -1,7 +1,9 @@
 #include "runtime/Random.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,24 @@ TEST(Pcg32, BlocksGiveThePlainSequence)
         ReferencePcg32 again(seed + 1);
         for (std::size_t i = 0; i < 2 * TPcg32::BlockSize + 1; ++i)
             ASSERT_EQ(blocks.Next(), again.Next()) << "number " << i << " after re-seeding";
+    }
+}
+
+// A caller that takes several numbers at once sees the same sequence: Ahead() shows the
+// next numbers (refilling an empty block), Take(k) uses k of them, and Next goes on after.
+TEST(Pcg32, TakingSeveralAtOnceKeepsThePlainSequence)
+{
+    TPcg32 blocks(9);
+    ReferencePcg32 plain(9);
+    for (std::size_t k : {0u, 1u, 7u, 8u, 16u, 64u, 3u, 61u, 64u, 5u}) {
+        SCOPED_TRACE(k);
+        const std::span<const std::uint32_t> ahead = blocks.Ahead();
+        ASSERT_FALSE(ahead.empty());
+        const std::size_t used = std::min(k, ahead.size());
+        for (std::size_t i = 0; i < used; ++i)
+            ASSERT_EQ(ahead[i], plain.Next()) << "number " << i << " shown";
+        blocks.Take(used);
+        ASSERT_EQ(blocks.Next(), plain.Next()) << "the number after those taken";
     }
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // A generator whose every answer the test chooses. It records the bound of each draw
@@ -67,4 +71,52 @@ class FixedSeedRandom : public zirpax::TPcg32
 public:
     explicit FixedSeedRandom(std::uint64_t seed = 1) : TPcg32(seed) {}
     void Randomize() {}
+};
+
+// A generator that hands out its numbers in blocks, as TPcg32 does, but numbers the test
+// chooses, cycled for ever, with Lemire's bounded draw over them. Ahead() shows at most
+// the next window's worth of numbers, the windows taken in turn, so a test can end a
+// block anywhere.
+class ScriptedBlockRandom
+{
+public:
+    ScriptedBlockRandom(std::vector<std::uint32_t> numbers, std::vector<std::size_t> windows)
+        : Numbers(std::move(numbers)), Windows(std::move(windows))
+    {
+    }
+
+    void Randomize() {}
+
+    std::uint32_t Random(std::uint32_t n)
+    {
+        std::uint64_t m = std::uint64_t{Next()} * n;
+        const std::uint32_t threshold = n == 0 ? 0 : (0u - n) % n;
+        while (static_cast<std::uint32_t>(m) < threshold)
+            m = std::uint64_t{Next()} * n;
+        return static_cast<std::uint32_t>(m >> 32);
+    }
+
+    // A copy, with other numbers right behind it: a caller that read past what it was
+    // shown would walk differently.
+    std::span<const std::uint32_t> Ahead()
+    {
+        const std::size_t window = Windows[Shown++ % Windows.size()];
+        Window.clear();
+        for (std::size_t i = 0; i < window; ++i)
+            Window.push_back(Numbers[(Taken + i) % Numbers.size()]);
+        for (std::size_t i = 0; i < 64; ++i)
+            Window.push_back(~Numbers[(Taken + window + i) % Numbers.size()]);
+        return std::span<const std::uint32_t>(Window).first(window);
+    }
+    void Take(std::size_t k) { Taken += k; }
+
+    std::size_t Taken = 0; // how many numbers have been used
+
+private:
+    std::uint32_t Next() { return Numbers[Taken++ % Numbers.size()]; }
+
+    std::vector<std::uint32_t> Numbers;
+    std::vector<std::size_t> Windows;
+    std::size_t Shown = 0;
+    std::vector<std::uint32_t> Window;
 };

@@ -133,6 +133,36 @@ TEST(Step, FusedStepMatchesTheOperationsOverManyRandomSteps)
     }
 }
 
+// The fast step walks persons in groups from the generator's block and leaves a person
+// to the plain walk where the block ends inside a group or a draw needs Lemire's second
+// try. A number 0 always goes the second try's way (its low half, 0, is below every
+// bound), and redraws for bounds 3 and 5; here such numbers come every so often, and
+// blocks end at every offset, so both ways meet in every position of a group.
+TEST(Step, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
+{
+    std::vector<std::uint32_t> numbers;
+    FixedSeedRandom source(11);
+    for (int i = 0; i < 4099; ++i) // not a multiple of any group size
+        numbers.push_back(i % 97 == 5 || i % 389 == 0 ? 0u : source.Next());
+    const std::vector<std::size_t> windows = {64, 64, 5, 17, 1, 64, 33, 8, 16, 2, 64, 47};
+
+    for (const RunCase& c : {RunCases[4], RunCases[5], RunCases[6]}) {
+        const std::string run = "persons " + std::to_string(c.persons);
+        auto fast = Start(c.persons, c.anton, c.berta, 5);
+        auto reference = Start(c.persons, c.anton, c.berta, 5);
+        ScriptedBlockRandom fastRandom(numbers, windows), referenceRandom(numbers, windows);
+        for (int step = 1; step <= 60; ++step) {
+            TOrdinaryCounts counts;
+            Step(*fast, fastRandom, &counts);
+            ReferenceStep(*reference, referenceRandom);
+            ASSERT_NO_FATAL_FAILURE(ExpectCounts(counts, *reference));
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectSame(*fast, *reference, run + ", step " + std::to_string(step)));
+            ASSERT_EQ(fastRandom.Taken, referenceRandom.Taken) << run << ", step " << step;
+        }
+    }
+}
+
 TEST(Step, DrawsLikeTheWalk)
 {
     auto fast = Start(DefaultPersons, DefaultAnton, DefaultBerta, 3);
