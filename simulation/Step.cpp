@@ -84,6 +84,27 @@ template <std::size_t L> constexpr TVec<L> KeepStates(std::size_t q)
     return MakeVec<L>([=](std::size_t i) { return (q * L + i) % 3 == 2 ? L + i : i; });
 }
 
+// Whether a comparison holds in any lane. With AVX-512 (groups of 16) the lanes narrow
+// to bytes in one instruction; other processors have none for that, so there the lanes
+// are OR-ed together as whole words.
+template <std::size_t L> [[gnu::always_inline]] inline bool AnyLane(TMask<L> m)
+{
+    std::uint64_t any = 0;
+    if constexpr (L == 16) {
+        const auto bytes = __builtin_convertvector(m, TBytes<L>);
+        std::uint64_t words[L / 8];
+        std::memcpy(words, &bytes, sizeof words);
+        for (std::uint64_t w : words)
+            any |= w;
+    } else {
+        std::uint64_t words[L / 2];
+        std::memcpy(words, &m, sizeof words);
+        for (std::uint64_t w : words)
+            any |= w;
+    }
+    return any != 0;
+}
+
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
 // instructions per person on loads, index arithmetic and table lookups; here most of them
 // serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
@@ -134,13 +155,7 @@ template <std::size_t L>
         // from the product split at bit 3 (exact, as choices < 8). A low half below the
         // bound may need a second try: leave the group to the plain walk.
         const TMask<L> second = number * choices < choices;
-        const auto secondBytes = __builtin_convertvector(second, TBytes<L>);
-        std::uint64_t words[L / 8];
-        std::memcpy(words, &secondBytes, sizeof words);
-        std::uint64_t anySecond = 0;
-        for (std::uint64_t w : words)
-            anySecond |= w;
-        if (anySecond != 0) [[unlikely]]
+        if (AnyLane<L>(second)) [[unlikely]]
             break;
         const V r = ((number >> 3) * choices + (((number & 7) * choices) >> 3)) >> 29;
 

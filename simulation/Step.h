@@ -6,11 +6,9 @@
 #include "UpdateStates.h"
 
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 namespace zirpax {
@@ -41,9 +39,9 @@ inline std::size_t CellIndex(const TPerson& p)
 }
 
 // The walk and tally of persons[first], persons[first + 1] ... in groups of as many as
-// the processor's vectors hold, their draws taken from `numbers` in order, as long as
-// both last and no draw needs Lemire's second try; notes their cells and gives the
-// number of persons walked.
+// the processor's vectors hold (16 with AVX-512, else 8), their draws taken from
+// `numbers` in order, as long as both last and no draw needs Lemire's second try; notes
+// their cells and gives the number of persons walked.
 std::size_t WalkLanes(std::span<TPerson> persons, std::size_t first,
                       std::span<const std::uint32_t> numbers, TScratch& scratch);
 
