@@ -12,11 +12,38 @@ namespace zirpax::fused {
 // x86-64.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ZIRPAX_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
+#define ZIRPAX_WALK_GROUPS 1 // GCC's vector extensions, and a choice by processor
 #else
 #define ZIRPAX_VECTOR_CLONES
 #endif
 
+// Lemire's draw as TPcg32 gives it, but from the numbers shown; where the low half
+// falls below the bound the draw may need a second try, which is left to the generator.
+std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
+                      std::span<const std::uint32_t> numbers, TScratch& scratch)
+{
+    const std::size_t count = std::min(persons.size() - first, numbers.size());
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        TPerson& p = persons[first + i];
+        const walk::TMoveRule& rule = walk::RuleAt(p.X, p.Y);
+        const std::uint64_t m = std::uint64_t{numbers[i]} * rule.Choices;
+        if (static_cast<std::uint32_t>(m) < rule.Choices)
+            break;
+        const auto r = static_cast<std::size_t>(m >> 32);
+        const std::int32_t weight = tally::WeightOf(p.State);
+        p.X += rule.DX[r];
+        p.Y += rule.DY[r];
+        const std::size_t cell = CellIndex(p);
+        scratch.Tallies[cell] = static_cast<std::int16_t>(scratch.Tallies[cell] + weight);
+        scratch.CellOf[first + i] = static_cast<std::uint16_t>(cell);
+    }
+    return i;
+}
+
 namespace {
+
+#ifdef ZIRPAX_WALK_GROUPS
 
 // Each rule of the walk as one word: its number of choices in bits 20..22, and for each
 // choice r the move in bits 4r..4r+3, as (dX + 1) + 4 (dY + 1). Picking a lane's rule is
@@ -183,17 +210,21 @@ template <std::size_t L>
     return g * L;
 }
 
+#endif // ZIRPAX_WALK_GROUPS
+
 } // namespace
 
-// Where AVX-512 is there, sixteen persons at a time; eight with AVX2 and without. The
-// version is picked when the program starts, so the package runs on any x86-64.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef ZIRPAX_WALK_GROUPS
+// Sixteen persons at a time where AVX-512 is there, eight with AVX2. Without AVX2 the
+// vectors would be worked half or one lane at a time, several times slower than the
+// plain walk. The version is picked when the program starts, so the package runs on
+// any x86-64.
 __attribute__((target("default"))) std::size_t WalkVersion(std::span<TPerson> persons,
                                                            std::size_t first,
                                                            std::span<const std::uint32_t> numbers,
                                                            TScratch& scratch)
 {
-    return WalkGroups<8>(persons, first, numbers, scratch);
+    return WalkPlain(persons, first, numbers, scratch);
 }
 __attribute__((target("avx2"))) std::size_t WalkVersion(std::span<TPerson> persons,
                                                         std::size_t first,
@@ -212,7 +243,7 @@ WalkVersion(std::span<TPerson> persons, std::size_t first, std::span<const std::
 std::size_t WalkVersion(std::span<TPerson> persons, std::size_t first,
                         std::span<const std::uint32_t> numbers, TScratch& scratch)
 {
-    return WalkGroups<8>(persons, first, numbers, scratch);
+    return WalkPlain(persons, first, numbers, scratch);
 }
 #endif
 

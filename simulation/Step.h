@@ -39,10 +39,13 @@ inline std::size_t CellIndex(const TPerson& p)
 }
 
 // The walk and tally of persons[first], persons[first + 1] ... in groups of as many as
-// the processor's vectors hold (16 with AVX-512, else 8), their draws taken from
+// the processor's vectors hold (16 with AVX-512, 8 with AVX2), their draws taken from
 // `numbers` in order, as long as both last and no draw needs Lemire's second try; notes
 // their cells and gives the number of persons walked.
 std::size_t WalkLanes(std::span<TPerson> persons, std::size_t first,
+                      std::span<const std::uint32_t> numbers, TScratch& scratch);
+// The same one person at a time: WalkLanes on processors without AVX2.
+std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
                       std::span<const std::uint32_t> numbers, TScratch& scratch);
 
 // The walk and tally of persons[k] the plain way.
