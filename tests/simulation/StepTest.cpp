@@ -104,6 +104,18 @@ const RunCase RunCases[] = {
     {MaxPersons - 1, {30, 0}, {0, 30}, 200},
 };
 
+// One step played fast and by the operations, everything compared, the counts too.
+template <class R>
+void StepBoth(TSimulation& fast, R& fastRandom, TSimulation& reference, R& referenceRandom,
+              const std::string& where)
+{
+    TOrdinaryCounts counts;
+    Step(fast, fastRandom, &counts);
+    ReferenceStep(reference, referenceRandom);
+    ASSERT_NO_FATAL_FAILURE(ExpectCounts(counts, reference));
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(fast, reference, where));
+}
+
 } // namespace
 
 TEST(Step, FusedStepMatchesTheOperationsOverManyRandomSteps)
@@ -118,12 +130,8 @@ TEST(Step, FusedStepMatchesTheOperationsOverManyRandomSteps)
         FixedSeedRandom referenceRandom(seed * 1000);
         bool reached = false;
         for (int step = 1; step <= c.steps; ++step) {
-            TOrdinaryCounts counts;
-            Step(*fast, fastRandom, &counts);
-            ReferenceStep(*reference, referenceRandom);
-            ASSERT_NO_FATAL_FAILURE(ExpectCounts(counts, *reference));
-            ASSERT_NO_FATAL_FAILURE(
-                ExpectSame(*fast, *reference, run + ", step " + std::to_string(step)));
+            ASSERT_NO_FATAL_FAILURE(StepBoth(*fast, fastRandom, *reference, referenceRandom,
+                                             run + ", step " + std::to_string(step)));
             // Both took the same number of draws: the generators are still in step.
             ASSERT_EQ(fastRandom.Next(), referenceRandom.Next()) << run << ", step " << step;
             reached = reached || fast->BertaReached;
@@ -154,12 +162,8 @@ TEST(Step, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
         auto reference = Start(c.persons, c.anton, c.berta, 5);
         ScriptedBlockRandom fastRandom(numbers, windows), referenceRandom(numbers, windows);
         for (int step = 1; step <= 60; ++step) {
-            TOrdinaryCounts counts;
-            Step(*fast, fastRandom, &counts);
-            ReferenceStep(*reference, referenceRandom);
-            ASSERT_NO_FATAL_FAILURE(ExpectCounts(counts, *reference));
-            ASSERT_NO_FATAL_FAILURE(
-                ExpectSame(*fast, *reference, run + ", step " + std::to_string(step)));
+            ASSERT_NO_FATAL_FAILURE(StepBoth(*fast, fastRandom, *reference, referenceRandom,
+                                             run + ", step " + std::to_string(step)));
             ASSERT_EQ(fastRandom.Taken, referenceRandom.Taken) << run << ", step " << step;
         }
     }
