@@ -64,7 +64,7 @@ constexpr auto RuleWords = [] {
 }();
 
 // L lanes of 32-bit numbers, as GCC's vector extensions give them: the same code becomes
-// SSE2, AVX2 or AVX-512 instructions in the versions below.
+// AVX2 or AVX-512 instructions in the versions below.
 // (A typedef in a class template: GCC drops the vector attribute from alias templates.)
 template <std::size_t L> struct TLanes
 {
