@@ -219,6 +219,19 @@ template <std::size_t L>
 // vectors would be worked half or one lane at a time, several times slower than the
 // plain walk. The version is picked when the program starts, so the package runs on
 // any x86-64.
+__attribute__((target("avx2"))) std::size_t WalkEight(std::span<TPerson> persons, std::size_t first,
+                                                      std::span<const std::uint32_t> numbers,
+                                                      TScratch& scratch)
+{
+    return WalkGroups<8>(persons, first, numbers, scratch);
+}
+__attribute__((target("arch=x86-64-v4"))) std::size_t
+WalkSixteen(std::span<TPerson> persons, std::size_t first, std::span<const std::uint32_t> numbers,
+            TScratch& scratch)
+{
+    return WalkGroups<16>(persons, first, numbers, scratch);
+}
+
 __attribute__((target("default"))) std::size_t WalkVersion(std::span<TPerson> persons,
                                                            std::size_t first,
                                                            std::span<const std::uint32_t> numbers,
@@ -231,13 +244,13 @@ __attribute__((target("avx2"))) std::size_t WalkVersion(std::span<TPerson> perso
                                                         std::span<const std::uint32_t> numbers,
                                                         TScratch& scratch)
 {
-    return WalkGroups<8>(persons, first, numbers, scratch);
+    return WalkEight(persons, first, numbers, scratch);
 }
 __attribute__((target("arch=x86-64-v4"))) std::size_t
 WalkVersion(std::span<TPerson> persons, std::size_t first, std::span<const std::uint32_t> numbers,
             TScratch& scratch)
 {
-    return WalkGroups<16>(persons, first, numbers, scratch);
+    return WalkSixteen(persons, first, numbers, scratch);
 }
 #else
 std::size_t WalkVersion(std::span<TPerson> persons, std::size_t first,
@@ -252,6 +265,30 @@ std::size_t WalkLanes(std::span<TPerson> persons, std::size_t first,
                       std::span<const std::uint32_t> numbers, TScratch& scratch)
 {
     return WalkVersion(persons, first, numbers, scratch);
+}
+
+bool CanWalkGroupsOf(std::size_t lanes)
+{
+#ifdef ZIRPAX_WALK_GROUPS
+    if (lanes == 8)
+        return __builtin_cpu_supports("avx2");
+    if (lanes == 16)
+        return __builtin_cpu_supports("x86-64-v4");
+#endif
+    return lanes == 1;
+}
+
+std::size_t WalkGroupsOf(std::size_t lanes, std::span<TPerson> persons, std::size_t first,
+                         std::span<const std::uint32_t> numbers, TScratch& scratch)
+{
+    assert(CanWalkGroupsOf(lanes));
+#ifdef ZIRPAX_WALK_GROUPS
+    if (lanes == 8)
+        return WalkEight(persons, first, numbers, scratch);
+    if (lanes == 16)
+        return WalkSixteen(persons, first, numbers, scratch);
+#endif
+    return WalkPlain(persons, first, numbers, scratch);
 }
 
 // The cell-state rule as three letters picked by the tally's sign, so the compiler

@@ -47,6 +47,12 @@ std::size_t WalkLanes(std::span<TPerson> persons, std::size_t first,
 // The same one person at a time: WalkLanes on processors without AVX2.
 std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
                       std::span<const std::uint32_t> numbers, TScratch& scratch);
+// Whether this processor can walk groups of `lanes` persons (1, 8 or 16), and that walk,
+// whichever WalkLanes would pick: for tests, so that every version is tried where the
+// processor allows.
+bool CanWalkGroupsOf(std::size_t lanes);
+std::size_t WalkGroupsOf(std::size_t lanes, std::span<TPerson> persons, std::size_t first,
+                         std::span<const std::uint32_t> numbers, TScratch& scratch);
 
 // The walk and tally of persons[k] the plain way.
 template <RandomSource R>

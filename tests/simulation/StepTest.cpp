@@ -169,45 +169,55 @@ TEST(Step, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
     }
 }
 
-// Processors without AVX2 walk one person at a time under the same terms as the
-// groups: the same persons walked, moves, tallies and cells, stopping at the same
+// Every walk in groups this processor can run (8 with AVX2, 16 with AVX-512; the step
+// uses the widest) walks under the same terms as the plain walk that processors without
+// AVX2 use: the same persons walked, moves, tallies and cells, stopping at the same
 // draw that needs a second try.
-TEST(Step, PlainWalkAgreesWithTheGroups)
+TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
 {
+    if (!fused::CanWalkGroupsOf(8) && !fused::CanWalkGroupsOf(16))
+        GTEST_SKIP() << "this processor walks one person at a time only";
     FixedSeedRandom source(21);
-    for (std::size_t zeroAt :
-         {std::size_t{1000}, std::size_t{0}, std::size_t{7}, std::size_t{37}}) {
-        std::vector<std::uint32_t> numbers;
-        for (int i = 0; i < 100; ++i)
-            numbers.push_back(source.Next());
-        if (zeroAt < numbers.size())
-            numbers[zeroAt] = 0;
-        for (std::size_t first : {std::size_t{0}, std::size_t{3}, std::size_t{1790}}) {
-            for (std::size_t shown : {std::size_t{100}, std::size_t{20}, std::size_t{5}}) {
-                SCOPED_TRACE("zero at " + std::to_string(zeroAt) + ", first " +
-                             std::to_string(first) + ", " + std::to_string(shown) + " shown");
-                auto grouped = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
-                auto plain = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
-                fused::TScratch groupedScratch{}, plainScratch{};
-                const auto span = std::span<const std::uint32_t>(numbers).first(shown);
-                const std::size_t walkedGrouped = fused::WalkLanes(
-                    grouped->Persons.First(DefaultPersons), first, span, groupedScratch);
-                const std::size_t walkedPlain = fused::WalkPlain(
-                    plain->Persons.First(DefaultPersons), first, span, plainScratch);
+    for (std::size_t lanes : {std::size_t{8}, std::size_t{16}}) {
+        if (!fused::CanWalkGroupsOf(lanes))
+            continue;
+        for (std::size_t zeroAt :
+             {std::size_t{1000}, std::size_t{0}, std::size_t{7}, std::size_t{37}}) {
+            std::vector<std::uint32_t> numbers;
+            for (int i = 0; i < 100; ++i)
+                numbers.push_back(source.Next());
+            if (zeroAt < numbers.size())
+                numbers[zeroAt] = 0;
+            for (std::size_t first : {std::size_t{0}, std::size_t{3}, std::size_t{1790}}) {
+                for (std::size_t shown : {std::size_t{100}, std::size_t{20}, std::size_t{5}}) {
+                    SCOPED_TRACE(std::to_string(lanes) + " lanes, zero at " +
+                                 std::to_string(zeroAt) + ", first " + std::to_string(first) +
+                                 ", " + std::to_string(shown) + " shown");
+                    auto grouped = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
+                    auto plain = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
+                    fused::TScratch groupedScratch{}, plainScratch{};
+                    const auto span = std::span<const std::uint32_t>(numbers).first(shown);
+                    const std::size_t walkedGrouped = fused::WalkGroupsOf(
+                        lanes, grouped->Persons.First(DefaultPersons), first, span, groupedScratch);
+                    const std::size_t walkedPlain = fused::WalkPlain(
+                        plain->Persons.First(DefaultPersons), first, span, plainScratch);
 
-                // The groups walk whole groups only; the plain walk goes on from there.
-                ASSERT_LE(walkedGrouped, walkedPlain);
-                ASSERT_EQ(walkedPlain, std::min({DefaultPersons - first, shown, zeroAt}));
-                const std::size_t from = first + walkedGrouped;
-                const std::size_t rest =
-                    fused::WalkPlain(grouped->Persons.First(DefaultPersons), from,
-                                     span.subspan(walkedGrouped), groupedScratch);
-                ASSERT_EQ(walkedGrouped + rest, walkedPlain);
+                    // Whole groups only, as many as the numbers and persons allow; the
+                    // plain walk goes on from there.
+                    const std::size_t expected = std::min({DefaultPersons - first, shown, zeroAt});
+                    ASSERT_EQ(walkedPlain, expected);
+                    ASSERT_EQ(walkedGrouped, expected / lanes * lanes);
+                    const std::size_t rest = fused::WalkPlain(
+                        grouped->Persons.First(DefaultPersons), first + walkedGrouped,
+                        span.subspan(walkedGrouped), groupedScratch);
+                    ASSERT_EQ(walkedGrouped + rest, walkedPlain);
 
-                ExpectSame(*grouped, *plain, "persons");
-                EXPECT_EQ(groupedScratch.Tallies, plainScratch.Tallies);
-                for (std::size_t k = first; k < first + walkedPlain; ++k)
-                    ASSERT_EQ(groupedScratch.CellOf[k], plainScratch.CellOf[k]) << "person " << k;
+                    ExpectSame(*grouped, *plain, "persons");
+                    EXPECT_EQ(groupedScratch.Tallies, plainScratch.Tallies);
+                    for (std::size_t k = first; k < first + walkedPlain; ++k)
+                        ASSERT_EQ(groupedScratch.CellOf[k], plainScratch.CellOf[k])
+                            << "person " << k;
+                }
             }
         }
     }
