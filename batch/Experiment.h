@@ -9,6 +9,11 @@
 
 namespace zirpax::batch {
 
+// An experiment's length when the command line does not say: steps per run, runs of
+// each configuration.
+inline constexpr int DefaultSteps = 1000;
+inline constexpr std::uint64_t DefaultRuns = 100;
+
 // What every run of an experiment shares: the start inputs, the run length and the seed.
 struct TExperiment
 {
@@ -17,7 +22,7 @@ struct TExperiment
     int AntonY = DefaultAnton.Y;
     int BertaX = DefaultBerta.X;
     int BertaY = DefaultBerta.Y;
-    int Steps = 1000;
+    int Steps = DefaultSteps;
     std::uint64_t Seed = 0;
 };
 

@@ -209,8 +209,8 @@ struct TFields
     std::vector<int> Persons;
     std::vector<TCell> Antons;
     std::vector<TCell> Bertas;
-    int Steps = 1000;
-    std::uint64_t Runs = 100;
+    int Steps = DefaultSteps;
+    std::uint64_t Runs = DefaultRuns;
     std::uint64_t Seed = 0;
     unsigned Threads = 1;
     TShard Shard;

@@ -44,8 +44,8 @@ struct TSweep
     std::vector<int> Persons;
     std::vector<TCell> Antons;
     std::vector<TCell> Bertas;
-    int Steps = 1000;
-    std::uint64_t Runs = 100;
+    int Steps = DefaultSteps;
+    std::uint64_t Runs = DefaultRuns;
     std::uint64_t Seed = 0;
 
     std::uint64_t Configurations() const
