@@ -106,12 +106,13 @@ int Conclude(TOutputs& outputs, std::uint64_t done, std::uint64_t total)
     return ExitOk;
 }
 
-// Plays the experiment, or the shard of it, that the options name.
-int PlayMain(int argc, const char* const* argv)
+// Reads a command line into `options`; or prints the help, or reports a bad option, and
+// gives the exit code for that.
+template <class Parse, class Options>
+std::optional<int> ReadCommandLine(Parse parse, Options& options)
 {
-    TBatchOptions options;
     try {
-        TCommandLine line = ParseCommandLine(argc, argv, std::thread::hardware_concurrency());
+        auto line = parse();
         if (!line.Options) {
             std::fputs(line.Help.c_str(), stdout);
             return std::fflush(stdout) == 0 ? ExitOk : ExitFailed;
@@ -121,6 +122,17 @@ int PlayMain(int argc, const char* const* argv)
         Complain(e.what());
         return ExitBadOptions;
     }
+    return std::nullopt;
+}
+
+// Plays the experiment, or the shard of it, that the options name.
+int PlayMain(int argc, const char* const* argv)
+{
+    TBatchOptions options;
+    if (const std::optional<int> exitCode = ReadCommandLine(
+            [&] { return ParseCommandLine(argc, argv, std::thread::hardware_concurrency()); },
+            options))
+        return *exitCode;
     if (!options.SeedGiven)
         options.Sweep.Seed = SeedFromClock();
 
@@ -182,17 +194,9 @@ int PlayMain(int argc, const char* const* argv)
 int MergeMain(int argc, const char* const* argv)
 {
     TMergeOptions options;
-    try {
-        TMergeCommandLine line = ParseMergeCommandLine(argc, argv);
-        if (!line.Options) {
-            std::fputs(line.Help.c_str(), stdout);
-            return std::fflush(stdout) == 0 ? ExitOk : ExitFailed;
-        }
-        options = *line.Options;
-    } catch (const EOptionError& e) {
-        Complain(e.what());
-        return ExitBadOptions;
-    }
+    if (const std::optional<int> exitCode =
+            ReadCommandLine([&] { return ParseMergeCommandLine(argc, argv); }, options))
+        return *exitCode;
 
     std::vector<TTableInfo> tables;
     std::optional<TOutputs> outputs;
