@@ -33,7 +33,7 @@ TEST_F(FieldViewTest, EveryPixelShowsCellXYAtRowXColumnYWithSilverLines)
     FillPattern();
     Form->PaintField();
     // Grid column Y, row X shows field cell (X, Y).
-    const auto shown = [](int col, int row) { return ColourOf(PatternAt(row, col)); };
+    const auto shown = [](int col, int row) { return ExpectedColour(PatternAt(row, col)); };
     EXPECT_TRUE(SamePicture(Picture(), GridPicture(*Form->DrawGrid1, shown)));
 }
 
@@ -56,7 +56,7 @@ TEST_F(FieldViewTest, CellsOnTheLastRowAndColumnShowOnlyTheirVisiblePart)
         int count = 0;
         for (int y = 0; y < Picture().height(); ++y)
             for (int x = 0; x < Picture().width(); ++x)
-                if (Picture().pixel(x, y) == ColourOf(StateCarrier)) {
+                if (Picture().pixel(x, y) == ExpectedColour(StateCarrier)) {
                     red |= QRect(x, y, 1, 1);
                     ++count;
                 }
@@ -80,10 +80,10 @@ TEST_F(FieldViewTest, TopRightIsXZeroAndBottomLeftIsYZero)
     const TRect bottomLeft = Form->DrawGrid1->CellRect(0, 59);
     EXPECT_EQ(topRight.Right, Picture().width());
     EXPECT_EQ(bottomLeft.Bottom, Picture().height());
-    EXPECT_EQ(Picture().pixel(topRight.Left, topRight.Top), ColourOf(StateCarrier));
-    EXPECT_EQ(Picture().pixel(bottomLeft.Left, bottomLeft.Top), ColourOf(StateDenier));
-    EXPECT_EQ(Shown(0, 0), ColourOf(StateUntouched));
-    EXPECT_EQ(Shown(59, 59), ColourOf(StateUntouched));
+    EXPECT_EQ(Picture().pixel(topRight.Left, topRight.Top), ExpectedColour(StateCarrier));
+    EXPECT_EQ(Picture().pixel(bottomLeft.Left, bottomLeft.Top), ExpectedColour(StateDenier));
+    EXPECT_EQ(Shown(0, 0), ExpectedColour(StateUntouched));
+    EXPECT_EQ(Shown(59, 59), ExpectedColour(StateUntouched));
 }
 
 TEST_F(FieldViewTest, PaintCellWithALetterOutsideTheTableKeepsTheBrush)
@@ -107,7 +107,7 @@ TEST_F(FieldViewTest, TheProgramsSquaresOutlineWithTheGridsOwnPen)
         for (int x = inside.Left - 1; x <= inside.Right; ++x) {
             const bool ring =
                 x < inside.Left || x >= inside.Right || y < inside.Top || y >= inside.Bottom;
-            EXPECT_EQ(Picture().pixel(x, y), ring ? clSilver : ColourOf(StateCarrier))
+            EXPECT_EQ(Picture().pixel(x, y), ring ? clSilver : ExpectedColour(StateCarrier))
                 << x << "," << y;
         }
     EXPECT_EQ(Picture().pixel(inside.Right + 1, inside.Top), clWindow);

@@ -11,6 +11,7 @@
 #include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
 #include "tests/simulation/SameState.h"
+#include "tests/view/StateColours.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,9 +40,6 @@ protected:
     zirpax::TWindowRandom Random{[this] { return static_cast<std::uint64_t>(++Reseeds); }};
     std::unique_ptr<zirpax::TForm1> Form;
 };
-
-// The colour a cell's state letter is painted in.
-zirpax::forms::TColor ColourOf(char state);
 
 // Every square of the grid shows the colour of its field cell's state.
 void ExpectPictureShowsField(const zirpax::TForm1& form, const zirpax::TSimulation& simulation);

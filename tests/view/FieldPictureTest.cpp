@@ -1,3 +1,4 @@
+#include "StateColours.h"
 #include "simulation/Simulation.h"
 #include "view/FieldView.h"
 
@@ -9,21 +10,6 @@ using namespace zirpax;
 
 namespace {
 
-// The colours written out, so a wrong table shows as a wrong picture.
-QRgb Colour(char state)
-{
-    switch (state) {
-    case StateCarrier:
-        return qRgb(255, 0, 0);
-    case StateDenier:
-        return qRgb(0, 128, 0);
-    case StatePassive:
-        return qRgb(0, 255, 255);
-    default:
-        return qRgb(255, 255, 255);
-    }
-}
-
 // The picture worked out pixel by pixel: every sixth line silver, and the pixel at
 // (x, y) inside the square of row X = y / 6, column Y = x / 6.
 QImage Expected(const std::function<char(int X, int Y)>& state)
@@ -31,8 +17,9 @@ QImage Expected(const std::function<char(int X, int Y)>& state)
     QImage image(357, 357, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixel(
-                x, y, x % 6 == 5 || y % 6 == 5 ? qRgb(192, 192, 192) : Colour(state(y / 6, x / 6)));
+            image.setPixel(x, y,
+                           x % 6 == 5 || y % 6 == 5 ? qRgb(192, 192, 192)
+                                                    : ExpectedColour(state(y / 6, x / 6)));
     return image;
 }
 
