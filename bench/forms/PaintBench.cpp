@@ -35,6 +35,17 @@ void Shape(TDrawGrid& grid)
     grid.SetGridLineWidth(1);
 }
 
+// Every square of the field, each with its border, as the window paints them.
+void PaintSquares(const TDrawGrid& grid, TCanvas& canvas)
+{
+    for (int x = 0; x < grid.ColCount(); ++x)
+        for (int y = 0; y < grid.RowCount(); ++y) {
+            const TRect r = grid.CellRect(x, y);
+            canvas.Brush.Color = ColourAt(x, y);
+            canvas.Rectangle(r.Top - 1, r.Left - 1, r.Bottom + 1, r.Right + 1);
+        }
+}
+
 // The field as the window paints it: one batch of 3600 squares.
 void BM_GridCanvasSquares3600(benchmark::State& state)
 {
@@ -43,12 +54,7 @@ void BM_GridCanvasSquares3600(benchmark::State& state)
     TCanvas& canvas = grid.Canvas();
     for (auto _ : state) {
         const TCanvas::TBatch batch(canvas);
-        for (int x = 0; x < grid.ColCount(); ++x)
-            for (int y = 0; y < grid.RowCount(); ++y) {
-                const TRect r = grid.CellRect(x, y);
-                canvas.Brush.Color = ColourAt(x, y);
-                canvas.Rectangle(r.Top - 1, r.Left - 1, r.Bottom + 1, r.Right + 1);
-            }
+        PaintSquares(grid, canvas);
         benchmark::DoNotOptimize(grid.Image().constBits());
         benchmark::ClobberMemory();
     }
@@ -63,12 +69,7 @@ void BM_GridCanvasSquares3600Unbatched(benchmark::State& state)
     Shape(grid);
     TCanvas& canvas = grid.Canvas();
     for (auto _ : state) {
-        for (int x = 0; x < grid.ColCount(); ++x)
-            for (int y = 0; y < grid.RowCount(); ++y) {
-                const TRect r = grid.CellRect(x, y);
-                canvas.Brush.Color = ColourAt(x, y);
-                canvas.Rectangle(r.Top - 1, r.Left - 1, r.Bottom + 1, r.Right + 1);
-            }
+        PaintSquares(grid, canvas);
         benchmark::DoNotOptimize(grid.Image().constBits());
         benchmark::ClobberMemory();
     }
