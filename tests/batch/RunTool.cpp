@@ -25,6 +25,24 @@ std::string ReadAndRemove(const std::string& path)
     return text;
 }
 
+// The tool's command line, the program first.
+std::vector<std::string> ToolCommand(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{ZIRPAX_BATCH_EXECUTABLE};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+// The argument vector a new process takes, pointing into `all`.
+std::vector<char*> ArgvOf(std::vector<std::string>& all)
+{
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 } // namespace
 
 TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
@@ -33,12 +51,8 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     const std::string out = scratch.File("stdout");
     const std::string err = scratch.File("stderr");
 
-    std::vector<std::string> all{ZIRPAX_BATCH_EXECUTABLE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> all = ToolCommand(args);
+    const std::vector<char*> argv = ArgvOf(all);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -75,12 +89,8 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
 
 TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder)
 {
-    std::vector<std::string> all{ZIRPAX_BATCH_EXECUTABLE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> all = ToolCommand(args);
+    const std::vector<char*> argv = ArgvOf(all);
 
     termios raw{};
     cfmakeraw(&raw);
