@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
-// Whether two states agree in every table entry, cell and counter.
+// Whether two states agree in every table entry, cell and counter; stops at the first
+// difference, so a failure names one counter, person or cell.
 inline void ExpectSameState(const zirpax::TSimulation& a, const zirpax::TSimulation& b)
 {
     using namespace zirpax;
-    EXPECT_EQ(a.PersonCount, b.PersonCount);
-    EXPECT_EQ(a.StepCount, b.StepCount);
-    EXPECT_EQ(a.BertaReached, b.BertaReached);
+    ASSERT_EQ(a.PersonCount, b.PersonCount);
+    ASSERT_EQ(a.StepCount, b.StepCount);
+    ASSERT_EQ(a.BertaReached, b.BertaReached);
     for (int k = 1; k <= MaxPersons; ++k) {
         const TPerson& p = a.Persons[k];
         const TPerson& q = b.Persons[k];

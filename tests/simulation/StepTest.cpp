@@ -2,6 +2,7 @@
 // UpdateStates is the plain statement of the rules. Here the two play the same runs
 // side by side and must agree on every person, every cell, the flag, the counter and
 // the draws taken.
+#include "SameState.h"
 #include "ScriptedRandom.h"
 #include "simulation/Simulation.h"
 
@@ -30,22 +31,7 @@ template <class R> void ReferenceStep(TSimulation& s, R& random)
 void ExpectSame(const TSimulation& fast, const TSimulation& reference, const std::string& where)
 {
     SCOPED_TRACE(where);
-    ASSERT_EQ(fast.PersonCount, reference.PersonCount);
-    ASSERT_EQ(fast.StepCount, reference.StepCount);
-    ASSERT_EQ(fast.BertaReached, reference.BertaReached);
-    for (int k = 1; k <= MaxPersons; ++k) {
-        const TPerson& a = fast.Persons[k];
-        const TPerson& b = reference.Persons[k];
-        ASSERT_TRUE(a.X == b.X && a.Y == b.Y && a.State == b.State) << "person " << k;
-    }
-    for (int x = 0; x < FieldSize; ++x)
-        for (int y = 0; y < FieldSize; ++y) {
-            const TCell& a = fast.Field[x][y];
-            const TCell& b = reference.Field[x][y];
-            ASSERT_TRUE(a.State == b.State && a.Tally == b.Tally)
-                << "cell (" << x << ", " << y << "): " << a.State << " " << a.Tally << " vs "
-                << b.State << " " << b.Tally;
-        }
+    ExpectSameState(fast, reference);
 }
 
 // The counts a step hands out are its ordinary persons' states, counted one by one.
