@@ -143,14 +143,20 @@ void DrawLegend(QPainter& p, double baseline)
     Text(p, {x + 38, baseline}, QString::fromUtf8("10\u201390 % of runs"), 12, TAnchor::Start);
 }
 
-void Paint(QPainter& p, const TPlotData& plot)
+// A white page with the title and subtitle on top. The title is the user's text (a file
+// name may end up in it): plain, never markup.
+void PaintPage(QPainter& p, const std::string& title, const std::string& subtitle)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.fillRect(QRectF(0, 0, PlotWidth, PlotHeight), Qt::white);
-    // The title is the user's text (a file name may end up in it): plain, never markup.
-    Text(p, {PlotWidth / 2.0, 28}, QString::fromStdString(plot.Title), 17, TAnchor::Middle, true);
-    Text(p, {PlotWidth / 2.0, 50}, QString::fromStdString(plot.Subtitle), 13, TAnchor::Middle);
+    Text(p, {PlotWidth / 2.0, 28}, QString::fromStdString(title), 17, TAnchor::Middle, true);
+    Text(p, {PlotWidth / 2.0, 50}, QString::fromStdString(subtitle), 13, TAnchor::Middle);
+}
+
+void Paint(QPainter& p, const TPlotData& plot)
+{
+    PaintPage(p, plot.Title, plot.Subtitle);
     DrawLegend(p, 78);
     const TArea area{90, 100, PlotWidth - 90.0 - 30, PlotHeight - 100.0 - 70, plot.Steps};
     DrawAxes(p, area);
@@ -211,11 +217,7 @@ void Dot(QPainter& p, QPointF at, const QColor& colour)
 
 void PaintSweep(QPainter& p, const TSweepPlotData& plot)
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.fillRect(QRectF(0, 0, PlotWidth, PlotHeight), Qt::white);
-    Text(p, {PlotWidth / 2.0, 28}, QString::fromStdString(plot.Title), 17, TAnchor::Middle, true);
-    Text(p, {PlotWidth / 2.0, 50}, QString::fromStdString(plot.Subtitle), 13, TAnchor::Middle);
+    PaintPage(p, plot.Title, plot.Subtitle);
 
     // The legend: one row between the subtitle and the panels.
     double x = 95;
