@@ -206,12 +206,12 @@ const CLI::Validator ShardText(
 // the ones it shares.
 struct TFields
 {
+    // Steps, runs and seed as read; the configurations' values, given ones replace them.
+    TSweep Sweep;
+    // The configurations' values as given; empty where none was.
     std::vector<int> Persons;
     std::vector<TCell> Antons;
     std::vector<TCell> Bertas;
-    int Steps = DefaultSteps;
-    std::uint64_t Runs = DefaultRuns;
-    std::uint64_t Seed = 0;
     unsigned Threads = 1;
     TShard Shard;
     std::string Csv, Summary, Plot;
@@ -277,10 +277,10 @@ void AddConfiguration(CLI::App& app, TFields& f)
 
 void AddRuns(CLI::App& app, TFields& f, unsigned cores)
 {
-    Whole(app.add_option("--steps", f.Steps, "Steps per run"), 1, MaxSteps)
+    Whole(app.add_option("--steps", f.Sweep.Steps, "Steps per run"), 1, MaxSteps)
         ->type_name("S")
         ->capture_default_str();
-    Whole(app.add_option("--runs", f.Runs, "Runs of each configuration, numbered 0..R-1"),
+    Whole(app.add_option("--runs", f.Sweep.Runs, "Runs of each configuration, numbered 0..R-1"),
           std::uint64_t{1}, MaxRuns)
         ->type_name("R")
         ->capture_default_str();
@@ -289,7 +289,7 @@ void AddRuns(CLI::App& app, TFields& f, unsigned cores)
               "--seed",
               [&f](const std::string& value) {
                   std::string fault;
-                  f.Seed = SeedValue(value, fault).value_or(0);
+                  f.Sweep.Seed = SeedValue(value, fault).value_or(0);
               },
               "Seed, 0..2^64-1; run r of every configuration draws from a generator seeded "
               "from (S, r). Default: one from the clock, printed"))
@@ -454,6 +454,7 @@ TBatchOptions Check(CLI::App& app, const TFields& f, unsigned cores)
 {
     TBatchOptions o;
     TSweep& s = o.Sweep;
+    s = f.Sweep;
     if (!f.Persons.empty())
         s.Persons = f.Persons;
     if (!f.Antons.empty())
@@ -463,14 +464,11 @@ TBatchOptions Check(CLI::App& app, const TFields& f, unsigned cores)
     RefuseRepeats<int>(s.Persons, "--persons", [](const int& n) { return std::to_string(n); });
     RefuseRepeats<TCell>(s.Antons, "--anton", [](const TCell& c) { return CellText(c); });
     RefuseRepeats<TCell>(s.Bertas, "--berta", [](const TCell& c) { return CellText(c); });
-    s.Steps = f.Steps;
-    s.Runs = f.Runs;
     if (s.Runs > std::numeric_limits<std::uint64_t>::max() / s.Configurations())
         throw EOptionError("--runs: " + std::to_string(s.Runs) + " runs of " +
                            std::to_string(s.Configurations()) +
                            " configurations are more than can be counted");
     o.SeedGiven = app.count("--seed") > 0;
-    s.Seed = f.Seed;
     o.Shard = f.Shard;
     o.ShardGiven = app.count("--shard") > 0;
     o.Threads = app.count("--threads") > 0 ? std::min(f.Threads, cores) : cores;
