@@ -16,6 +16,12 @@ endif()
 # build on a machine without one.
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{LC_ALL} C.UTF-8)
+# A sanitizer build writes pages too; what the help says matters here, not leaks.
+if(DEFINED ENV{ASAN_OPTIONS})
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
+else()
+  set(ENV{ASAN_OPTIONS} detect_leaks=0)
+endif()
 
 # help2man reads the output whatever the exit code, so a program that refuses an
 # option would have its complaint printed as its help or version.
