@@ -1,0 +1,57 @@
+# bash completion for zirpax-batch: its options, the merge subcommand and merge's
+# options, and for each file option the names with the endings it writes.
+# The option lists must match the tool's --help; tests/packaging holds them equal.
+
+_zirpax_batch()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    local main_options='-h --help --persons --anton --berta --steps --runs --seed
+        --shard --threads --csv --summary --plot --movie --movie-run --movie-every
+        --movie-delay'
+    local merge_options='-h --help --csv --summary --plot'
+
+    # merge is a subcommand only where a subcommand can stand: as the first word,
+    # not as the value of an option.
+    local merge=0
+    [[ $cword -gt 1 && ${words[1]} == merge ]] && merge=1
+
+    case $prev in
+        --csv | --summary)
+            # Any name is written; these are the usual ones, '-' is standard output.
+            _filedir '@(csv|txt)?(.gz)'
+            return
+            ;;
+        --plot)
+            _filedir '@(svg|png)'
+            return
+            ;;
+        --movie)
+            [[ $merge -eq 0 ]] && _filedir gif
+            return
+            ;;
+        --persons | --anton | --berta | --steps | --runs | --seed | --shard | \
+            --threads | --movie-run | --movie-every | --movie-delay)
+            # A number or a cell: nothing to offer.
+            [[ $merge -eq 0 ]] && return
+            ;;
+    esac
+    $split && return
+
+    if [[ $merge -eq 1 ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "$merge_options" -- "$cur"))
+        else
+            _filedir 'csv?(.gz)'
+        fi
+        return
+    fi
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$main_options" -- "$cur"))
+    elif [[ $cword -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "merge" -- "$cur"))
+    fi
+} &&
+    complete -F _zirpax_batch zirpax-batch
