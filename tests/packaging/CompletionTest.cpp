@@ -17,8 +17,8 @@ namespace {
 const char* const Driver = R"(
 source "$1" || exit 1
 source "$2" || exit 1
-spec=$(complete -p zirpax-batch) || exit 1
-function=${spec##*-F }
+binding=$(complete -p zirpax-batch) || exit 1
+function=${binding##*-F }
 function=${function%% *}
 COMP_WORDS=(zirpax-batch "${@:3}")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
