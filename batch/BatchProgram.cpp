@@ -1,17 +1,16 @@
 #include "BatchProgram.h"
 
-#include "Merge.h"
 #include "Movie.h"
 #include "Options.h"
-#include "OutputFile.h"
 #include "Outputs.h"
 #include "Progress.h"
-#include "Runner.h"
+#include "experiment/Runner.h"
 #include "runtime/Random.h"
+#include "tables/Merge.h"
+#include "tables/Table.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -20,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <QGuiApplication>
 
 namespace zirpax::batch {
 
@@ -71,12 +72,38 @@ private:
     sigset_t Previous;
 };
 
-std::uint64_t SeedFromClock()
+// Qt's notes about its own set-up (no runtime directory and the like) mean nothing to
+// a user who asked for a picture; only its errors are passed on.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return Mix64(static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s: %s\n", Name, qPrintable(message));
 }
+
+// The Qt application a plot's fonts need, started once, only for a plot. The tool
+// never opens a window, so it asks for the offscreen platform unless the user chose one.
+class TQtApplication
+{
+public:
+    TQtApplication()
+    {
+        qInstallMessageHandler(QuietQtMessages);
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            Arguments.insert(Arguments.end(), {"-platform", "offscreen"});
+        for (std::string& argument : Arguments)
+            Argv.push_back(argument.data());
+        Argc = static_cast<int>(Arguments.size());
+        Argv.push_back(nullptr);
+        Application.emplace(Argc, Argv.data());
+    }
+
+private:
+    // Qt keeps the arguments for the application's lifetime.
+    std::vector<std::string> Arguments{Name};
+    std::vector<char*> Argv;
+    int Argc = 0;
+    std::optional<QGuiApplication> Application;
+};
 
 void Complain(const std::string& message)
 {
@@ -108,8 +135,8 @@ int Conclude(TOutputs& outputs, std::uint64_t done, std::uint64_t total)
 
 // Reads a command line into `options`; or prints the help, or reports a bad option, and
 // gives the exit code for that.
-template <class Parse, class Options>
-std::optional<int> ReadCommandLine(Parse parse, Options& options)
+template <class Parse, class TOptions>
+std::optional<int> ReadCommandLine(Parse parse, TOptions& options)
 {
     try {
         auto line = parse();
@@ -133,23 +160,33 @@ int PlayMain(int argc, const char* const* argv)
             [&] { return ParseCommandLine(argc, argv, std::thread::hardware_concurrency()); },
             options))
         return *exitCode;
+    experiment::TExperiment& e = options.Experiment;
     if (!options.SeedGiven)
-        options.Sweep.Seed = SeedFromClock();
+        e.Seed = SeedFromClock();
 
     std::optional<TOutputs> outputs;
     try {
-        outputs.emplace(options, options.Sweep, options.Shard, options.ShardGiven);
-    } catch (const EOutputError& e) {
-        Complain(e.what());
+        outputs.emplace(options, e, options.Shard);
+    } catch (const EOutputError& error) {
+        Complain(error.what());
         return ExitBadOptions;
     }
+    std::optional<TQtApplication> qt;
+    if (!options.PlotPath.empty())
+        qt.emplace();
 
-    TRunPlan plan;
-    plan.Sweep = options.Sweep;
-    plan.Begin = options.Shard.Begin(options.Sweep.Pairs());
-    plan.End = options.Shard.End(options.Sweep.Pairs());
+    experiment::TRunPlan plan;
+    plan.Experiment = e;
+    const experiment::TShard shard = options.Shard.value_or(experiment::TShard{});
+    plan.Begin = shard.Begin(e.Pairs());
+    plan.End = shard.End(e.Pairs());
     plan.Threads = options.Threads;
-    plan.FormatCsv = outputs->WantsCsv();
+    if (outputs->WantsTable())
+        plan.FormatRows = [](std::string& rows, const experiment::TExperiment& x,
+                             const experiment::TConfiguration& c,
+                             const experiment::TRunResult& result) {
+            tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps);
+        };
     plan.Stop = &InterruptAsked;
     const std::uint64_t total = plan.End - plan.Begin;
 
@@ -158,15 +195,15 @@ int PlayMain(int argc, const char* const* argv)
     try {
         // Only now is anything created: the temporaries, removed again on any failure.
         outputs->Open([&progress] { progress.Clear(); });
-    } catch (const EOutputError& e) {
+    } catch (const EOutputError& error) {
         outputs->DiscardAll();
-        Complain(e.what());
+        Complain(error.what());
         return ExitBadOptions;
     }
     // Only once the options have all passed, so that a fault stays the one line.
     if (!options.SeedGiven)
-        Complain("seed " + std::to_string(options.Sweep.Seed) + " (repeat with --seed " +
-                 std::to_string(options.Sweep.Seed) + ")");
+        Complain("seed " + std::to_string(e.Seed) + " (repeat with --seed " +
+                 std::to_string(e.Seed) + ")");
 
     std::uint64_t done = 0;
     try {
@@ -180,13 +217,13 @@ int PlayMain(int argc, const char* const* argv)
         // The movie plays its run again once the experiment is done: the workers had
         // every core meanwhile.
         if (!InterruptAsked.load() && outputs->Movie())
-            RecordMovie(options.Sweep.Configuration(0), options.Movie, *outputs->Movie(),
+            RecordMovie(e.Configuration(0), e.Seed, options.Movie, *outputs->Movie(),
                         &InterruptAsked);
         return Conclude(*outputs, done, total);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& error) {
         progress.Clear();
         outputs->DiscardAll();
-        Complain(e.what());
+        Complain(error.what());
         return ExitFailed;
     }
 }
@@ -198,42 +235,43 @@ int MergeMain(int argc, const char* const* argv)
             ReadCommandLine([&] { return ParseMergeCommandLine(argc, argv); }, options))
         return *exitCode;
 
-    std::vector<TTableInfo> tables;
+    std::vector<tables::TTableInfo> tables;
     std::optional<TOutputs> outputs;
     try {
-        tables = PlanMerge(options.Tables);
-        const TSweep& sweep = tables.front().Sweep;
+        tables = tables::PlanMerge(options.Tables);
+        const experiment::TExperiment& e = tables.front().Experiment;
         if (!options.PlotPath.empty())
-            if (const std::optional<std::string> why = WhyNoPlot(sweep))
-                throw EMergeError("--plot: " + *why);
-        outputs.emplace(options, sweep, TShard{}, false);
+            if (const std::optional<std::string> why = plot::WhyNoPlot(e))
+                throw tables::EMergeError("--plot: " + *why);
+        outputs.emplace(options, e, std::nullopt);
         // Every row is checked before the first byte goes where it cannot be taken back.
         CatchInterrupts();
         if (outputs->AnyStreams())
-            ReplayTables(tables, nullptr, &InterruptAsked);
-    } catch (const EMergeError& e) {
-        Complain(e.what());
-        return ExitBadOptions;
-    } catch (const EOutputError& e) {
-        Complain(e.what());
+            tables::ReplayTables(tables, nullptr, &InterruptAsked);
+    } catch (const std::runtime_error& error) {
+        // A merge fault or an output that cannot be written: nothing was created.
+        Complain(error.what());
         return ExitBadOptions;
     }
-    const std::uint64_t total = tables.front().Sweep.Pairs();
+    std::optional<TQtApplication> qt;
+    if (!options.PlotPath.empty())
+        qt.emplace();
+    const std::uint64_t total = tables.front().Experiment.Pairs();
     std::uint64_t done = 0;
     try {
         if (!InterruptAsked.load()) {
             outputs->Open({});
             outputs->Begin();
-            done = ReplayTables(tables, &*outputs, &InterruptAsked);
+            done = tables::ReplayTables(tables, &*outputs, &InterruptAsked);
         }
         return Conclude(*outputs, done, total);
-    } catch (const EMergeError& e) {
+    } catch (const tables::EMergeError& error) {
         outputs->DiscardAll();
-        Complain(e.what());
+        Complain(error.what());
         return ExitBadOptions;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& error) {
         outputs->DiscardAll();
-        Complain(e.what());
+        Complain(error.what());
         return ExitFailed;
     }
 }

@@ -1,6 +1,6 @@
 #include "Movie.h"
 
-#include "simulation/Simulation.h"
+#include "experiment/Run.h"
 #include "view/RunMovie.h"
 
 #include <memory>
@@ -8,35 +8,17 @@
 
 namespace zirpax::batch {
 
-namespace {
-
-class TMovieWatcher final : public TRunWatcher
-{
-public:
-    TMovieWatcher(const TMovieOptions& movie, TOutputFile& file)
-        : Movie([&file](std::string_view bytes) { file.Write(bytes); }, movie.Every, movie.DelayMs)
-    {
-    }
-
-    void Started(const TSimulation& s) override { Movie.Started(s); }
-    void Stepped(const TSimulation& s) override { Movie.Stepped(s); }
-    void Finish() { Movie.Finish(); }
-
-private:
-    view::TRunMovie Movie;
-};
-
-} // namespace
-
-bool RecordMovie(const TExperiment& e, const TMovieOptions& movie, TOutputFile& file,
+bool RecordMovie(const experiment::TConfiguration& c, std::uint64_t seed,
+                 const TMovieOptions& movie, tables::TOutputFile& file,
                  const std::atomic<bool>* stop)
 {
     const auto s = std::make_unique<TSimulation>();
-    std::vector<TStepCounts> steps;
-    TMovieWatcher watcher(movie, file);
-    if (!ExecuteRun(*s, e, movie.Run, steps, stop, &watcher))
+    std::vector<experiment::TStepCounts> steps;
+    view::TRunMovie recording([&file](std::string_view bytes) { file.Write(bytes); }, movie.Every,
+                              movie.DelayMs);
+    if (!experiment::PlayRun(*s, c, seed, movie.Run, steps, stop, recording))
         return false;
-    watcher.Finish();
+    recording.Finish();
     return true;
 }
 

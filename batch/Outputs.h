@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Options.h"
-#include "OutputFile.h"
-#include "Plot.h"
-#include "Runner.h"
-#include "StepBands.h"
-#include "Summary.h"
+#include "experiment/Runner.h"
+#include "experiment/Statistics.h"
+#include "plot/ExperimentPlot.h"
+#include "tables/OutputFile.h"
 
 #include <functional>
 #include <memory>
@@ -14,18 +13,22 @@
 
 namespace zirpax::batch {
 
+using tables::EOutputError;
+using tables::TOutputFile;
+
 // Every output a command asks for, fed run by run in the experiment's order: the table,
 // the summary and the plot. Playing an experiment and merging shards both feed it, so
 // both write the same bytes.
-class TOutputs final : public TRunConsumer
+class TOutputs final : public experiment::TRunConsumer
 {
 public:
     // Looks at every output, in the order typed, before anything is created: a path that
     // cannot be written, or two outputs naming one file, throw EOutputError and leave
-    // everything untouched. `shard` is written into the outputs when `shardGiven`.
-    TOutputs(const TOutputPaths& paths, const TSweep& sweep, TShard shard, bool shardGiven);
+    // everything untouched. `shard`, when given, is written into the outputs.
+    TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
+             std::optional<experiment::TShard> shard);
 
-    bool WantsCsv() const { return Csv != nullptr; }
+    bool WantsTable() const { return Table != nullptr; }
     // The movie's file, written by the recording rather than run by run; or none.
     TOutputFile* Movie() const { return MovieFile.get(); }
     bool AnyOnTerminal() const;
@@ -38,7 +41,7 @@ public:
     // Writes the first lines: the experiment's line and the header.
     void Begin();
     // Takes the next run; a result without table rows gets them formatted here.
-    void Consume(const TRunResult& result) override;
+    void Consume(const experiment::TRunResult& result) override;
     // Completes every output and flushes it to the disk, still under its temporary name.
     void End();
     void Commit();
@@ -47,23 +50,19 @@ public:
 private:
     std::vector<TOutputFile*> Files() const;
     void EndConfiguration();
-    std::string PlotTitle() const;
-    std::string PlotSubtitle() const;
 
     TOutputPaths Paths;
-    TSweep Sweep;
-    TShard Shard;
-    bool ShardGiven;
-    std::unique_ptr<TOutputFile> Csv;
+    experiment::TExperiment Experiment;
+    std::optional<experiment::TShard> Shard;
+    std::unique_ptr<TOutputFile> Table;
     std::unique_ptr<TOutputFile> SummaryFile;
     std::unique_ptr<TOutputFile> PlotFile;
     std::unique_ptr<TOutputFile> MovieFile;
+    std::optional<plot::TExperimentPlot> Plot;
     // The configuration under way and its statistics.
     std::optional<std::uint64_t> Current;
-    TExperiment Experiment;
-    std::optional<TSummary> Summary;
-    std::optional<TStepBands> Bands; // a plot of one configuration
-    std::vector<TSweepPoint> Points; // a plot of a sweep
+    experiment::TConfiguration Configuration;
+    std::optional<experiment::TOutcomeStatistics> Statistics;
     std::string Rows;
 };
 
