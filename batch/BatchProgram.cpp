@@ -1,13 +1,14 @@
 #include "BatchProgram.h"
 
-#include "Movie.h"
 #include "Options.h"
 #include "Outputs.h"
 #include "Progress.h"
+#include "experiment/Run.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
 #include "tables/Merge.h"
 #include "tables/Table.h"
+#include "view/RunMovie.h"
 
 #include <algorithm>
 #include <atomic>
@@ -133,6 +134,20 @@ int Conclude(TOutputs& outputs, std::uint64_t done, std::uint64_t total)
     return ExitOk;
 }
 
+// Plays the movie's run again, with the draws it had in the experiment, as the window
+// would have shown it; the workers had every core meanwhile. Gives up between two steps
+// on an interrupt; throws when a write fails.
+void RecordMovie(const experiment::TExperiment& e, const TMovieOptions& movie, TOutputFile& file)
+{
+    const auto s = std::make_unique<TSimulation>();
+    std::vector<experiment::TStepCounts> steps;
+    view::TRunMovie recording([&file](std::string_view bytes) { file.Write(bytes); }, movie.Every,
+                              movie.DelayMs);
+    if (experiment::PlayRun(*s, e.Configuration(0), e.Seed, movie.Run, steps, &InterruptAsked,
+                            recording))
+        recording.Finish();
+}
+
 // Reads a command line into `options`; or prints the help, or reports a bad option, and
 // gives the exit code for that.
 template <class Parse, class TOptions>
@@ -214,11 +229,8 @@ int PlayMain(int argc, const char* const* argv)
             progress.Clear();
         else
             progress.Finish(done);
-        // The movie plays its run again once the experiment is done: the workers had
-        // every core meanwhile.
         if (!InterruptAsked.load() && outputs->Movie())
-            RecordMovie(e.Configuration(0), e.Seed, options.Movie, *outputs->Movie(),
-                        &InterruptAsked);
+            RecordMovie(e, options.Movie, *outputs->Movie());
         return Conclude(*outputs, done, total);
     } catch (const std::exception& error) {
         progress.Clear();

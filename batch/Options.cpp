@@ -227,25 +227,20 @@ void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
 
 std::string ExitCodes()
 {
-    return "Exit codes:\n"
-           "  " +
-           std::to_string(ExitOk) +
-           "    done, every output written\n"
-           "  " +
-           std::to_string(ExitFailed) +
-           "    a failure while working, such as a write that failed\n"
-           "  " +
-           std::to_string(ExitBadOptions) +
-           "    a bad option, input or output file: nothing done, nothing written\n"
-           "  " +
-           std::to_string(ExitInterrupted) +
-           "  interrupted by SIGINT (Ctrl+C)\n"
-           "  " +
-           std::to_string(ExitTerminated) +
-           "  interrupted by SIGTERM\n"
-           "Each output file is written to a temporary file in its folder and renamed over\n"
-           "its name only when complete, so a run that fails or is interrupted leaves the\n"
-           "files that were there as they were.\n";
+    const std::pair<int, const char*> codes[] = {
+        {ExitOk, "done, every output written"},
+        {ExitFailed, "a failure while working, such as a write that failed"},
+        {ExitBadOptions, "a bad option, input or output file: nothing done, nothing written"},
+        {ExitInterrupted, "interrupted by SIGINT (Ctrl+C)"},
+        {ExitTerminated, "interrupted by SIGTERM"}};
+    std::string text = "Exit codes:\n";
+    for (const auto& [code, meaning] : codes) {
+        const std::string number = std::to_string(code);
+        text += "  " + number + std::string(5 - number.size(), ' ') + meaning + "\n";
+    }
+    return text + "Each output file is written to a temporary file in its folder and renamed over\n"
+                  "its name only when complete, so a run that fails or is interrupted leaves the\n"
+                  "files that were there as they were.\n";
 }
 
 std::string Footer()

@@ -154,13 +154,13 @@ void TOutputFile::StartCompressor()
     // zlib writes the gzip stream onto a second descriptor of the file, so that Finish
     // flushes and syncs the file itself once the stream is closed. No name and no time
     // in the gzip header (zlib's default), so the same table always gives the same bytes.
-    const int fd = ::dup(::fileno(Stream));
-    if (fd >= 0)
-        Compressed = gzdopen(fd, "wb");
+    CompressedFd = ::dup(::fileno(Stream));
+    if (CompressedFd >= 0)
+        Compressed = gzdopen(CompressedFd, "wb");
     if (!Compressed) {
         const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
+        if (CompressedFd >= 0)
+            ::close(CompressedFd);
         Fail("cannot start gzip compression for", error);
     }
     gzbuffer(Compressed, 1 << 16);
@@ -246,6 +246,13 @@ void TOutputFile::Commit()
 void TOutputFile::Discard() noexcept
 {
     if (Compressed) {
+        // What zlib still holds, and the end of the gzip stream, must not reach a pipe
+        // or device as if the output were complete: they go to /dev/null instead.
+        const int sink = ::open("/dev/null", O_WRONLY);
+        if (sink >= 0) {
+            ::dup2(sink, CompressedFd);
+            ::close(sink);
+        }
         gzclose_w(Compressed);
         Compressed = nullptr;
     }

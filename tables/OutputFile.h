@@ -83,6 +83,7 @@ private:
     std::FILE* Stream = nullptr;
     std::function<void()> BeforeTerminalWrite;
     gzFile Compressed = nullptr; // for a name ending in .gz, while open: onto Stream's file
+    int CompressedFd = -1;       // its own descriptor of that file
 };
 
 } // namespace zirpax::tables

@@ -43,7 +43,7 @@ const std::vector<TNamed> Configurations = {
     {"Anton and Berta on one cell", Make(500, 20, 20, 20, 20, 200, 5)},
 };
 
-class ExecuteRunTest : public testing::Test
+class PlayRunTest : public testing::Test
 {
 protected:
     std::unique_ptr<TSimulation> Simulation = std::make_unique<TSimulation>();
@@ -52,7 +52,7 @@ protected:
 
 } // namespace
 
-TEST_F(ExecuteRunTest, EveryStepCountsEachOrdinaryPersonOnce)
+TEST_F(PlayRunTest, EveryStepCountsEachOrdinaryPersonOnce)
 {
     for (const TNamed& c : Configurations) {
         Play(*Simulation, c.Experiment, 0, Steps);
@@ -70,7 +70,7 @@ TEST_F(ExecuteRunTest, EveryStepCountsEachOrdinaryPersonOnce)
 
 // What the rules imply for every run: no ordinary denier before the rumour reached
 // Berta, no passive person once it has, and the flag never goes back.
-TEST_F(ExecuteRunTest, CountsFollowTheRulesOfTheModel)
+TEST_F(PlayRunTest, CountsFollowTheRulesOfTheModel)
 {
     for (const TNamed& c : Configurations) {
         Play(*Simulation, c.Experiment, 1, Steps);
@@ -87,7 +87,7 @@ TEST_F(ExecuteRunTest, CountsFollowTheRulesOfTheModel)
     }
 }
 
-TEST_F(ExecuteRunTest, DefaultRunSpreadsTheRumourAndReachesBerta)
+TEST_F(PlayRunTest, DefaultRunSpreadsTheRumourAndReachesBerta)
 {
     Play(*Simulation, Configurations[0].Experiment, 0, Steps);
     EXPECT_TRUE(Steps.back().BertaReached);
@@ -97,7 +97,7 @@ TEST_F(ExecuteRunTest, DefaultRunSpreadsTheRumourAndReachesBerta)
 
 // A worker reuses one simulation for many runs: what an earlier run left in it, even a
 // larger one, must not leak into the next.
-TEST_F(ExecuteRunTest, RunDoesNotDependOnWhatTheSimulationHeldBefore)
+TEST_F(PlayRunTest, RunDoesNotDependOnWhatTheSimulationHeldBefore)
 {
     const TPlayed e = Make(300, 5, 5, 50, 40, 150, 77);
     auto fresh = std::make_unique<TSimulation>();
@@ -109,7 +109,7 @@ TEST_F(ExecuteRunTest, RunDoesNotDependOnWhatTheSimulationHeldBefore)
     EXPECT_EQ(Steps, expected);
 }
 
-TEST_F(ExecuteRunTest, SeedAndRunNumberBothChooseTheRun)
+TEST_F(PlayRunTest, SeedAndRunNumberBothChooseTheRun)
 {
     const TPlayed e = Make(1800, 0, 0, 59, 59, 200, 10);
     std::vector<TStepCounts> reference;
