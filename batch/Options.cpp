@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "BatchProgram.h"
+#include "experiment/ExperimentText.h"
 #include "plot/ExperimentPlot.h"
 #include "plot/Plot.h"
 
@@ -59,7 +60,7 @@ public:
     CLI::Option* Add(const std::string& name, const std::string& type, const std::string& help,
                      const std::string& accepts, std::function<void(std::string_view)> read)
     {
-        Accepts[name] = accepts;
+        Accept(name, accepts);
         const auto take = [this, name, read = std::move(read)](const std::string& value) {
             // CLI11 forgets an option's earlier values when it calls back on every one.
             if (Given(name) && !experiment::IsRepeatable(name))
@@ -76,6 +77,9 @@ public:
             ->type_name(type)
             ->trigger_on_parse();
     }
+
+    // What `name` takes, for the message when CLI11 finds its value missing.
+    void Accept(const std::string& name, const std::string& accepts) { Accepts[name] = accepts; }
 
     bool Given(std::string_view name) const
     {
@@ -98,8 +102,7 @@ public:
         } catch (const CLI::ParseError& e) {
             // A value left out: CLI11 names the option first.
             const std::string what = e.what();
-            const std::string name = what.substr(0, what.find(':'));
-            const auto accepts = Accepts.find(name.substr(0, name.find(' ')));
+            const auto accepts = Accepts.find(what.substr(0, what.find_first_of(": ")));
             if (accepts != Accepts.end())
                 throw EOptionError(accepts->first + ": missing value: " + accepts->second);
             throw EOptionError(what);
@@ -342,15 +345,9 @@ TCommandLine<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* a
     app.add_option("TABLE", options.Tables, "Tables written with --csv by zirpax-batch")
         ->required()
         ->type_name("TABLE");
-    try {
-        if (!binding.Parse(argc, argv))
-            return {std::nullopt, app.help()};
-    } catch (const EOptionError& e) {
-        // The tables are the one value CLI11 itself requires.
-        if (std::string_view(e.what()).starts_with("TABLE"))
-            throw EOptionError("TABLE: missing: the tables of the shards, written with --csv");
-        throw;
-    }
+    binding.Accept("TABLE", "the tables of the shards, written with --csv");
+    if (!binding.Parse(argc, argv))
+        return {std::nullopt, app.help()};
     if (std::ranges::any_of(options.Tables, [](const std::string& t) { return t.empty(); }))
         throw EOptionError("TABLE: empty value");
     DefaultOutput(options);

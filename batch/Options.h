@@ -1,7 +1,6 @@
 #pragma once
 
 #include "experiment/Experiment.h"
-#include "experiment/ExperimentText.h"
 
 #include <cstdint>
 #include <optional>

@@ -179,3 +179,37 @@ TEST(Options, HelpIsReturnedNotRun)
     EXPECT_FALSE(line.Options.has_value());
     EXPECT_NE(line.Help.find("Usage: zirpax-batch"), std::string::npos);
 }
+
+// merge takes the outputs and the tables; its faults are in the same style.
+TEST(MergeOptions, TablesAndOutputsInOneStyle)
+{
+    const auto parse = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "merge");
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        return ParseMergeCommandLine(static_cast<int>(argv.size()), argv.data());
+    };
+    const TMergeOptions o = parse({"--plot", "p.svg", "a.csv", "b.csv.gz"}).Options.value();
+    EXPECT_EQ(o.Tables, (std::vector<std::string>{"a.csv", "b.csv.gz"}));
+    EXPECT_EQ(o.OutputsTyped, std::vector<std::string>{"--plot"});
+    EXPECT_TRUE(parse({"a.csv"}).Options->SummaryPath == "-") << "the summary by default";
+    // clang-format off
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{},                            "TABLE: missing value: the tables of the shards, written with --csv"},
+        {{"--csv", "t.csv"},            "TABLE: missing value: the tables of the shards, written with --csv"},
+        {{"a.csv", ""},                 "TABLE: empty value"},
+        {{"--plot", "p.gif", "a.csv"},  "--plot: 'p.gif' does not end in .svg or .png"},
+        {{"a.csv", "--csv"},            "--csv: missing value: FILE"},
+        {{"--steps", "3", "a.csv"},     "not expected: --steps"},
+    };
+    // clang-format on
+    for (const auto& [args, message] : cases) {
+        try {
+            parse(args);
+            ADD_FAILURE() << message;
+        } catch (const EOptionError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
+}

@@ -1,6 +1,10 @@
 #include "plot/Plot.h"
 
+#include "plot/ExperimentPlot.h"
+
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QColor>
@@ -166,4 +170,46 @@ TEST(RenderSweepPlot, SvgAndPngShowTheSameSweep)
     const std::string svg = RenderSweepPlot(plot, TPlotFormat::Svg);
     EXPECT_NE(svg.find(">persons</text>"), std::string::npos);
     EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
+}
+
+// The title names the input on the x axis and the configuration's fixed values; the
+// subtitle the seed, the runs and, for a shard, which of the pairs it holds.
+TEST(ExperimentPlot, TitleAndSubtitleNameTheExperimentAndItsShard)
+{
+    using zirpax::experiment::TExperiment;
+    using zirpax::experiment::TShard;
+    TExperiment one;
+    one.Persons = {300};
+    one.Antons = {{3, 4}};
+    one.Steps = 80;
+    one.Runs = 12;
+    one.Seed = 2026;
+    TExperiment sweep = one;
+    sweep.Persons = {100, 200};
+    struct TCase
+    {
+        TExperiment Experiment;
+        std::optional<TShard> Shard;
+        std::string Title;
+        std::string Subtitle;
+    };
+    // clang-format off
+    const std::vector<TCase> cases{
+        {one, std::nullopt, "Rumour and denial: 300 persons, Anton at (3, 4), Berta at (59, 59)", "seed 2026, 12 runs (0..11 of 12) of 80 steps"},
+        {one, TShard{1, 3}, "Rumour and denial: 300 persons, Anton at (3, 4), Berta at (59, 59)", "seed 2026, 4 runs (4..7 of 12) of 80 steps"},
+        {one, TShard{12, 13}, "Rumour and denial: 300 persons, Anton at (3, 4), Berta at (59, 59)", "seed 2026, no runs (an empty shard)"},
+        {sweep, std::nullopt, "Rumour and denial by the number of persons: Anton at (3, 4), Berta at (59, 59)", "seed 2026, 12 runs of 80 steps per configuration"},
+        {sweep, TShard{1, 2}, "Rumour and denial by the number of persons: Anton at (3, 4), Berta at (59, 59)", "seed 2026, 12 runs of 80 steps per configuration, shard 1/2 (pairs 12..23)"},
+        {sweep, TShard{30, 31}, "Rumour and denial by the number of persons: Anton at (3, 4), Berta at (59, 59)", "seed 2026, 12 runs of 80 steps per configuration, shard 30/31 (empty)"},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        TExperimentPlot plot(c.Experiment, c.Shard);
+        const std::string svg = plot.Render(TPlotFormat::Svg);
+        EXPECT_NE(svg.find(">" + c.Title + "</text>"), std::string::npos) << c.Title;
+        EXPECT_NE(svg.find(">" + c.Subtitle + "</text>"), std::string::npos) << c.Subtitle;
+    }
+    EXPECT_FALSE(WhyNoPlot(sweep).has_value());
+    sweep.Bertas = {{1, 1}, {2, 2}};
+    EXPECT_EQ(WhyNoPlot(sweep)->find("no plot for a sweep"), 0u);
 }
