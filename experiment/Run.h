@@ -11,17 +11,6 @@
 #include <tuple>
 #include <vector>
 
-namespace zirpax {
-
-// The step's counts come without a comparison of their own; runs are compared by them.
-inline bool operator==(const TOrdinaryCounts& a, const TOrdinaryCounts& b)
-{
-    return std::tie(a.Carriers, a.Deniers, a.Passive, a.Untouched) ==
-           std::tie(b.Carriers, b.Deniers, b.Passive, b.Untouched);
-}
-
-} // namespace zirpax
-
 namespace zirpax::experiment {
 
 // The ordinary persons by state after one step, as the step counts them, and whether
@@ -30,7 +19,12 @@ struct TStepCounts : TOrdinaryCounts
 {
     bool BertaReached = false;
 
-    friend bool operator==(const TStepCounts&, const TStepCounts&) = default;
+    // Spelt out: the step's counts have no comparison of their own.
+    friend bool operator==(const TStepCounts& a, const TStepCounts& b)
+    {
+        return std::tie(a.Carriers, a.Deniers, a.Passive, a.Untouched, a.BertaReached) ==
+               std::tie(b.Carriers, b.Deniers, b.Passive, b.Untouched, b.BertaReached);
+    }
 };
 
 // Looks at nothing: a run played without a movie.
