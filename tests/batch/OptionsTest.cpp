@@ -28,14 +28,19 @@ TBatchOptions Options(std::vector<std::string> args, unsigned cores = 4)
 }
 
 // The message a command line is refused with, or "" when it is taken.
-std::string Refusal(const std::vector<std::string>& args)
+template <class F> std::string Refusal(F parse)
 {
     try {
-        Parse(args);
+        parse();
     } catch (const EOptionError& e) {
         return e.what();
     }
     return "";
+}
+
+std::string Refusal(const std::vector<std::string>& args)
+{
+    return Refusal([&] { Parse(args); });
 }
 
 } // namespace
@@ -204,12 +209,6 @@ TEST(MergeOptions, TablesAndOutputsInOneStyle)
         {{"--steps", "3", "a.csv"},     "not expected: --steps"},
     };
     // clang-format on
-    for (const auto& [args, message] : cases) {
-        try {
-            parse(args);
-            ADD_FAILURE() << message;
-        } catch (const EOptionError& e) {
-            EXPECT_EQ(e.what(), message);
-        }
-    }
+    for (const auto& [args, message] : cases)
+        EXPECT_EQ(Refusal([&] { parse(args); }), message);
 }

@@ -31,6 +31,17 @@ std::string Read(TExperimentText& text, const TValue& v)
     return "";
 }
 
+// The experiment's fault that `f` ends with, or "" when it passes.
+template <class F> std::string Fault(F f)
+{
+    try {
+        f();
+    } catch (const EExperimentFault& e) {
+        return e.what();
+    }
+    return "";
+}
+
 class Grammar : public testing::TestWithParam<TValue>
 {
 };
@@ -159,12 +170,7 @@ TEST(Grammar, AConfigurationValueGivenTwiceIsRefused)
         TExperimentText text;
         for (const auto& [option, value] : values)
             ReadExperimentOption(text, option, value);
-        try {
-            CheckExperiment(text);
-            ADD_FAILURE() << message;
-        } catch (const EExperimentFault& e) {
-            EXPECT_EQ(e.what(), message);
-        }
+        EXPECT_EQ(Fault([&] { CheckExperiment(text); }), message);
     }
 }
 
@@ -240,13 +246,7 @@ TEST(ExperimentLine, AMalformedLineIsRefusedNamingTheOption)
         {"--seed 1 --persons 20 --persons 20", "--persons: 20 is given twice"},
     };
     // clang-format on
-    for (const auto& [line, message] : cases) {
-        try {
-            ReadExperimentLine(line);
-            ADD_FAILURE() << line;
-        } catch (const EExperimentFault& e) {
-            EXPECT_EQ(e.what(), message);
-        }
-    }
+    for (const auto& [line, message] : cases)
+        EXPECT_EQ(Fault([&] { ReadExperimentLine(line); }), message);
     EXPECT_EQ(ReadExperimentLine("--seed 1 --steps 0100").Experiment.Steps, 100);
 }
