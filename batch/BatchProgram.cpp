@@ -10,7 +10,6 @@
 #include "tables/Table.h"
 #include "view/RunMovie.h"
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -111,6 +110,15 @@ void Complain(const std::string& message)
     std::fprintf(stderr, "%s: %s\n", Name, message.c_str());
 }
 
+// Gives up on a command: every output it created is removed, and the fault said.
+int GiveUp(TOutputs* outputs, const std::exception& fault, int exitCode)
+{
+    if (outputs)
+        outputs->Files().DiscardAll();
+    Complain(fault.what());
+    return exitCode;
+}
+
 int Interrupted(std::uint64_t done, std::uint64_t total)
 {
     const int signal = InterruptSignal.load();
@@ -127,10 +135,10 @@ int Conclude(TOutputs& outputs, std::uint64_t done, std::uint64_t total)
         outputs.End();
     const TInterruptsHeld held;
     if (InterruptAsked.load()) {
-        outputs.DiscardAll();
+        outputs.Files().DiscardAll();
         return Interrupted(done, total);
     }
-    outputs.Commit();
+    outputs.Files().Commit();
     return ExitOk;
 }
 
@@ -183,8 +191,7 @@ int PlayMain(int argc, const char* const* argv)
     try {
         outputs.emplace(options, e, options.Shard);
     } catch (const EOutputError& error) {
-        Complain(error.what());
-        return ExitBadOptions;
+        return GiveUp(nullptr, error, ExitBadOptions);
     }
     std::optional<TQtApplication> qt;
     if (!options.PlotPath.empty())
@@ -209,11 +216,9 @@ int PlayMain(int argc, const char* const* argv)
     TProgressBar progress(total, stderr, ::isatty(STDERR_FILENO) == 1);
     try {
         // Only now is anything created: the temporaries, removed again on any failure.
-        outputs->Open([&progress] { progress.Clear(); });
+        outputs->Files().Open([&progress] { progress.Clear(); });
     } catch (const EOutputError& error) {
-        outputs->DiscardAll();
-        Complain(error.what());
-        return ExitBadOptions;
+        return GiveUp(&*outputs, error, ExitBadOptions);
     }
     // Only once the options have all passed, so that a fault stays the one line.
     if (!options.SeedGiven)
@@ -225,7 +230,7 @@ int PlayMain(int argc, const char* const* argv)
         outputs->Begin();
         done = RunExperiment(plan, *outputs, [&](std::uint64_t runs) { progress.Update(runs); });
         // The last state stays on its own line, unless output follows on the same terminal.
-        if (InterruptAsked.load() || outputs->AnyOnTerminal())
+        if (InterruptAsked.load() || outputs->Files().AnyOnTerminal())
             progress.Clear();
         else
             progress.Finish(done);
@@ -234,9 +239,7 @@ int PlayMain(int argc, const char* const* argv)
         return Conclude(*outputs, done, total);
     } catch (const std::exception& error) {
         progress.Clear();
-        outputs->DiscardAll();
-        Complain(error.what());
-        return ExitFailed;
+        return GiveUp(&*outputs, error, ExitFailed);
     }
 }
 
@@ -258,12 +261,11 @@ int MergeMain(int argc, const char* const* argv)
         outputs.emplace(options, e, std::nullopt);
         // Every row is checked before the first byte goes where it cannot be taken back.
         CatchInterrupts();
-        if (outputs->AnyStreams())
+        if (outputs->Files().AnyStreams())
             tables::ReplayTables(tables, nullptr, &InterruptAsked);
     } catch (const std::runtime_error& error) {
         // A merge fault or an output that cannot be written: nothing was created.
-        Complain(error.what());
-        return ExitBadOptions;
+        return GiveUp(nullptr, error, ExitBadOptions);
     }
     std::optional<TQtApplication> qt;
     if (!options.PlotPath.empty())
@@ -272,19 +274,15 @@ int MergeMain(int argc, const char* const* argv)
     std::uint64_t done = 0;
     try {
         if (!InterruptAsked.load()) {
-            outputs->Open({});
+            outputs->Files().Open({});
             outputs->Begin();
             done = tables::ReplayTables(tables, &*outputs, &InterruptAsked);
         }
         return Conclude(*outputs, done, total);
     } catch (const tables::EMergeError& error) {
-        outputs->DiscardAll();
-        Complain(error.what());
-        return ExitBadOptions;
+        return GiveUp(&*outputs, error, ExitBadOptions);
     } catch (const std::exception& error) {
-        outputs->DiscardAll();
-        Complain(error.what());
-        return ExitFailed;
+        return GiveUp(&*outputs, error, ExitFailed);
     }
 }
 

@@ -4,54 +4,26 @@
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
-#include <algorithm>
-
 namespace zirpax::batch {
 
 TOutputs::TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
                    std::optional<experiment::TShard> shard)
     : Paths(paths), Experiment(e), Shard(shard)
 {
-    std::vector<std::pair<std::string, std::string>> named;
-    for (const std::string& option : Paths.OutputsTyped)
-        named.emplace_back(option, option == "--csv"       ? Paths.CsvPath
-                                   : option == "--summary" ? Paths.SummaryPath
-                                                           : Paths.PlotPath);
-    if (!Paths.MoviePath.empty())
-        named.emplace_back("--movie", Paths.MoviePath);
-    for (const auto& [option, path] : named) {
-        auto file = std::make_unique<TOutputFile>(path, option);
-        for (const TOutputFile* earlier : Files())
-            if (file->SameFileAs(*earlier))
-                throw EOutputError(file->Named() + " is the same file as " + earlier->Named());
-        (option == "--csv"       ? Table
-         : option == "--summary" ? SummaryFile
-         : option == "--plot"    ? PlotFile
-                                 : MovieFile) = std::move(file);
+    // In the order typed, so that a message names the later of two outputs.
+    for (const std::string& option : Paths.OutputsTyped) {
+        const bool table = option == "--csv";
+        const bool summary = option == "--summary";
+        TOutputFile& file = AllFiles.Add(table     ? Paths.CsvPath
+                                         : summary ? Paths.SummaryPath
+                                                   : Paths.PlotPath,
+                                         option);
+        (table ? Table : summary ? SummaryFile : PlotFile) = &file;
     }
+    if (!Paths.MoviePath.empty())
+        MovieFile = &AllFiles.Add(Paths.MoviePath, "--movie");
     if (PlotFile)
         Plot.emplace(Experiment, Shard);
-}
-
-bool TOutputs::AnyOnTerminal() const
-{
-    const std::vector<TOutputFile*> files = Files();
-    return std::ranges::any_of(files, [](TOutputFile* f) { return f->WritesToTerminal(); });
-}
-
-bool TOutputs::AnyStreams() const
-{
-    const std::vector<TOutputFile*> files = Files();
-    return std::ranges::any_of(files, [](TOutputFile* f) { return f->Streams(); });
-}
-
-void TOutputs::Open(const std::function<void()>& beforeTerminalWrite)
-{
-    for (TOutputFile* file : Files()) {
-        file->Open();
-        if (beforeTerminalWrite && file->WritesToTerminal())
-            file->OnTerminalWrite(beforeTerminalWrite);
-    }
 }
 
 void TOutputs::Begin()
@@ -111,29 +83,7 @@ void TOutputs::End()
     EndConfiguration();
     if (Plot)
         PlotFile->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
-    for (TOutputFile* file : Files())
-        file->Finish();
-}
-
-void TOutputs::Commit()
-{
-    for (TOutputFile* file : Files())
-        file->Commit();
-}
-
-void TOutputs::DiscardAll() noexcept
-{
-    for (TOutputFile* file : Files())
-        file->Discard();
-}
-
-std::vector<TOutputFile*> TOutputs::Files() const
-{
-    std::vector<TOutputFile*> files;
-    for (auto* file : {Table.get(), SummaryFile.get(), PlotFile.get(), MovieFile.get()})
-        if (file)
-            files.push_back(file);
-    return files;
+    AllFiles.Finish();
 }
 
 } // namespace zirpax::batch

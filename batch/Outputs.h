@@ -6,10 +6,8 @@
 #include "plot/ExperimentPlot.h"
 #include "tables/OutputFile.h"
 
-#include <functional>
-#include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
 namespace zirpax::batch {
 
@@ -30,34 +28,28 @@ public:
 
     bool WantsTable() const { return Table != nullptr; }
     // The movie's file, written by the recording rather than run by run; or none.
-    TOutputFile* Movie() const { return MovieFile.get(); }
-    bool AnyOnTerminal() const;
-    // Whether an output goes out as it is written (standard output, a pipe), where a
-    // failure half-way cannot be taken back.
-    bool AnyStreams() const;
+    TOutputFile* Movie() const { return MovieFile; }
+    // Every file, to open, commit or discard together.
+    tables::TOutputFiles& Files() { return AllFiles; }
 
-    // Creates the temporaries; a failure leaves nothing behind.
-    void Open(const std::function<void()>& beforeTerminalWrite);
     // Writes the first lines: the experiment's line and the header.
     void Begin();
     // Takes the next run; a result without table rows gets them formatted here.
     void Consume(const experiment::TRunResult& result) override;
     // Completes every output and flushes it to the disk, still under its temporary name.
     void End();
-    void Commit();
-    void DiscardAll() noexcept;
 
 private:
-    std::vector<TOutputFile*> Files() const;
     void EndConfiguration();
 
     TOutputPaths Paths;
     experiment::TExperiment Experiment;
     std::optional<experiment::TShard> Shard;
-    std::unique_ptr<TOutputFile> Table;
-    std::unique_ptr<TOutputFile> SummaryFile;
-    std::unique_ptr<TOutputFile> PlotFile;
-    std::unique_ptr<TOutputFile> MovieFile;
+    tables::TOutputFiles AllFiles;
+    TOutputFile* Table = nullptr;
+    TOutputFile* SummaryFile = nullptr;
+    TOutputFile* PlotFile = nullptr;
+    TOutputFile* MovieFile = nullptr;
     std::optional<plot::TExperimentPlot> Plot;
     // The configuration under way and its statistics.
     std::optional<std::uint64_t> Current;

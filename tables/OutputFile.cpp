@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -269,6 +270,52 @@ void TOutputFile::Fail(const char* what, int error) const
 {
     throw EOutputError(Option + ": " + what + " '" + Name +
                        "': " + (error ? std::strerror(error) : "write error"));
+}
+
+TOutputFile& TOutputFiles::Add(std::string path, std::string option)
+{
+    auto file = std::make_unique<TOutputFile>(std::move(path), std::move(option));
+    for (const auto& earlier : Files)
+        if (file->SameFileAs(*earlier))
+            throw EOutputError(file->Named() + " is the same file as " + earlier->Named());
+    return *Files.emplace_back(std::move(file));
+}
+
+bool TOutputFiles::AnyOnTerminal() const
+{
+    return std::ranges::any_of(Files, [](const auto& f) { return f->WritesToTerminal(); });
+}
+
+bool TOutputFiles::AnyStreams() const
+{
+    return std::ranges::any_of(Files, [](const auto& f) { return f->Streams(); });
+}
+
+void TOutputFiles::Open(const std::function<void()>& beforeTerminalWrite)
+{
+    for (const auto& file : Files) {
+        file->Open();
+        if (beforeTerminalWrite && file->WritesToTerminal())
+            file->OnTerminalWrite(beforeTerminalWrite);
+    }
+}
+
+void TOutputFiles::Finish()
+{
+    for (const auto& file : Files)
+        file->Finish();
+}
+
+void TOutputFiles::Commit()
+{
+    for (const auto& file : Files)
+        file->Commit();
+}
+
+void TOutputFiles::DiscardAll() noexcept
+{
+    for (const auto& file : Files)
+        file->Discard();
 }
 
 } // namespace zirpax::tables

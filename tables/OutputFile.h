@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 #include <zlib.h>
 
 namespace zirpax::tables {
@@ -84,6 +86,31 @@ private:
     std::function<void()> BeforeTerminalWrite;
     gzFile Compressed = nullptr; // for a name ending in .gz, while open: onto Stream's file
     int CompressedFd = -1;       // its own descriptor of that file
+};
+
+// The files one command writes: each checked against the others before anything is
+// created, then opened, finished, committed or discarded together.
+class TOutputFiles
+{
+public:
+    // Throws EOutputError for a path that cannot be written, or one that names the file
+    // of an output added before, however spelled.
+    TOutputFile& Add(std::string path, std::string option);
+
+    bool AnyOnTerminal() const;
+    // Whether an output goes out as it is written (standard output, a pipe), where a
+    // failure half-way cannot be taken back.
+    bool AnyStreams() const;
+
+    // Creates the temporaries; `beforeTerminalWrite` is called before every write to a
+    // terminal. A failure throws, and DiscardAll then removes what was created.
+    void Open(const std::function<void()>& beforeTerminalWrite);
+    void Finish();
+    void Commit();
+    void DiscardAll() noexcept;
+
+private:
+    std::vector<std::unique_ptr<TOutputFile>> Files;
 };
 
 } // namespace zirpax::tables

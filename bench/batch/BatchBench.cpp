@@ -98,7 +98,7 @@ void BM_SweepRunsPerSecond(benchmark::State& state)
     std::uint64_t runs = 0;
     for (auto _ : state) {
         TOutputs outputs(paths, sweep, std::nullopt);
-        outputs.Open({});
+        outputs.Files().Open({});
         outputs.Begin();
         TRunPlan plan;
         plan.Experiment = sweep;
@@ -107,7 +107,7 @@ void BM_SweepRunsPerSecond(benchmark::State& state)
         plan.FormatRows = FormatRows;
         runs += RunExperiment(plan, outputs);
         outputs.End();
-        outputs.Commit();
+        outputs.Files().Commit();
     }
     state.counters["runs_per_cpu_second"] =
         benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
