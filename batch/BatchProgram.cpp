@@ -1,17 +1,16 @@
 #include "BatchProgram.h"
 
-#include "Merge.h"
-#include "Movie.h"
 #include "Options.h"
-#include "OutputFile.h"
 #include "Outputs.h"
 #include "Progress.h"
-#include "Runner.h"
+#include "experiment/Run.h"
+#include "experiment/Runner.h"
 #include "runtime/Random.h"
+#include "tables/Merge.h"
+#include "tables/Table.h"
+#include "view/RunMovie.h"
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -20,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <QGuiApplication>
 
 namespace zirpax::batch {
 
@@ -71,16 +72,51 @@ private:
     sigset_t Previous;
 };
 
-std::uint64_t SeedFromClock()
+// Qt's notes about its own set-up (no runtime directory and the like) mean nothing to
+// a user who asked for a picture; only its errors are passed on.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return Mix64(static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s: %s\n", Name, qPrintable(message));
 }
+
+// The Qt application a plot's fonts need, started once, only for a plot. The tool
+// never opens a window, so it asks for the offscreen platform unless the user chose one.
+class TQtApplication
+{
+public:
+    TQtApplication()
+    {
+        qInstallMessageHandler(QuietQtMessages);
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            Arguments.insert(Arguments.end(), {"-platform", "offscreen"});
+        for (std::string& argument : Arguments)
+            Argv.push_back(argument.data());
+        Argc = static_cast<int>(Arguments.size());
+        Argv.push_back(nullptr);
+        Application.emplace(Argc, Argv.data());
+    }
+
+private:
+    // Qt keeps the arguments for the application's lifetime.
+    std::vector<std::string> Arguments{Name};
+    std::vector<char*> Argv;
+    int Argc = 0;
+    std::optional<QGuiApplication> Application;
+};
 
 void Complain(const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", Name, message.c_str());
+}
+
+// Gives up on a command: every output it created is removed, and the fault said.
+int GiveUp(TOutputs* outputs, const std::exception& fault, int exitCode)
+{
+    if (outputs)
+        outputs->Files().DiscardAll();
+    Complain(fault.what());
+    return exitCode;
 }
 
 int Interrupted(std::uint64_t done, std::uint64_t total)
@@ -99,17 +135,31 @@ int Conclude(TOutputs& outputs, std::uint64_t done, std::uint64_t total)
         outputs.End();
     const TInterruptsHeld held;
     if (InterruptAsked.load()) {
-        outputs.DiscardAll();
+        outputs.Files().DiscardAll();
         return Interrupted(done, total);
     }
-    outputs.Commit();
+    outputs.Files().Commit();
     return ExitOk;
+}
+
+// Plays the movie's run again, with the draws it had in the experiment, as the window
+// would have shown it; the workers had every core meanwhile. Gives up between two steps
+// on an interrupt; throws when a write fails.
+void RecordMovie(const experiment::TExperiment& e, const TMovieOptions& movie, TOutputFile& file)
+{
+    const auto s = std::make_unique<TSimulation>();
+    std::vector<experiment::TStepCounts> steps;
+    view::TRunMovie recording([&file](std::string_view bytes) { file.Write(bytes); }, movie.Every,
+                              movie.DelayMs);
+    if (experiment::PlayRun(*s, e.Configuration(0), e.Seed, movie.Run, steps, &InterruptAsked,
+                            recording))
+        recording.Finish();
 }
 
 // Reads a command line into `options`; or prints the help, or reports a bad option, and
 // gives the exit code for that.
-template <class Parse, class Options>
-std::optional<int> ReadCommandLine(Parse parse, Options& options)
+template <class Parse, class TOptions>
+std::optional<int> ReadCommandLine(Parse parse, TOptions& options)
 {
     try {
         auto line = parse();
@@ -133,23 +183,32 @@ int PlayMain(int argc, const char* const* argv)
             [&] { return ParseCommandLine(argc, argv, std::thread::hardware_concurrency()); },
             options))
         return *exitCode;
+    experiment::TExperiment& e = options.Experiment;
     if (!options.SeedGiven)
-        options.Sweep.Seed = SeedFromClock();
+        e.Seed = SeedFromClock();
 
     std::optional<TOutputs> outputs;
     try {
-        outputs.emplace(options, options.Sweep, options.Shard, options.ShardGiven);
-    } catch (const EOutputError& e) {
-        Complain(e.what());
-        return ExitBadOptions;
+        outputs.emplace(options, e, options.Shard);
+    } catch (const EOutputError& error) {
+        return GiveUp(nullptr, error, ExitBadOptions);
     }
+    std::optional<TQtApplication> qt;
+    if (!options.PlotPath.empty())
+        qt.emplace();
 
-    TRunPlan plan;
-    plan.Sweep = options.Sweep;
-    plan.Begin = options.Shard.Begin(options.Sweep.Pairs());
-    plan.End = options.Shard.End(options.Sweep.Pairs());
+    experiment::TRunPlan plan;
+    plan.Experiment = e;
+    const experiment::TShard shard = options.Shard.value_or(experiment::TShard{});
+    plan.Begin = shard.Begin(e.Pairs());
+    plan.End = shard.End(e.Pairs());
     plan.Threads = options.Threads;
-    plan.FormatCsv = outputs->WantsCsv();
+    if (outputs->WantsTable())
+        plan.FormatRows = [](std::string& rows, const experiment::TExperiment& x,
+                             const experiment::TConfiguration& c,
+                             const experiment::TRunResult& result) {
+            tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps);
+        };
     plan.Stop = &InterruptAsked;
     const std::uint64_t total = plan.End - plan.Begin;
 
@@ -157,37 +216,30 @@ int PlayMain(int argc, const char* const* argv)
     TProgressBar progress(total, stderr, ::isatty(STDERR_FILENO) == 1);
     try {
         // Only now is anything created: the temporaries, removed again on any failure.
-        outputs->Open([&progress] { progress.Clear(); });
-    } catch (const EOutputError& e) {
-        outputs->DiscardAll();
-        Complain(e.what());
-        return ExitBadOptions;
+        outputs->Files().Open([&progress] { progress.Clear(); });
+    } catch (const EOutputError& error) {
+        return GiveUp(&*outputs, error, ExitBadOptions);
     }
     // Only once the options have all passed, so that a fault stays the one line.
     if (!options.SeedGiven)
-        Complain("seed " + std::to_string(options.Sweep.Seed) + " (repeat with --seed " +
-                 std::to_string(options.Sweep.Seed) + ")");
+        Complain("seed " + std::to_string(e.Seed) + " (repeat with --seed " +
+                 std::to_string(e.Seed) + ")");
 
     std::uint64_t done = 0;
     try {
         outputs->Begin();
         done = RunExperiment(plan, *outputs, [&](std::uint64_t runs) { progress.Update(runs); });
         // The last state stays on its own line, unless output follows on the same terminal.
-        if (InterruptAsked.load() || outputs->AnyOnTerminal())
+        if (InterruptAsked.load() || outputs->Files().AnyOnTerminal())
             progress.Clear();
         else
             progress.Finish(done);
-        // The movie plays its run again once the experiment is done: the workers had
-        // every core meanwhile.
         if (!InterruptAsked.load() && outputs->Movie())
-            RecordMovie(options.Sweep.Configuration(0), options.Movie, *outputs->Movie(),
-                        &InterruptAsked);
+            RecordMovie(e, options.Movie, *outputs->Movie());
         return Conclude(*outputs, done, total);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& error) {
         progress.Clear();
-        outputs->DiscardAll();
-        Complain(e.what());
-        return ExitFailed;
+        return GiveUp(&*outputs, error, ExitFailed);
     }
 }
 
@@ -198,43 +250,39 @@ int MergeMain(int argc, const char* const* argv)
             ReadCommandLine([&] { return ParseMergeCommandLine(argc, argv); }, options))
         return *exitCode;
 
-    std::vector<TTableInfo> tables;
+    std::vector<tables::TTableInfo> tables;
     std::optional<TOutputs> outputs;
     try {
-        tables = PlanMerge(options.Tables);
-        const TSweep& sweep = tables.front().Sweep;
+        tables = tables::PlanMerge(options.Tables);
+        const experiment::TExperiment& e = tables.front().Experiment;
         if (!options.PlotPath.empty())
-            if (const std::optional<std::string> why = WhyNoPlot(sweep))
-                throw EMergeError("--plot: " + *why);
-        outputs.emplace(options, sweep, TShard{}, false);
+            if (const std::optional<std::string> why = plot::WhyNoPlot(e))
+                throw tables::EMergeError("--plot: " + *why);
+        outputs.emplace(options, e, std::nullopt);
         // Every row is checked before the first byte goes where it cannot be taken back.
         CatchInterrupts();
-        if (outputs->AnyStreams())
-            ReplayTables(tables, nullptr, &InterruptAsked);
-    } catch (const EMergeError& e) {
-        Complain(e.what());
-        return ExitBadOptions;
-    } catch (const EOutputError& e) {
-        Complain(e.what());
-        return ExitBadOptions;
+        if (outputs->Files().AnyStreams())
+            tables::ReplayTables(tables, nullptr, &InterruptAsked);
+    } catch (const std::runtime_error& error) {
+        // A merge fault or an output that cannot be written: nothing was created.
+        return GiveUp(nullptr, error, ExitBadOptions);
     }
-    const std::uint64_t total = tables.front().Sweep.Pairs();
+    std::optional<TQtApplication> qt;
+    if (!options.PlotPath.empty())
+        qt.emplace();
+    const std::uint64_t total = tables.front().Experiment.Pairs();
     std::uint64_t done = 0;
     try {
         if (!InterruptAsked.load()) {
-            outputs->Open({});
+            outputs->Files().Open({});
             outputs->Begin();
-            done = ReplayTables(tables, &*outputs, &InterruptAsked);
+            done = tables::ReplayTables(tables, &*outputs, &InterruptAsked);
         }
         return Conclude(*outputs, done, total);
-    } catch (const EMergeError& e) {
-        outputs->DiscardAll();
-        Complain(e.what());
-        return ExitBadOptions;
-    } catch (const std::exception& e) {
-        outputs->DiscardAll();
-        Complain(e.what());
-        return ExitFailed;
+    } catch (const tables::EMergeError& error) {
+        return GiveUp(&*outputs, error, ExitBadOptions);
+    } catch (const std::exception& error) {
+        return GiveUp(&*outputs, error, ExitFailed);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sweep.h"
+#include "experiment/Experiment.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,9 +17,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr int MaxSteps = 65535; // the window's step counter is 16 bits wide
-inline constexpr std::uint64_t MaxRuns = 4294967295u;
-
 // The files a command writes; shared by playing an experiment and merging one.
 struct TOutputPaths
 {
@@ -31,6 +28,8 @@ struct TOutputPaths
     std::vector<std::string> OutputsTyped;
 };
 
+inline constexpr int MaxMovieDelayMs = 655350; // a GIF counts 65535 hundredths at most
+
 // The run a movie records, and how.
 struct TMovieOptions
 {
@@ -39,45 +38,34 @@ struct TMovieOptions
     int DelayMs = 100;     // between frames
 };
 
-inline constexpr int MaxMovieDelayMs = 655350; // a GIF counts 65535 hundredths at most
-
 struct TBatchOptions : TOutputPaths
 {
-    TSweep Sweep; // its Seed is meaningful only when SeedGiven
+    experiment::TExperiment Experiment; // its Seed is meaningful only when SeedGiven
     bool SeedGiven = false;
-    TShard Shard; // the whole experiment unless --shard
-    bool ShardGiven = false;
-    unsigned Threads = 1; // already capped at the cores
-    TMovieOptions Movie;  // meaningful only with a MoviePath
+    std::optional<experiment::TShard> Shard; // when --shard was given
+    unsigned Threads = 1;                    // already capped at the cores
+    TMovieOptions Movie;                     // meaningful only with a MoviePath
 };
 
-// The result of reading the command line: either options to run with, or the help
-// text that was asked for.
-struct TCommandLine
+// The result of reading a command line: either options to run with, or the help text
+// that was asked for.
+template <class TOptions> struct TCommandLine
 {
-    std::optional<TBatchOptions> Options;
+    std::optional<TOptions> Options;
     std::string Help;
 };
 
-// Reads and checks every option; throws EOptionError on the first fault in the order
-// the arguments were typed. `cores` is the default and the cap of --threads.
-TCommandLine ParseCommandLine(int argc, const char* const* argv, unsigned cores);
+// Reads and checks every option, each value once; throws EOptionError on the first
+// fault in the order the arguments were typed. `cores` is the default and the cap of
+// --threads.
+TCommandLine<TBatchOptions> ParseCommandLine(int argc, const char* const* argv, unsigned cores);
 
 struct TMergeOptions : TOutputPaths
 {
     std::vector<std::string> Tables;
 };
 
-struct TMergeCommandLine
-{
-    std::optional<TMergeOptions> Options;
-    std::string Help;
-};
-
 // The command line of `zirpax-batch merge`, argv[0] being "merge".
-TMergeCommandLine ParseMergeCommandLine(int argc, const char* const* argv);
-
-// Why a plot cannot show this sweep, or nothing when it can.
-std::optional<std::string> WhyNoPlot(const TSweep& sweep);
+TCommandLine<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* argv);
 
 } // namespace zirpax::batch

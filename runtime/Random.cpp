@@ -97,6 +97,11 @@ std::uint64_t TClockRandom::SystemClock()
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
+std::uint64_t SeedFromClock()
+{
+    return Mix64(TClockRandom::SystemClock());
+}
+
 void TClockRandom::Randomize()
 {
     const std::uint64_t ticks = Clock();

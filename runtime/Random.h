@@ -108,4 +108,7 @@ private:
     std::uint64_t Reseeds = 0;
 };
 
+// A seed from the time of day, for a program given none: the batch tool's experiment.
+std::uint64_t SeedFromClock();
+
 } // namespace zirpax

@@ -1,6 +1,7 @@
 #include "SeedText.h"
 
-#include <algorithm>
+#include "Decimal.h"
+
 #include <limits>
 
 namespace zirpax {
@@ -22,26 +23,23 @@ std::string Refused(std::string_view text, std::string_view why)
 
 std::optional<std::uint64_t> SeedValue(std::string_view text, std::string& fault)
 {
-    // An unset shell variable must not pass for a seed.
-    if (text.empty()) {
-        fault = "empty value";
-        return std::nullopt;
-    }
-    if (!std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
-        fault = Refused(text, "is not a whole number");
-        return std::nullopt;
-    }
-    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
-    for (char c : text) {
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10) {
-            fault = Refused(text, "is not in 0.." + std::to_string(max));
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
+    switch (ReadDecimal(text, value)) {
+    case TDecimalFault::None:
+        return value;
+    case TDecimalFault::Empty:
+        // An unset shell variable must not pass for a seed.
+        fault = "empty value";
+        break;
+    case TDecimalFault::NotWhole:
+        fault = Refused(text, "is not a whole number");
+        break;
+    case TDecimalFault::TooLarge:
+        fault = Refused(text, "is not in 0.." +
+                                  std::to_string(std::numeric_limits<std::uint64_t>::max()));
+        break;
     }
-    return value;
+    return std::nullopt;
 }
 
 } // namespace zirpax

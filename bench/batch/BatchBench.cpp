@@ -1,9 +1,10 @@
 // Runs per second at the default configuration with one worker and with every core, and
 // the tool's peak memory for 100 and for 10 000 runs.
 #include "batch/Outputs.h"
-#include "batch/Runner.h"
-#include "batch/StepBands.h"
-#include "batch/Summary.h"
+#include "experiment/Runner.h"
+#include "experiment/Statistics.h"
+#include "experiment/StepBands.h"
+#include "tables/Table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,14 @@
 namespace {
 
 using namespace zirpax::batch;
+using namespace zirpax::experiment;
+
+// The workers format the table's rows, as the tool has them do.
+void FormatRows(std::string& rows, const TExperiment& e, const TConfiguration& c,
+                const TRunResult& result)
+{
+    zirpax::tables::AppendRows(rows, e.Seed, c, result.Run, result.Steps);
+}
 
 // Does with each run what the tool does when asked for every output, minus the disk.
 class TAllOutputs final : public TRunConsumer
@@ -30,26 +39,26 @@ public:
 
     void Consume(const TRunResult& result) override
     {
-        Bytes += result.Csv.size();
+        Bytes += result.Rows.size();
         Summary.Add(OutcomeOf(result.Steps));
         Bands.Add(result.Steps);
     }
 
     std::size_t Bytes = 0;
-    TSummary Summary;
+    TOutcomeStatistics Summary;
     TStepBands Bands;
 };
 
 void BM_RunsPerSecond(benchmark::State& state)
 {
     TRunPlan plan; // the window's defaults: 1800 persons, 0,0 and 59,59, 1000 steps
-    plan.Sweep.Seed = 1;
-    plan.Sweep.Runs = MaxRuns;
+    plan.Experiment.Seed = 1;
+    plan.Experiment.Runs = MaxRuns;
     plan.Threads = static_cast<unsigned>(state.range(0));
     const std::uint64_t batch = 8 * plan.Threads;
-    plan.FormatCsv = true;
+    plan.FormatRows = FormatRows;
     std::uint64_t runs = 0;
-    TAllOutputs outputs(zirpax::DefaultPersons, plan.Sweep.Steps);
+    TAllOutputs outputs(zirpax::DefaultPersons, plan.Experiment.Steps);
     for (auto _ : state) {
         plan.End = plan.Begin + batch;
         RunExperiment(plan, outputs);
@@ -76,7 +85,7 @@ BENCHMARK(BM_RunsPerSecond)
 void BM_SweepRunsPerSecond(benchmark::State& state)
 {
     const auto configurations = static_cast<int>(state.range(0));
-    TSweep sweep;
+    TExperiment sweep;
     sweep.Seed = 1;
     sweep.Bertas.clear();
     for (int i = 0; i < configurations; ++i)
@@ -88,17 +97,17 @@ void BM_SweepRunsPerSecond(benchmark::State& state)
     paths.OutputsTyped = {"--csv", "--summary"};
     std::uint64_t runs = 0;
     for (auto _ : state) {
-        TOutputs outputs(paths, sweep, TShard{}, false);
-        outputs.Open({});
+        TOutputs outputs(paths, sweep, std::nullopt);
+        outputs.Files().Open({});
         outputs.Begin();
         TRunPlan plan;
-        plan.Sweep = sweep;
+        plan.Experiment = sweep;
         plan.End = sweep.Pairs();
         plan.Threads = std::max(1u, std::thread::hardware_concurrency());
-        plan.FormatCsv = true;
+        plan.FormatRows = FormatRows;
         runs += RunExperiment(plan, outputs);
         outputs.End();
-        outputs.Commit();
+        outputs.Files().Commit();
     }
     state.counters["runs_per_cpu_second"] =
         benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);

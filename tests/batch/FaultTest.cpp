@@ -29,6 +29,7 @@ void FillFolder(const std::string& folder)
 
 struct TFault
 {
+    const char* Name; // the test's own
     std::vector<std::string> Args;
     int ExitCode;
     std::string Message; // the one line on standard error; <N> stands for a number
@@ -84,224 +85,129 @@ std::vector<std::string> SmallRun(std::vector<std::string> args)
     return args;
 }
 
+// Every way the tool was found to lose or garble a user's file, or to say the wrong
+// thing. The values' own faults are read in-process (OptionsTest, and the grammar's in
+// tests/experiment); here the whole tool runs, so that nothing is written either.
+// clang-format off
+const TFault Faults[] = {
+    // A refused run removes nothing, not even behind a link to standard output.
+    {"MissingFolderKeepsTheTable", SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--summary", "/nonexistent/s.txt"}), 2,
+     "zirpax-batch: --summary: cannot write '/nonexistent/s.txt': No such file or directory"},
+    {"MissingFolderKeepsStandardOutput", SmallRun({"--seed", "1", "--runs", "2", "--csv", "stdout-link", "--summary", "/nonexistent/s.txt"}), 2,
+     "zirpax-batch: --summary: cannot write '/nonexistent/s.txt': No such file or directory"},
+    {"AFolderIsNoOutput", SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--summary", "."}), 2,
+     "zirpax-batch: --summary: cannot write '.': Is a directory"},
+    // One file under two spellings.
+    {"SameFileTwoSpellings", SmallRun({"--seed", "1", "--runs", "20", "--csv", "same.txt", "--summary", "./same.txt"}), 2,
+     "zirpax-batch: --summary './same.txt' is the same file as --csv 'same.txt'"},
+    {"SameFileThroughALink", SmallRun({"--csv", "precious.csv", "--summary", "link-to-precious"}), 2,
+     "zirpax-batch: --summary 'link-to-precious' is the same file as --csv 'precious.csv'"},
+    {"SameFileThroughAHardLink", SmallRun({"--summary", "hard-to-precious", "--csv", "precious.csv"}), 2,
+     "zirpax-batch: --csv 'precious.csv' is the same file as --summary 'hard-to-precious'"},
+    {"StandardOutputTwice", SmallRun({"--csv", "/dev/stdout", "--summary", "-"}), 2,
+     "zirpax-batch: --summary '-' is the same file as --csv '/dev/stdout'"},
+    {"StandardOutputThroughALink", SmallRun({"--csv", "stdout-link", "--plot", "p.svg", "--summary", "-"}), 2,
+     "zirpax-batch: --summary '-' is the same file as --csv 'stdout-link'"},
+    {"MovieOnTheTable", SmallRun({"--csv", "m.gif", "--movie", "./m.gif"}), 2,
+     "zirpax-batch: --movie './m.gif' is the same file as --csv 'm.gif'"},
+    {"MovieInAMissingFolder", SmallRun({"--csv", "precious.csv", "--movie", "/nonexistent/m.gif"}), 2,
+     "zirpax-batch: --movie: cannot write '/nonexistent/m.gif': No such file or directory"},
+    // An interrupt writes nothing and says so.
+    {"InterruptWritesNothing", {"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt", "--plot", "p.svg"}, 130,
+     "zirpax-batch: interrupted after <N> of 100000 runs; no file was written", SIGINT},
+    {"TerminateWritesNothing", {"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt"}, 143,
+     "zirpax-batch: terminated after <N> of 100000 runs; no file was written", SIGTERM},
+    // A failed write keeps the file it would have replaced; the movie's too.
+    {"FullDiskKeepsTheTable", SmallRun({"--seed", "1", "--runs", "3", "--csv", "precious.csv", "--summary", "/dev/full"}), 1,
+     "zirpax-batch: --summary: cannot write '/dev/full': No space left on device"},
+    {"FullDiskForTheMovieKeepsTheTable", SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--movie", "full.gif"}), 1,
+     "zirpax-batch: --movie: cannot write 'full.gif': No space left on device"},
+    // Faults of the values: one line in one style, nothing written.
+    {"EmptySeed", SmallRun({"--seed", "", "--csv", "precious.csv"}), 2, "zirpax-batch: --seed: empty value"},
+    {"RangeStepPastTwoToThe64", {"--persons", "10:10:18446744073709551612", "--csv", "precious.csv"}, 2,
+     "zirpax-batch: --persons: range '10:10:18446744073709551612' has a STEP above 4998, the widest range of persons"},
+    {"RangeStepOfTwoToThe64", {"--persons", "4000:5000:18446744073709551615", "--csv", "-", "--summary", "precious.csv"}, 2,
+     "zirpax-batch: --persons: range '4000:5000:18446744073709551615' has a STEP above 4998, the widest range of persons"},
+    {"RangeStepZero", {"--persons", "200:5000:0", "--csv", "precious.csv"}, 2,
+     "zirpax-batch: --persons: range '200:5000:0' has STEP 0"},
+    {"StepsZero", {"--steps", "0", "--persons", "1", "--csv", "precious.csv"}, 2, "zirpax-batch: --steps: 0 is not in 1..65535"},
+    {"ThreadsZero", {"--threads", "0", "--csv", "precious.csv"}, 2, "zirpax-batch: --threads: 0 is not in 1..4294967295"},
+    {"RunsMissing", {"--csv", "precious.csv", "--runs"}, 2, "zirpax-batch: --runs: missing value: R, a whole number in 1..4294967295"},
+    {"MovieEveryZero", SmallRun({"--movie", "m.gif", "--movie-every", "0", "--csv", "precious.csv"}), 2,
+     "zirpax-batch: --movie-every: 0 is not in 1..65535"},
+    {"MovieDelayZero", SmallRun({"--movie", "m.gif", "--movie-delay", "0", "--csv", "precious.csv"}), 2,
+     "zirpax-batch: --movie-delay: 0 is not in 10..655350"},
+    {"MovieDelayNotHundredths", SmallRun({"--movie", "m.gif", "--movie-delay", "0105", "--csv", "precious.csv"}), 2,
+     "zirpax-batch: --movie-delay: 105 ms is not a multiple of 10 ms (a GIF counts hundredths of a second)"},
+    {"GivenTwice", {"--steps", "10", "--csv", "precious.csv", "--steps", "20"}, 2, "zirpax-batch: --steps: given more than once"},
+    {"StrayArguments", {"a", "b", "c", "-x"}, 2, "zirpax-batch: not expected: a b c -x"},
+    // The progress line never shares a line with output on the same terminal.
+    {"ProgressOnItsOwnLine", SmallRun({"--seed", "1", "--runs", "300", "--summary", "-"}), 0, "", 0, true, {}, true},
+    // A run that succeeds replaces the file, through a link too, and leaves no temporary.
+    {"SuccessReplacesThroughALink", SmallRun({"--seed", "1", "--runs", "3", "--csv", "link-to-precious", "--summary", "s.txt"}), 0,
+     "", 0, false, {"s.txt"}},
+    // Leading zeros are decimal: 0100 steps are 100, not 64.
+    {"LeadingZerosAreDecimal", {"--persons", "050", "--seed", "1", "--runs", "03", "--steps", "010", "--csv", "link-to-precious", "--movie-delay", "0100", "--movie", "m.gif"}, 0,
+     "", 0, false, {"m.gif"}},
+};
+// clang-format on
+
+class Fault : public testing::TestWithParam<TFault>
+{
+};
+
+// A row is named by its name, not its bytes, when it fails.
+void PrintTo(const TFault& fault, std::ostream* out)
+{
+    *out << fault.Name;
+}
+
 } // namespace
 
-// Every way the tool was found to lose or garble a user's file, or to say the wrong
-// thing: the exit code, the one line on standard error, the user's file byte for byte,
-// and the folder without a temporary left over.
-TEST(Faults, RefusedFailedOrInterruptedRunsLeaveTheUsersFilesAsTheyWere)
+// The exit code, the one line on standard error, the user's file byte for byte, and the
+// folder without a temporary left over.
+TEST_P(Fault, LeavesTheUsersFilesAsTheyWere)
 {
-    const std::vector<TFault> faults{
-        // A refused run removes nothing, not even behind a link to standard output.
-        {SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--summary",
-                   "/nonexistent/s.txt"}),
-         2,
-         "zirpax-batch: --summary: cannot write '/nonexistent/s.txt': No such file or directory"},
-        {SmallRun({"--seed", "1", "--runs", "2", "--csv", "stdout-link", "--summary",
-                   "/nonexistent/s.txt"}),
-         2,
-         "zirpax-batch: --summary: cannot write '/nonexistent/s.txt': No such file or directory"},
-        {SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--summary", "."}), 2,
-         "zirpax-batch: --summary: cannot write '.': Is a directory"},
-        // One file under two spellings.
-        {SmallRun({"--seed", "1", "--runs", "20", "--csv", "same.txt", "--summary", "./same.txt"}),
-         2, "zirpax-batch: --summary './same.txt' is the same file as --csv 'same.txt'"},
-        {SmallRun({"--csv", "precious.csv", "--summary", "link-to-precious"}), 2,
-         "zirpax-batch: --summary 'link-to-precious' is the same file as --csv 'precious.csv'"},
-        {SmallRun({"--summary", "hard-to-precious", "--csv", "precious.csv"}), 2,
-         "zirpax-batch: --csv 'precious.csv' is the same file as --summary 'hard-to-precious'"},
-        {SmallRun({"--csv", "/dev/stdout", "--summary", "-"}), 2,
-         "zirpax-batch: --summary '-' is the same file as --csv '/dev/stdout'"},
-        {SmallRun({"--csv", "stdout-link", "--plot", "p.svg", "--summary", "-"}), 2,
-         "zirpax-batch: --summary '-' is the same file as --csv 'stdout-link'"},
-        // An interrupt writes nothing and says so.
-        {{"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt",
-          "--plot", "p.svg"},
-         130,
-         "zirpax-batch: interrupted after <N> of 100000 runs; no file was written",
-         SIGINT},
-        {{"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt"},
-         143,
-         "zirpax-batch: terminated after <N> of 100000 runs; no file was written",
-         SIGTERM},
-        // A failed write keeps the file it would have replaced.
-        {SmallRun(
-             {"--seed", "1", "--runs", "3", "--csv", "precious.csv", "--summary", "/dev/full"}),
-         1, "zirpax-batch: --summary: cannot write '/dev/full': No space left on device"},
-        // Empty values are refused, not taken for defaults.
-        {SmallRun({"--seed", "", "--csv", "precious.csv"}), 2, "zirpax-batch: --seed: empty value"},
-        {SmallRun({"--shard", ""}), 2, "zirpax-batch: --shard: empty value"},
-        {SmallRun({"--persons", ""}), 2, "zirpax-batch: --persons: empty value"},
-        {SmallRun({"--berta", ""}), 2, "zirpax-batch: --berta: empty value"},
-        {SmallRun({"--threads", ""}), 2, "zirpax-batch: --threads: empty value"},
-        {SmallRun({"--csv", ""}), 2, "zirpax-batch: --csv: empty value"},
-        // A missing file name does not take the next option for one.
-        {SmallRun({"--runs", "1", "--csv", "--summary"}), 2,
-         "zirpax-batch: --csv: missing file name ('--summary' looks like an option)"},
-        {SmallRun({"--runs", "1", "--plot=-x.svg"}), 2,
-         "zirpax-batch: --plot: missing file name ('-x.svg' looks like an option)"},
-        // Arguments are named in the order typed.
-        {{"a", "b", "c", "-x"}, 2, "zirpax-batch: not expected: a b c -x"},
-        {{"--steps", "0", "--persons", "1"},
-         2,
-         "zirpax-batch: --steps: Value 0 not in range 1 to 65535"},
-        {{"--persons", "1", "--steps", "0"}, 2, "zirpax-batch: --persons: 1 is not in 2..5000"},
-        // Every other bad value: one line, code 2, nothing touched.
-        {{"--persons", "ten", "--csv", "precious.csv"},
-         2,
-         "zirpax-batch: --persons: 'ten' is not a whole number"},
-        {{"--anton", "60,0"},
-         2,
-         "zirpax-batch: --anton: '60,0' lies outside the field: X and Y run 0..59"},
-        {{"--berta", "0,x"},
-         2,
-         "zirpax-batch: --berta: '0,x' is not a cell X,Y of two whole numbers"},
-        {{"--berta", "1,2,3"},
-         2,
-         "zirpax-batch: --berta: '1,2,3' is not a cell X,Y of two whole numbers"},
-        {{"--runs", "-5"}, 2, "zirpax-batch: --runs: '-5' is not a whole number"},
-        {{"--seed", "-1"}, 2, "zirpax-batch: --seed: '-1' is not a whole number"},
-        // Once taken as the largest seed without a word.
-        {{"--seed", "18446744073709551616"},
-         2,
-         "zirpax-batch: --seed: '18446744073709551616' is not in 0..18446744073709551615"},
-        {{"--threads", "0"}, 2, "zirpax-batch: --threads: Value 0 not in range 1 to 4294967295"},
-        {{"--shard", "3/3"},
-         2,
-         "zirpax-batch: --shard: '3/3': I counts from 0 and must be below K"},
-        {{"--shard", "0/0"},
-         2,
-         "zirpax-batch: --shard: '0/0': I counts from 0 and must be below K"},
-        {{"--shard", "1"}, 2, "zirpax-batch: --shard: '1' is not a shard I/K of two whole numbers"},
-        {{"--shard", "1/-2"},
-         2,
-         "zirpax-batch: --shard: '1/-2' is not a shard I/K of two whole numbers"},
-        // Ranges of persons.
-        {{"--persons", "200:5000"},
-         2,
-         "zirpax-batch: --persons: '200:5000' is neither a number N nor a range FROM:TO:STEP"},
-        {{"--persons", "200:5000:200:1"},
-         2,
-         "zirpax-batch: --persons: '200:5000:200:1' is neither a number N nor a range "
-         "FROM:TO:STEP"},
-        {{"--persons", "200:x:10"},
-         2,
-         "zirpax-batch: --persons: 'x' in '200:x:10' is not a whole number"},
-        {{"--persons", "200::10"},
-         2,
-         "zirpax-batch: --persons: '' in '200::10' is not a whole number"},
-        {{"--persons", "200:5000:-5"},
-         2,
-         "zirpax-batch: --persons: '-5' in '200:5000:-5' is not a whole number"},
-        {{"--persons", "5000:200:200"},
-         2,
-         "zirpax-batch: --persons: range '5000:200:200' runs backwards: FROM is above TO"},
-        {{"--persons", "200:5000:0"}, 2, "zirpax-batch: --persons: range '200:5000:0' has STEP 0"},
-        {{"--persons", "1:5000:200"},
-         2,
-         "zirpax-batch: --persons: 1 in '1:5000:200' is not in 2..5000"},
-        {{"--persons", "200:5001:200"},
-         2,
-         "zirpax-batch: --persons: 5001 in '200:5001:200' is not in 2..5000"},
-        // A configuration twice would be played twice under one name.
-        {{"--persons", "100:300:100", "--persons", "200"},
-         2,
-         "zirpax-batch: --persons: 200 is given twice"},
-        {{"--anton", "1,1", "--anton", "1,1"}, 2, "zirpax-batch: --anton: 1,1 is given twice"},
-        // A plot has one input on its x axis.
-        {{"--persons", "100", "--persons", "200", "--berta", "1,1", "--berta", "2,2", "--plot",
-          "p.svg"},
-         2,
-         "zirpax-batch: --plot: no plot for a sweep in which more than one of --persons, "
-         "--anton and --berta takes several values (4 configurations): a plot has one input "
-         "on its x axis; sweep one of them, or leave --plot out and plot the summary"},
-        {{"--plot", "picture.gif"},
-         2,
-         "zirpax-batch: --plot: 'picture.gif' does not end in .svg or .png"},
-        {{"--steps", "10", "--steps", "20"}, 2, "zirpax-batch: --steps: given more than once"},
-        // A movie is one run of one configuration, its values checked like the others'.
-        {SmallRun({"--movie", "m.gif", "--movie-every", "0", "--csv", "precious.csv"}), 2,
-         "zirpax-batch: --movie-every: Value 0 not in range 1 to 65535"},
-        {SmallRun({"--movie", "m.gif", "--movie-every", "-1"}), 2,
-         "zirpax-batch: --movie-every: '-1' is not a whole number"},
-        {SmallRun({"--movie", "m.gif", "--movie-run", "3", "--runs", "3"}), 2,
-         "zirpax-batch: --movie-run: run 3 is not one of the runs 0..2"},
-        {SmallRun({"--movie", "m.gif", "--movie-delay", "105"}), 2,
-         "zirpax-batch: --movie-delay: 105 ms is not a multiple of 10 ms (a GIF counts "
-         "hundredths of a second)"},
-        {SmallRun({"--movie", "m.gif", "--movie-delay", "0"}), 2,
-         "zirpax-batch: --movie-delay: Value 0 not in range 10 to 655350"},
-        {SmallRun({"--movie", "m.gif", "--movie-delay", ""}), 2,
-         "zirpax-batch: --movie-delay: empty value"},
-        {SmallRun({"--movie-every", "2", "--csv", "precious.csv"}), 2,
-         "zirpax-batch: --movie-every: only with --movie FILE.gif"},
-        {{"--persons", "50", "--persons", "60", "--steps", "5", "--movie", "m.gif", "--csv",
-          "precious.csv"},
-         2,
-         "zirpax-batch: --movie: records one run of one configuration, and this sweep has 2; "
-         "give one value each to --persons, --anton and --berta"},
-        {SmallRun({"--csv", "precious.csv", "--movie", "/nonexistent/m.gif"}), 2,
-         "zirpax-batch: --movie: cannot write '/nonexistent/m.gif': No such file or directory"},
-        {SmallRun({"--movie", "m.png"}), 2, "zirpax-batch: --movie: 'm.png' does not end in .gif"},
-        {SmallRun({"--movie", "-m.gif"}), 2,
-         "zirpax-batch: --movie: missing file name ('-m.gif' looks like an option)"},
-        {SmallRun({"--movie", "m.gif", "--movie", "n.gif"}), 2,
-         "zirpax-batch: --movie: given more than once"},
-        {SmallRun({"--csv", "m.gif", "--movie", "./m.gif"}), 2,
-         "zirpax-batch: --movie './m.gif' is the same file as --csv 'm.gif'"},
-        // A failed write of the movie keeps every file, the table's too.
-        {SmallRun({"--seed", "1", "--runs", "2", "--csv", "precious.csv", "--movie", "full.gif"}),
-         1, "zirpax-batch: --movie: cannot write 'full.gif': No space left on device"},
-        {{"--bogus"}, 2, "zirpax-batch: not expected: --bogus"},
-        // The progress line never shares a line with output on the same terminal.
-        {SmallRun({"--seed", "1", "--runs", "300", "--summary", "-"}), 0, "", 0, true, {}, true},
-        // A run that succeeds replaces the file, through a link too, and leaves no temporary.
-        {SmallRun(
-             {"--seed", "1", "--runs", "3", "--csv", "link-to-precious", "--summary", "s.txt"}),
-         0,
-         "",
-         0,
-         false,
-         {"s.txt"}},
-    };
-    for (const TFault& fault : faults) {
-        std::string line;
-        for (const std::string& a : fault.Args)
-            line += " '" + a + "'";
-        SCOPED_TRACE("zirpax-batch" + line);
-        TScratchFolder scratch;
-        FillFolder(scratch.Path);
-        std::vector<std::string> expected = FolderContents(scratch.Path);
-        expected.insert(expected.end(), fault.Created.begin(), fault.Created.end());
-        std::sort(expected.begin(), expected.end());
+    const TFault& fault = GetParam();
+    std::string line;
+    for (const std::string& a : fault.Args)
+        line += " '" + a + "'";
+    SCOPED_TRACE("zirpax-batch" + line);
+    TScratchFolder scratch;
+    FillFolder(scratch.Path);
+    std::vector<std::string> expected = FolderContents(scratch.Path);
+    expected.insert(expected.end(), fault.Created.begin(), fault.Created.end());
+    std::sort(expected.begin(), expected.end());
 
-        const TToolRun run = fault.Terminal ? RunToolOnTerminal(fault.Args, scratch.Path)
-                                            : RunTool(fault.Args, {scratch.Path, fault.Signal});
-        if (fault.Terminal) {
-            const std::vector<std::string> lines = VisibleLines(run.Out);
-            const auto rows = std::ranges::count_if(
-                lines, [](const std::string& l) { return l.rfind("1,", 0) == 0; });
-            EXPECT_EQ(rows, 300 + 5) << "a row per run and five of statistics";
-            EXPECT_NE(run.Out.find("runs/s"), std::string::npos) << "no progress shown";
-            // The bar alone on its line: "[###   ] 12/300 runs, 790.1 runs/s, 0:00:01 left".
-            for (const std::string& l : lines) {
-                if (l.find("runs/s") != std::string::npos) {
-                    EXPECT_TRUE(l.starts_with("[") && l.ends_with(" left")) << l;
-                }
+    const TToolRun run = fault.Terminal ? RunToolOnTerminal(fault.Args, scratch.Path)
+                                        : RunTool(fault.Args, {scratch.Path, fault.Signal});
+    if (fault.Terminal) {
+        const std::vector<std::string> lines = VisibleLines(run.Out);
+        const auto rows = std::ranges::count_if(
+            lines, [](const std::string& l) { return l.rfind("1,", 0) == 0; });
+        EXPECT_EQ(rows, 300 + 5) << "a row per run and five of statistics";
+        EXPECT_NE(run.Out.find("runs/s"), std::string::npos) << "no progress shown";
+        // The bar alone on its line: "[###   ] 12/300 runs, 790.1 runs/s, 0:00:01 left".
+        for (const std::string& l : lines) {
+            if (l.find("runs/s") != std::string::npos) {
+                EXPECT_TRUE(l.starts_with("[") && l.ends_with(" left")) << l;
             }
         }
-
-        EXPECT_EQ(run.ExitCode, fault.ExitCode) << run.Err;
-        EXPECT_TRUE(Matches(run.Err, fault.Message.empty() ? "" : fault.Message + "\n")) << run.Err;
-        EXPECT_EQ(FolderContents(scratch.Path), expected);
-        const std::string precious = ReadFile(scratch.File("precious.csv"));
-        if (fault.Kept)
-            EXPECT_EQ(precious, Precious);
-        else
-            EXPECT_EQ(precious.rfind("# zirpax-batch --seed 1 ", 0), 0u) << precious;
-        EXPECT_TRUE(fs::is_symlink(scratch.File("link-to-precious")));
-        EXPECT_TRUE(fs::is_symlink(scratch.File("stdout-link")));
-        // A hard link is another name of the old file: a replaced file leaves it be.
-        EXPECT_EQ(ReadFile(scratch.File("hard-to-precious")), Precious);
     }
+
+    EXPECT_EQ(run.ExitCode, fault.ExitCode) << run.Err;
+    EXPECT_TRUE(Matches(run.Err, fault.Message.empty() ? "" : fault.Message + "\n")) << run.Err;
+    EXPECT_EQ(FolderContents(scratch.Path), expected);
+    const std::string precious = ReadFile(scratch.File("precious.csv"));
+    if (fault.Kept)
+        EXPECT_EQ(precious, Precious);
+    else
+        EXPECT_EQ(precious.rfind("# zirpax-batch --seed 1 ", 0), 0u) << precious;
+    EXPECT_TRUE(fs::is_symlink(scratch.File("link-to-precious")));
+    EXPECT_TRUE(fs::is_symlink(scratch.File("stdout-link")));
+    // A hard link is another name of the old file: a replaced file leaves it be.
+    EXPECT_EQ(ReadFile(scratch.File("hard-to-precious")), Precious);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tool, Fault, testing::ValuesIn(Faults),
+                         [](const testing::TestParamInfo<TFault>& row) { return row.param.Name; });

@@ -12,61 +12,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Nine (configuration, run) pairs: three person counts of three runs each.
-const std::vector<std::string> Experiment{"--seed", "8",         "--steps",     "25",      "--runs",
-                                          "3",      "--persons", "100:300:100", "--berta", "20,20"};
-
-std::vector<std::string> Play(std::vector<std::string> args)
-{
-    args.insert(args.begin(), Experiment.begin(), Experiment.end());
-    return args;
-}
-
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// One process's outputs of the whole experiment, and the shards' tables, made once.
+// One process's outputs of the whole experiment, nine (configuration, run) pairs of three
+// person counts, and the shards' tables, made once for every test by the fixture
+// batch_merge_shards (MakeShards.cmake).
 class Merge : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    static std::string File(const std::string& name)
     {
-        Scratch = new TScratchFolder;
-        const TToolRun whole =
-            RunTool(Play({"--csv", File("whole.csv"), "--summary", File("whole-summary.csv"),
-                          "--plot", File("whole.svg")}));
-        ASSERT_EQ(whole.ExitCode, 0) << whole.Err;
-        const TToolRun gzip = RunTool(Play({"--csv", File("whole.csv.gz")}));
-        ASSERT_EQ(gzip.ExitCode, 0) << gzip.Err;
-        for (int parts : {2, 3, 4, 12}) {
-            for (int i = 0; i < parts; ++i) {
-                const std::string shard = std::to_string(i) + "/" + std::to_string(parts);
-                for (const char* ext : {".csv", ".csv.gz"}) {
-                    const TToolRun run = RunTool(Play(
-                        {"--shard", shard, "--threads", "2", "--csv", File(Name(i, parts, ext))}));
-                    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-                }
-            }
-        }
+        return std::string(ZIRPAX_MERGE_SHARDS) + "/" + name;
     }
-    static void TearDownTestSuite()
-    {
-        delete Scratch;
-        Scratch = nullptr;
-    }
-
-    static std::string File(const std::string& name) { return Scratch->File(name); }
     static std::string Name(int i, int parts, const char* ext)
     {
         return "part-" + std::to_string(i) + "-of-" + std::to_string(parts) + ext;
     }
-
-    static TScratchFolder* Scratch;
 };
-
-TScratchFolder* Merge::Scratch = nullptr;
 
 } // namespace
 
@@ -117,6 +82,8 @@ TEST_F(Merge, ShardsInAnyOrderGiveTheBytesOfOneProcess)
 // naming the fault (and the file and line of a bad row), and no file written.
 TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
 {
+    TScratchFolder own;
+    const auto Own = [&own](const std::string& name) { return own.File(name); };
     const std::string part1 = ReadFile(File(Name(1, 3, ".csv")));
     const auto replaceLine = [](std::string text, int line, const std::string& with) {
         std::size_t at = 0;
@@ -124,16 +91,16 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
             at = text.find('\n', at) + 1;
         return text.replace(at, text.find('\n', at) - at, with);
     };
-    WriteFile(File("bad-row.csv"), replaceLine(part1, 5, "8,200,0,0,20,20,0,3,1,0,0,x,0"));
-    WriteFile(File("bad-sum.csv"), replaceLine(part1, 6, "8,200,0,0,20,20,0,4,1,0,0,1,0"));
-    WriteFile(File("leading-zero.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,0,01,0,0,0,198,0"));
-    WriteFile(File("no-end.csv"), part1.substr(0, part1.size() - 1));
-    WriteFile(File("short.csv"), part1.substr(0, part1.rfind('\n', part1.size() - 2) + 1));
-    WriteFile(File("extra.csv"), part1 + part1.substr(part1.rfind('\n', part1.size() - 2) + 1));
-    WriteFile(File("not-ours.csv"), "a,b,c\n1,2,3\n");
-    WriteFile(File("wrong-run.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,1,1,0,0,0,198,0"));
+    WriteFile(Own("bad-row.csv"), replaceLine(part1, 5, "8,200,0,0,20,20,0,3,1,0,0,x,0"));
+    WriteFile(Own("bad-sum.csv"), replaceLine(part1, 6, "8,200,0,0,20,20,0,4,1,0,0,1,0"));
+    WriteFile(Own("leading-zero.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,0,01,0,0,0,198,0"));
+    WriteFile(Own("no-end.csv"), part1.substr(0, part1.size() - 1));
+    WriteFile(Own("short.csv"), part1.substr(0, part1.rfind('\n', part1.size() - 2) + 1));
+    WriteFile(Own("extra.csv"), part1 + part1.substr(part1.rfind('\n', part1.size() - 2) + 1));
+    WriteFile(Own("not-ours.csv"), "a,b,c\n1,2,3\n");
+    WriteFile(Own("wrong-run.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,1,1,0,0,0,198,0"));
     const std::string gz = ReadFile(File(Name(1, 3, ".csv.gz")));
-    WriteFile(File("cut.csv.gz"), gz.substr(0, gz.size() / 2));
+    WriteFile(Own("cut.csv.gz"), gz.substr(0, gz.size() / 2));
     for (const auto& [name, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"other-seed.csv",
               {"--seed", "9", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
@@ -148,7 +115,7 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
               {"--seed", "8", "--steps", "5", "--runs", "1", "--persons", "100:200:100", "--berta",
                "1,1", "--berta", "2,2"}}}) {
         std::vector<std::string> full = args;
-        full.insert(full.end(), {"--csv", File(name)});
+        full.insert(full.end(), {"--csv", Own(name)});
         const TToolRun run = RunTool(full);
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
     }
@@ -176,50 +143,49 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
         {{p0, p1, p2, File("whole.csv")},
          "run 0 of persons 100, Anton at 0,0, Berta at 20,20 is in both " + p0 + " and " +
              File("whole.csv")},
-        {{p0, File("other-seed.csv"), p2},
-         File("other-seed.csv") + " and " + p0 +
+        {{p0, Own("other-seed.csv"), p2},
+         Own("other-seed.csv") + " and " + p0 +
              " are tables of different experiments: their seeds 9 and 8 differ"},
-        {{p0, File("other-runs.csv"), p2},
-         File("other-runs.csv") + " and " + p0 +
+        {{p0, Own("other-runs.csv"), p2},
+         Own("other-runs.csv") + " and " + p0 +
              " are tables of different experiments: their runs 4 and 3 differ"},
-        {{p0, File("other-persons.csv"), p2},
-         File("other-persons.csv") + " and " + p0 +
+        {{p0, Own("other-persons.csv"), p2},
+         Own("other-persons.csv") + " and " + p0 +
              " are tables of different experiments: their configurations differ"},
-        {{p0, File("bad-row.csv"), p2},
-         File("bad-row.csv") + ":5: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
-                               "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'"},
-        {{p0, File("bad-sum.csv"), p2},
-         File("bad-sum.csv") + ":6: the counts do not add up to the 198 ordinary persons or "
-                               "berta_reached is not 0 or 1: '8,200,0,0,20,20,0,4,1,0,0,1,0'"},
-        {{p0, File("leading-zero.csv"), p2},
-         File("leading-zero.csv") + ":3: step 1 of run 0 of persons 200, Anton at 0,0, Berta "
-                                    "at 20,20 expected, found '8,200,0,0,20,20,0,01,0,0,0,198,0'"},
-        {{p0, File("wrong-run.csv"), p2},
-         File("wrong-run.csv") + ":3: step 1 of run 0 of persons 200, Anton at 0,0, Berta at "
-                                 "20,20 expected, found '8,200,0,0,20,20,1,1,0,0,0,198,0'"},
-        {{p0, File("no-end.csv"), p2},
-         File("no-end.csv") + ":77: the file ends in the middle of a row"},
-        {{p0, File("short.csv"), p2},
-         File("short.csv") + ": ends after line 76, before step 25 of run 2 of persons 200, "
-                             "Anton at 0,0, Berta at 20,20"},
-        {{p0, File("extra.csv"), p2},
-         File("extra.csv") +
+        {{p0, Own("bad-row.csv"), p2},
+         Own("bad-row.csv") + ":5: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
+                              "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'"},
+        {{p0, Own("bad-sum.csv"), p2},
+         Own("bad-sum.csv") + ":6: the counts do not add up to the 198 ordinary persons or "
+                              "berta_reached is not 0 or 1: '8,200,0,0,20,20,0,4,1,0,0,1,0'"},
+        {{p0, Own("leading-zero.csv"), p2},
+         Own("leading-zero.csv") + ":3: step 1 of run 0 of persons 200, Anton at 0,0, Berta "
+                                   "at 20,20 expected, found '8,200,0,0,20,20,0,01,0,0,0,198,0'"},
+        {{p0, Own("wrong-run.csv"), p2},
+         Own("wrong-run.csv") + ":3: step 1 of run 0 of persons 200, Anton at 0,0, Berta at "
+                                "20,20 expected, found '8,200,0,0,20,20,1,1,0,0,0,198,0'"},
+        {{p0, Own("no-end.csv"), p2},
+         Own("no-end.csv") + ":77: the file ends in the middle of a row"},
+        {{p0, Own("short.csv"), p2},
+         Own("short.csv") + ": ends after line 76, before step 25 of run 2 of persons 200, "
+                            "Anton at 0,0, Berta at 20,20"},
+        {{p0, Own("extra.csv"), p2},
+         Own("extra.csv") +
              ":78: a row after the last run the table holds (run 2 of persons "
              "200, Anton at 0,0, Berta at 20,20): "
              "'8,200,0,0,20,20,2,25," +
              part1.substr(part1.rfind(",25,") + 4, part1.size() - part1.rfind(",25,") - 5) + "'"},
-        {{p0, File("not-ours.csv")},
-         File("not-ours.csv") + ":1: not a table of zirpax-batch: its first line must be the "
-                                "experiment's, '# zirpax-batch --seed ...'"},
+        {{p0, Own("not-ours.csv")},
+         Own("not-ours.csv") + ":1: not a table of zirpax-batch: its first line must be the "
+                               "experiment's, '# zirpax-batch --seed ...'"},
         {{p0, File("whole-summary.csv")},
          File("whole-summary.csv") +
              ":2: the header is not seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,"
              "carriers,deniers,passive,untouched,berta_reached"},
-        {{p0, File("missing.csv")},
-         File("missing.csv") + ": cannot read: No such file or directory"},
-        {{p0, File("cut.csv.gz"), p2},
-         File("cut.csv.gz") + ": cannot read after line <N>: unexpected end of file"},
-        {{File("two-axes.csv")},
+        {{p0, Own("missing.csv")}, Own("missing.csv") + ": cannot read: No such file or directory"},
+        {{p0, Own("cut.csv.gz"), p2},
+         Own("cut.csv.gz") + ": cannot read after line <N>: unexpected end of file"},
+        {{Own("two-axes.csv")},
          "--plot: no plot for a sweep in which more than one of --persons, --anton and "
          "--berta takes several values (4 configurations): a plot has one input on its x "
          "axis; sweep one of them, or leave --plot out and plot the summary"},

@@ -2,7 +2,7 @@
 // shows it, and nothing else changed.
 #include "GifReading.h"
 #include "RunTool.h"
-#include "batch/Experiment.h"
+#include "experiment/Run.h"
 #include "simulation/Simulation.h"
 #include "view/FieldView.h"
 
@@ -17,17 +17,17 @@ using namespace zirpax;
 namespace {
 
 // The pictures of a run as the field view paints them: the start, then every K-th step.
-class TPictures final : public batch::TRunWatcher
+class TPictures final
 {
 public:
     explicit TPictures(int every) : Every(every) {}
 
-    void Started(const TSimulation& s) override
+    void Started(const TSimulation& s)
     {
         Picture.PaintStart(s);
         Frames.push_back(Picture.Image().copy());
     }
-    void Stepped(const TSimulation& s) override
+    void Stepped(const TSimulation& s)
     {
         if (++Steps % Every != 0)
             return;
@@ -66,18 +66,11 @@ TEST(Movie, RecordsTheChosenRunAsTheFieldViewPaintsItAndChangesNoOtherOutput)
     EXPECT_EQ(ReadFile(scratch.File("filmed.txt")), ReadFile(scratch.File("plain.txt")));
 
     // Run 2 of the experiment, played again with its own draws.
-    batch::TExperiment e;
-    e.Persons = 300;
-    e.AntonX = 1;
-    e.AntonY = 0;
-    e.BertaX = 1;
-    e.BertaY = 1;
-    e.Steps = 12;
-    e.Seed = 5;
+    const experiment::TConfiguration c{{300, 1, 0, 1, 1}, 12};
     const auto s = std::make_unique<TSimulation>();
-    std::vector<batch::TStepCounts> steps;
+    std::vector<experiment::TStepCounts> steps;
     TPictures expected(4);
-    ASSERT_TRUE(batch::ExecuteRun(*s, e, 2, steps, nullptr, &expected));
+    ASSERT_TRUE(experiment::PlayRun(*s, c, 5, 2, steps, nullptr, expected));
 
     const TDecodedGif gif = DecodeGif(ReadFile(scratch.File("run.gif")));
     EXPECT_EQ(gif.Width, 357);
@@ -89,7 +82,7 @@ TEST(Movie, RecordsTheChosenRunAsTheFieldViewPaintsItAndChangesNoOtherOutput)
         EXPECT_TRUE(gif.Frames[i] == expected.Frames[i]) << "frame " << i;
     // Another run of the same experiment looks different by its last frame.
     TPictures other(4);
-    ASSERT_TRUE(batch::ExecuteRun(*s, e, 1, steps, nullptr, &other));
+    ASSERT_TRUE(experiment::PlayRun(*s, c, 5, 1, steps, nullptr, other));
     EXPECT_FALSE(gif.Frames.back() == other.Frames.back());
 }
 

@@ -1,17 +1,17 @@
 #include "batch/Options.h"
 
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+using namespace zirpax;
 using namespace zirpax::batch;
 
 namespace {
 
-TCommandLine Parse(std::vector<std::string> args, unsigned cores = 4)
+TCommandLine<TBatchOptions> Parse(std::vector<std::string> args, unsigned cores = 4)
 {
     args.insert(args.begin(), "zirpax-batch");
     std::vector<const char*> argv;
@@ -22,9 +22,25 @@ TCommandLine Parse(std::vector<std::string> args, unsigned cores = 4)
 
 TBatchOptions Options(std::vector<std::string> args, unsigned cores = 4)
 {
-    TCommandLine line = Parse(std::move(args), cores);
+    TCommandLine<TBatchOptions> line = Parse(std::move(args), cores);
     EXPECT_TRUE(line.Options.has_value());
     return line.Options.value_or(TBatchOptions{});
+}
+
+// The message a command line is refused with, or "" when it is taken.
+template <class F> std::string Refusal(F parse)
+{
+    try {
+        parse();
+    } catch (const EOptionError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string Refusal(const std::vector<std::string>& args)
+{
+    return Refusal([&] { Parse(args); });
 }
 
 } // namespace
@@ -32,13 +48,13 @@ TBatchOptions Options(std::vector<std::string> args, unsigned cores = 4)
 TEST(Options, DefaultsAreTheWindowsStartValues)
 {
     const TBatchOptions o = Options({}, 6);
-    EXPECT_EQ(o.Sweep.Persons, std::vector<int>{1800});
-    EXPECT_EQ(o.Sweep.Antons, (std::vector<TCell>{TCell{0, 0}}));
-    EXPECT_EQ(o.Sweep.Bertas, (std::vector<TCell>{TCell{59, 59}}));
-    EXPECT_EQ(o.Sweep.Steps, 1000);
-    EXPECT_EQ(o.Sweep.Runs, 100u);
-    EXPECT_EQ(o.Shard, TShard{});
-    EXPECT_FALSE(o.ShardGiven);
+    EXPECT_EQ(o.Experiment, experiment::TExperiment{});
+    EXPECT_EQ(o.Experiment.Persons, std::vector<int>{1800});
+    EXPECT_EQ(o.Experiment.Antons, (std::vector<TCellPosition>{{0, 0}}));
+    EXPECT_EQ(o.Experiment.Bertas, (std::vector<TCellPosition>{{59, 59}}));
+    EXPECT_EQ(o.Experiment.Steps, 1000);
+    EXPECT_EQ(o.Experiment.Runs, 100u);
+    EXPECT_FALSE(o.Shard.has_value());
     EXPECT_EQ(o.Threads, 6u);
     EXPECT_FALSE(o.SeedGiven);
     // With no output named, the summary goes to standard output.
@@ -48,45 +64,23 @@ TEST(Options, DefaultsAreTheWindowsStartValues)
 
 TEST(Options, EveryValueIsTaken)
 {
-    const TBatchOptions o = Options({"--persons",
-                                     "5000",
-                                     "--anton",
-                                     "12,59",
-                                     "--berta=0,3",
-                                     "--steps",
-                                     "65535",
-                                     "--runs",
-                                     "1000",
-                                     "--seed",
-                                     "18446744073709551615",
-                                     "--threads",
-                                     "2",
-                                     "--shard",
-                                     "3/8",
-                                     "--csv",
-                                     "-",
-                                     "--summary",
-                                     "s.txt",
-                                     "--plot",
-                                     "p.PNG",
-                                     "--movie",
-                                     "m.gif",
-                                     "--movie-run",
-                                     "999",
-                                     "--movie-every",
-                                     "65535",
-                                     "--movie-delay",
-                                     "655350"});
-    EXPECT_EQ(o.Sweep.Persons, std::vector<int>{5000});
-    EXPECT_EQ(o.Sweep.Antons, (std::vector<TCell>{TCell{12, 59}}));
-    EXPECT_EQ(o.Sweep.Bertas, (std::vector<TCell>{TCell{0, 3}}));
-    EXPECT_EQ(o.Sweep.Steps, 65535);
-    EXPECT_EQ(o.Sweep.Runs, 1000u);
+    // clang-format off
+    const TBatchOptions o = Options({
+        "--persons", "5000", "--anton", "12,59", "--berta=0,3", "--steps", "65535",
+        "--runs", "1000", "--seed", "18446744073709551615", "--threads", "2",
+        "--shard", "3/8", "--csv", "-", "--summary", "s.txt", "--plot", "p.PNG",
+        "--movie", "m.gif", "--movie-run", "999", "--movie-every", "65535",
+        "--movie-delay", "655350"});
+    // clang-format on
+    EXPECT_EQ(o.Experiment.Persons, std::vector<int>{5000});
+    EXPECT_EQ(o.Experiment.Antons, (std::vector<TCellPosition>{{12, 59}}));
+    EXPECT_EQ(o.Experiment.Bertas, (std::vector<TCellPosition>{{0, 3}}));
+    EXPECT_EQ(o.Experiment.Steps, 65535);
+    EXPECT_EQ(o.Experiment.Runs, 1000u);
     EXPECT_TRUE(o.SeedGiven);
-    EXPECT_EQ(o.Sweep.Seed, 18446744073709551615u);
+    EXPECT_EQ(o.Experiment.Seed, 18446744073709551615u);
     EXPECT_EQ(o.Threads, 2u);
-    EXPECT_TRUE(o.ShardGiven);
-    EXPECT_EQ(o.Shard, (TShard{3, 8}));
+    EXPECT_EQ(o.Shard, (experiment::TShard{3, 8}));
     EXPECT_EQ(o.CsvPath, "-");
     EXPECT_EQ(o.SummaryPath, "s.txt");
     EXPECT_EQ(o.PlotPath, "p.PNG");
@@ -96,13 +90,19 @@ TEST(Options, EveryValueIsTaken)
     EXPECT_EQ(o.Movie.DelayMs, 655350);
 }
 
-// A seed is decimal whatever its leading zeros, as the window reads it (it was once
-// taken for octal).
-TEST(Options, ASeedWithLeadingZerosIsDecimal)
+// Every number is decimal whatever its leading zeros (--steps 0100 once played 64 steps).
+TEST(Options, LeadingZerosAreDecimal)
 {
-    const TBatchOptions o = Options({"--seed", "0042"});
-    EXPECT_TRUE(o.SeedGiven);
-    EXPECT_EQ(o.Sweep.Seed, 42u);
+    const TBatchOptions o =
+        Options({"--seed", "0042", "--steps", "0100", "--runs", "010", "--threads", "02", "--movie",
+                 "m.gif", "--movie-delay", "0100", "--movie-every", "08", "--movie-run", "09"});
+    EXPECT_EQ(o.Experiment.Seed, 42u);
+    EXPECT_EQ(o.Experiment.Steps, 100);
+    EXPECT_EQ(o.Experiment.Runs, 10u);
+    EXPECT_EQ(o.Threads, 2u);
+    EXPECT_EQ(o.Movie.DelayMs, 100);
+    EXPECT_EQ(o.Movie.Every, 8);
+    EXPECT_EQ(o.Movie.Run, 9u);
 }
 
 // Without --movie nothing is recorded; with it alone, the first run, every step, 100 ms,
@@ -116,69 +116,6 @@ TEST(Options, MovieDefaults)
     EXPECT_EQ(o.Movie.Every, 1);
     EXPECT_EQ(o.Movie.DelayMs, 100);
     EXPECT_EQ(o.SummaryPath, "-");
-}
-
-// Values add up in the order typed; a range gives FROM, FROM+STEP, ... up to TO.
-TEST(Options, SweepValuesInTheOrderGiven)
-{
-    struct TCase
-    {
-        std::vector<std::string> Args;
-        std::vector<int> Persons;
-    };
-    const std::vector<TCase> cases{
-        {{"--persons", "200:1000:200"}, {200, 400, 600, 800, 1000}},
-        {{"--persons", "200:1000:300"}, {200, 500, 800}},
-        {{"--persons", "7:7:5"}, {7}},
-        {{"--persons", "5000", "--persons", "2:4:1"}, {5000, 2, 3, 4}},
-        {{"--persons=10", "--persons", "30"}, {10, 30}},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(Options(c.Args).Sweep.Persons, c.Persons) << c.Args[1];
-    const TBatchOptions cells =
-        Options({"--berta", "3,4", "--anton", "1,1", "--berta", "0,0", "--anton", "2,2"});
-    EXPECT_EQ(cells.Sweep.Antons, (std::vector<TCell>{{1, 1}, {2, 2}}));
-    EXPECT_EQ(cells.Sweep.Bertas, (std::vector<TCell>{{3, 4}, {0, 0}}));
-}
-
-TEST(Sweep, ConfigurationsPersonsOutermostBertaFastest)
-{
-    TSweep s;
-    s.Persons = {100, 200};
-    s.Antons = {{0, 0}, {1, 1}};
-    s.Bertas = {{5, 5}, {6, 6}, {7, 7}};
-    s.Runs = 4;
-    ASSERT_EQ(s.Configurations(), 12u);
-    EXPECT_EQ(s.Pairs(), 48u);
-    const TExperiment c0 = s.Configuration(0);
-    EXPECT_EQ(std::tie(c0.Persons, c0.AntonX, c0.BertaX), std::make_tuple(100, 0, 5));
-    const TExperiment c1 = s.Configuration(1);
-    EXPECT_EQ(std::tie(c1.Persons, c1.AntonX, c1.BertaX), std::make_tuple(100, 0, 6));
-    const TExperiment c3 = s.Configuration(3);
-    EXPECT_EQ(std::tie(c3.Persons, c3.AntonX, c3.BertaX), std::make_tuple(100, 1, 5));
-    const TExperiment c11 = s.Configuration(11);
-    EXPECT_EQ(std::tie(c11.Persons, c11.AntonX, c11.BertaX), std::make_tuple(200, 1, 7));
-    EXPECT_EQ(s.Axis(), TSweepAxis::Several);
-}
-
-// K parts cover every pair once, in order, and differ in size by at most one.
-TEST(Shard, PartsAreContiguousAndNearEqual)
-{
-    for (const auto& [pairs, parts] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
-             {12, 3}, {10, 3}, {7, 7}, {3, 5}, {1, 1}, {5000, 12}}) {
-        std::uint64_t next = 0;
-        std::uint64_t smallest = pairs;
-        std::uint64_t largest = 0;
-        for (std::uint64_t i = 0; i < parts; ++i) {
-            const TShard shard{i, parts};
-            EXPECT_EQ(shard.Begin(pairs), next) << i << "/" << parts << " of " << pairs;
-            next = shard.End(pairs);
-            smallest = std::min(smallest, shard.End(pairs) - shard.Begin(pairs));
-            largest = std::max(largest, shard.End(pairs) - shard.Begin(pairs));
-        }
-        EXPECT_EQ(next, pairs);
-        EXPECT_LE(largest - smallest, 1u);
-    }
 }
 
 // Threads beyond the cores would only cost memory.
@@ -195,40 +132,83 @@ TEST(Options, OutputsInTheOrderTyped)
     EXPECT_EQ(o.OutputsTyped, (std::vector<std::string>{"--plot", "--csv"}));
 }
 
-TEST(Options, UnknownOrIncompleteOptionsAreRefused)
+// The command line's own faults, one line each in one style: the option, then what is
+// wrong with what it was given. The first fault typed is the one named.
+TEST(Options, FaultsAreOneLineNamingTheOption)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--person", "10"},
-                                                 {"--persons"},
-                                                 {"stray"},
-                                                 {"--runs", "10", "--runs", "20"}}) {
-        EXPECT_THROW(Parse(args), EOptionError) << args[0];
-    }
+    // clang-format off
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--steps", "0", "--persons", "1"},           "--steps: 0 is not in 1..65535"},
+        {{"--persons", "1", "--steps", "0"},           "--persons: 1 is not in 2..5000"},
+        {{"--threads", "0"},                           "--threads: 0 is not in 1..4294967295"},
+        {{"--threads", ""},                            "--threads: empty value"},
+        {{"--runs"},                                   "--runs: missing value: R, a whole number in 1..4294967295"},
+        {{"--persons"},                                "--persons: missing value: N or FROM:TO:STEP, persons 2..5000"},
+        {{"--csv"},                                    "--csv: missing value: FILE"},
+        {{"--csv", ""},                                "--csv: empty value"},
+        {{"--csv", "--summary"},                       "--csv: missing file name ('--summary' looks like an option)"},
+        {{"--plot=-x.svg"},                            "--plot: missing file name ('-x.svg' looks like an option)"},
+        {{"--plot", "picture.gif"},                    "--plot: 'picture.gif' does not end in .svg or .png"},
+        {{"--steps", "10", "--steps", "20"},           "--steps: given more than once"},
+        {{"--runs", "10", "--runs", "0"},              "--runs: given more than once"},
+        {{"--csv", "a", "--csv", "b"},                 "--csv: given more than once"},
+        {{"a", "b", "c", "-x"},                        "not expected: a b c -x"},
+        {{"--bogus"},                                  "not expected: --bogus"},
+        {{"--person", "10"},                           "not expected: --person 10"},
+        {{"--movie", "m.gif", "--movie-every", "0"},   "--movie-every: 0 is not in 1..65535"},
+        {{"--movie", "m.gif", "--movie-every", "-1"},  "--movie-every: '-1' is not a whole number"},
+        {{"--movie", "m.gif", "--movie-delay", "105"}, "--movie-delay: 105 ms is not a multiple of 10 ms (a GIF counts hundredths of a second)"},
+        {{"--movie", "m.gif", "--movie-delay", "0"},   "--movie-delay: 0 is not in 10..655350"},
+        {{"--movie", "m.gif", "--movie-delay", ""},    "--movie-delay: empty value"},
+        {{"--movie", "m.gif", "--movie-run", "3", "--runs", "3"}, "--movie-run: run 3 is not one of the runs 0..2"},
+        {{"--movie-every", "2"},                       "--movie-every: only with --movie FILE.gif"},
+        {{"--movie", "m.png"},                         "--movie: 'm.png' does not end in .gif"},
+        {{"--movie", "-m.gif"},                        "--movie: missing file name ('-m.gif' looks like an option)"},
+        {{"--movie", "m.gif", "--movie", "n.gif"},     "--movie: given more than once"},
+        {{"--persons", "50", "--persons", "60", "--movie", "m.gif"}, "--movie: records one run of one configuration, and this sweep has 2; give one value each to --persons, --anton and --berta"},
+        {{"--persons", "100", "--persons", "200", "--berta", "1,1", "--berta", "2,2", "--plot", "p.svg"}, "--plot: no plot for a sweep in which more than one of --persons, --anton and --berta takes several values (4 configurations): a plot has one input on its x axis; sweep one of them, or leave --plot out and plot the summary"},
+        {{"--persons", "100:300:100", "--persons", "200"}, "--persons: 200 is given twice"},
+        {{"--persons", "10:10:18446744073709551612"}, "--persons: range '10:10:18446744073709551612' has a STEP above 4998, the widest range of persons"},
+        // Every value of the experiment goes through its grammar (tests/experiment).
+        {{"--seed", "-1"},                             "--seed: '-1' is not a whole number"},
+        {{"--shard", "3/3"},                           "--shard: '3/3': I counts from 0 and must be below K"},
+    };
+    // clang-format on
+    for (const auto& [args, message] : cases)
+        EXPECT_EQ(Refusal(args), message) << args[0];
 }
 
 TEST(Options, HelpIsReturnedNotRun)
 {
-    const TCommandLine line = Parse({"--help"});
+    const TCommandLine<TBatchOptions> line = Parse({"--help"});
     EXPECT_FALSE(line.Options.has_value());
     EXPECT_NE(line.Help.find("Usage: zirpax-batch"), std::string::npos);
 }
 
-// The line at the top of every output plays the experiment again, and reads back.
-TEST(ExperimentArguments, ReadBackGiveTheSameExperiment)
+// merge takes the outputs and the tables; its faults are in the same style.
+TEST(MergeOptions, TablesAndOutputsInOneStyle)
 {
-    const TBatchOptions o =
-        Options({"--persons", "300:500:100", "--anton", "1,2", "--berta", "3,4", "--steps", "50",
-                 "--runs", "40", "--seed", "9", "--shard", "1/4"});
-    const std::string line = ExperimentArguments(o.Sweep, o.Shard, true);
-    EXPECT_EQ(line, "--seed 9 --steps 50 --runs 40 --persons 300 --persons 400 --persons 500 "
-                    "--anton 1,2 --berta 3,4 --shard 1/4");
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at != std::string::npos;) {
-        const std::size_t space = line.find(' ', at);
-        words.push_back(line.substr(at, space - at));
-        at = space == std::string::npos ? space : space + 1;
-    }
-    const TBatchOptions again = Options(words);
-    EXPECT_EQ(again.Sweep, o.Sweep);
-    EXPECT_EQ(again.Shard, o.Shard);
-    EXPECT_EQ(ExperimentArguments(o.Sweep, o.Shard, false).find("--shard"), std::string::npos);
+    const auto parse = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "merge");
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        return ParseMergeCommandLine(static_cast<int>(argv.size()), argv.data());
+    };
+    const TMergeOptions o = parse({"--plot", "p.svg", "a.csv", "b.csv.gz"}).Options.value();
+    EXPECT_EQ(o.Tables, (std::vector<std::string>{"a.csv", "b.csv.gz"}));
+    EXPECT_EQ(o.OutputsTyped, std::vector<std::string>{"--plot"});
+    EXPECT_TRUE(parse({"a.csv"}).Options->SummaryPath == "-") << "the summary by default";
+    // clang-format off
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{},                            "TABLE: missing value: the tables of the shards, written with --csv"},
+        {{"--csv", "t.csv"},            "TABLE: missing value: the tables of the shards, written with --csv"},
+        {{"a.csv", ""},                 "TABLE: empty value"},
+        {{"--plot", "p.gif", "a.csv"},  "--plot: 'p.gif' does not end in .svg or .png"},
+        {{"a.csv", "--csv"},            "--csv: missing value: FILE"},
+        {{"--steps", "3", "a.csv"},     "not expected: --steps"},
+    };
+    // clang-format on
+    for (const auto& [args, message] : cases)
+        EXPECT_EQ(Refusal([&] { parse(args); }), message);
 }

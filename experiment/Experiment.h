@@ -1,0 +1,92 @@
+#pragma once
+
+#include "simulation/Defaults.h"
+#include "simulation/Model.h"
+#include "simulation/StartConfiguration.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace zirpax::experiment {
+
+// A run is as long as the window's step counter counts.
+inline constexpr int MaxSteps = std::numeric_limits<decltype(TSimulation::StepCount)>::max();
+inline constexpr std::uint64_t MaxRuns = std::numeric_limits<std::uint32_t>::max();
+// An experiment's length when the command line does not say: steps per run, runs of
+// each configuration.
+inline constexpr int DefaultSteps = 1000;
+inline constexpr std::uint64_t DefaultRuns = 100;
+
+// What one run starts from and how long it plays: the window's start values and a
+// number of steps.
+struct TConfiguration
+{
+    TStartValues Start{DefaultPersons, DefaultAnton.X, DefaultAnton.Y, DefaultBerta.X,
+                       DefaultBerta.Y};
+    int Steps = DefaultSteps;
+
+    TCellPosition Anton() const { return {Start.AntonX, Start.AntonY}; }
+    TCellPosition Berta() const { return {Start.BertaX, Start.BertaY}; }
+};
+
+// Which of the three start inputs takes more than one value in an experiment.
+enum class TAxis
+{
+    None, // one configuration
+    Persons,
+    Anton,
+    Berta,
+    Several
+};
+
+// Every combination of the given values: persons outermost, then Anton's cell, then
+// Berta's, each in the order given, so that Berta's cell changes fastest. Configuration
+// c plays runs 0..Runs-1, and its run r is seeded from (Seed, r) whatever else the
+// experiment holds, so a configuration gives the same rows alone or among others. The
+// experiment's (configuration, run) pairs are numbered c * Runs + r.
+struct TExperiment
+{
+    // The window's start values, one configuration.
+    TExperiment() : Persons(1, DefaultPersons), Antons(1, DefaultAnton), Bertas(1, DefaultBerta) {}
+
+    std::vector<int> Persons;
+    std::vector<TCellPosition> Antons;
+    std::vector<TCellPosition> Bertas;
+    int Steps = DefaultSteps;
+    std::uint64_t Runs = DefaultRuns;
+    std::uint64_t Seed = 0;
+
+    std::uint64_t Configurations() const
+    {
+        return std::uint64_t{Persons.size()} * Antons.size() * Bertas.size();
+    }
+    std::uint64_t Pairs() const { return Configurations() * Runs; }
+    TConfiguration Configuration(std::uint64_t c) const;
+    TAxis Axis() const;
+
+    friend bool operator==(const TExperiment&, const TExperiment&) = default;
+};
+
+// Part I of K (I from 0) of an experiment: K near-equal contiguous ranges of its pairs.
+struct TShard
+{
+    std::uint64_t Index = 0;
+    std::uint64_t Count = 1;
+
+    // The pairs [Begin, End) of this part of `pairs` in all; the first pairs % Count
+    // parts take one pair more than the others.
+    std::uint64_t Begin(std::uint64_t pairs) const;
+    std::uint64_t End(std::uint64_t pairs) const;
+
+    friend bool operator==(const TShard&, const TShard&) = default;
+};
+
+// "X,Y", as options and tables write a cell.
+std::string CellText(TCellPosition cell);
+
+// "persons 300, Anton at 1,2, Berta at 3,4", for messages.
+std::string DescribeConfiguration(const TConfiguration& c);
+
+} // namespace zirpax::experiment

@@ -1,0 +1,263 @@
+#include "ExperimentText.h"
+
+#include "runtime/Decimal.h"
+#include "runtime/SeedText.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace zirpax::experiment {
+
+namespace {
+
+std::vector<std::string_view> Split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "'";
+    quoted.append(text);
+    quoted.append("'");
+    return quoted;
+}
+
+std::string Range(std::uint64_t low, std::uint64_t high)
+{
+    return std::to_string(low) + ".." + std::to_string(high);
+}
+
+constexpr std::uint64_t PersonsSpan = MaxPersons - MinPersons;
+
+} // namespace
+
+std::uint64_t ReadWhole(std::string_view text, std::uint64_t low, std::uint64_t high)
+{
+    std::uint64_t value = 0;
+    switch (ReadDecimal(text, value)) {
+    case TDecimalFault::None:
+        if (value < low || value > high)
+            throw EValueFault(std::to_string(value) + " is not in " + Range(low, high));
+        return value;
+    case TDecimalFault::Empty:
+        throw EValueFault("empty value");
+    case TDecimalFault::NotWhole:
+        throw EValueFault(Quoted(text) + " is not a whole number");
+    case TDecimalFault::TooLarge:
+        break;
+    }
+    throw EValueFault(Quoted(text) + " is not in " + Range(low, high));
+}
+
+std::vector<int> ReadPersons(std::string_view text)
+{
+    if (text.empty())
+        throw EValueFault("empty value");
+    const std::vector<std::string_view> parts = Split(text, ':');
+    if (parts.size() != 1 && parts.size() != 3)
+        throw EValueFault(Quoted(text) + " is neither a number N nor a range FROM:TO:STEP");
+    const std::string in = parts.size() > 1 ? " in " + Quoted(text) : "";
+    std::array<std::uint64_t, 3> n{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        switch (ReadDecimal(parts[i], n[i])) {
+        case TDecimalFault::None:
+            break;
+        case TDecimalFault::TooLarge:
+            n[i] = std::numeric_limits<std::uint64_t>::max(); // beyond every limit below
+            break;
+        default:
+            throw EValueFault(Quoted(parts[i]) + in + " is not a whole number");
+        }
+    }
+    for (std::size_t i = 0; i < std::min<std::size_t>(parts.size(), 2); ++i)
+        if (n[i] < MinPersons || n[i] > MaxPersons)
+            throw EValueFault(std::string(parts[i]) + in + " is not in " +
+                              Range(MinPersons, MaxPersons));
+    if (parts.size() == 1)
+        return {static_cast<int>(n[0])};
+    if (n[0] > n[1])
+        throw EValueFault("range " + Quoted(text) + " runs backwards: FROM is above TO");
+    if (n[2] == 0)
+        throw EValueFault("range " + Quoted(text) + " has STEP 0");
+    // A wider step would run past every number of persons, or past 2^64 and round again.
+    if (n[2] > PersonsSpan)
+        throw EValueFault("range " + Quoted(text) + " has a STEP above " +
+                          std::to_string(PersonsSpan) + ", the widest range of persons");
+    std::vector<int> values;
+    for (std::uint64_t v = n[0]; v <= n[1]; v += n[2])
+        values.push_back(static_cast<int>(v));
+    return values;
+}
+
+TCellPosition ReadCell(std::string_view text)
+{
+    if (text.empty())
+        throw EValueFault("empty value");
+    const std::vector<std::string_view> parts = Split(text, ',');
+    std::array<std::uint64_t, 2> xy{};
+    if (parts.size() != 2)
+        throw EValueFault(Quoted(text) + " is not a cell X,Y of two whole numbers");
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TDecimalFault fault = ReadDecimal(parts[i], xy[i]);
+        if (fault != TDecimalFault::None && fault != TDecimalFault::TooLarge)
+            throw EValueFault(Quoted(text) + " is not a cell X,Y of two whole numbers");
+        if (fault == TDecimalFault::TooLarge || xy[i] >= FieldSize)
+            throw EValueFault(Quoted(text) + " lies outside the field: X and Y run " +
+                              Range(0, FieldSize - 1));
+    }
+    return {static_cast<int>(xy[0]), static_cast<int>(xy[1])};
+}
+
+TShard ReadShard(std::string_view text)
+{
+    if (text.empty())
+        throw EValueFault("empty value");
+    const std::vector<std::string_view> parts = Split(text, '/');
+    TShard shard;
+    if (parts.size() != 2)
+        throw EValueFault(Quoted(text) + " is not a shard I/K of two whole numbers");
+    for (auto [part, value] : {std::pair{parts[0], &shard.Index}, {parts[1], &shard.Count}}) {
+        const TDecimalFault fault = ReadDecimal(part, *value);
+        if (fault == TDecimalFault::TooLarge)
+            throw EValueFault(Quoted(text) + ": I and K run to " +
+                              std::to_string(std::numeric_limits<std::uint64_t>::max()));
+        if (fault != TDecimalFault::None)
+            throw EValueFault(Quoted(text) + " is not a shard I/K of two whole numbers");
+    }
+    if (shard.Count == 0 || shard.Index >= shard.Count)
+        throw EValueFault(Quoted(text) + ": I counts from 0 and must be below K");
+    return shard;
+}
+
+std::uint64_t ReadSeed(std::string_view text)
+{
+    std::string fault;
+    const std::optional<std::uint64_t> seed = SeedValue(text, fault);
+    if (!seed)
+        throw EValueFault(fault);
+    return *seed;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 7> Options{"--seed",  "--steps", "--runs", "--persons",
+                                                  "--anton", "--berta", "--shard"};
+
+} // namespace
+
+bool IsExperimentOption(std::string_view name)
+{
+    return std::ranges::find(Options, name) != Options.end();
+}
+
+bool IsRepeatable(std::string_view name)
+{
+    return name == "--persons" || name == "--anton" || name == "--berta";
+}
+
+void ReadExperimentOption(TExperimentText& text, std::string_view name, std::string_view value)
+{
+    TExperiment& e = text.Experiment;
+    const bool first = std::ranges::find(text.Given, name) == text.Given.end();
+    if (name == "--seed") {
+        e.Seed = ReadSeed(value);
+        text.SeedGiven = true;
+    } else if (name == "--steps") {
+        e.Steps = static_cast<int>(ReadWhole(value, 1, MaxSteps));
+    } else if (name == "--runs") {
+        e.Runs = ReadWhole(value, 1, MaxRuns);
+    } else if (name == "--persons") {
+        const std::vector<int> persons = ReadPersons(value);
+        if (first)
+            e.Persons.clear();
+        e.Persons.insert(e.Persons.end(), persons.begin(), persons.end());
+    } else if (name == "--anton" || name == "--berta") {
+        const TCellPosition cell = ReadCell(value);
+        std::vector<TCellPosition>& cells = name == "--anton" ? e.Antons : e.Bertas;
+        if (first)
+            cells.clear();
+        cells.push_back(cell);
+    } else if (name == "--shard") {
+        text.Shard = ReadShard(value);
+    } else {
+        throw EValueFault("not an option of an experiment");
+    }
+    if (first)
+        text.Given.emplace_back(name);
+}
+
+namespace {
+
+template <typename T, typename F>
+void RefuseRepeats(const std::vector<T>& values, const char* option, F text)
+{
+    for (std::size_t i = 0; i < values.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (values[i] == values[j])
+                throw EExperimentFault(std::string(option) + ": " + text(values[i]) +
+                                       " is given twice");
+}
+
+} // namespace
+
+void CheckExperiment(const TExperimentText& text)
+{
+    const TExperiment& e = text.Experiment;
+    RefuseRepeats(e.Persons, "--persons", [](int n) { return std::to_string(n); });
+    RefuseRepeats(e.Antons, "--anton", CellText);
+    RefuseRepeats(e.Bertas, "--berta", CellText);
+    if (e.Runs > std::numeric_limits<std::uint64_t>::max() / e.Configurations())
+        throw EExperimentFault("--runs: " + std::to_string(e.Runs) + " runs of " +
+                               std::to_string(e.Configurations()) +
+                               " configurations are more than can be counted");
+}
+
+std::string WriteExperimentLine(const TExperiment& e, const std::optional<TShard>& shard)
+{
+    std::string line = "--seed " + std::to_string(e.Seed) + " --steps " + std::to_string(e.Steps) +
+                       " --runs " + std::to_string(e.Runs);
+    for (int persons : e.Persons)
+        line += " --persons " + std::to_string(persons);
+    for (const TCellPosition& anton : e.Antons)
+        line += " --anton " + CellText(anton);
+    for (const TCellPosition& berta : e.Bertas)
+        line += " --berta " + CellText(berta);
+    if (shard)
+        line += " --shard " + std::to_string(shard->Index) + "/" + std::to_string(shard->Count);
+    return line;
+}
+
+TExperimentText ReadExperimentLine(std::string_view line)
+{
+    TExperimentText text;
+    const std::vector<std::string_view> words = Split(line, ' ');
+    for (std::size_t i = 0; i < words.size(); i += 2) {
+        const std::string name(words[i]);
+        if (!IsExperimentOption(name))
+            throw EExperimentFault("not expected: " + name);
+        if (i + 1 == words.size())
+            throw EExperimentFault(name + ": missing value");
+        if (!IsRepeatable(name) && std::ranges::find(text.Given, name) != text.Given.end())
+            throw EExperimentFault(name + ": given more than once");
+        try {
+            ReadExperimentOption(text, name, words[i + 1]);
+        } catch (const EValueFault& e) {
+            throw EExperimentFault(name + ": " + e.what());
+        }
+    }
+    if (!text.SeedGiven)
+        throw EExperimentFault("--seed: missing");
+    CheckExperiment(text);
+    return text;
+}
+
+} // namespace zirpax::experiment

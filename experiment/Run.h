@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Experiment.h"
+#include "runtime/RunRandom.h"
+#include "simulation/Model.h"
+#include "simulation/StartConfiguration.h"
+#include "simulation/Step.h"
+
+#include <atomic>
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+namespace zirpax::experiment {
+
+// The ordinary persons by state after one step, as the step counts them, and whether
+// the rumour has reached Berta by then.
+struct TStepCounts : TOrdinaryCounts
+{
+    bool BertaReached = false;
+
+    // Spelt out: the step's counts have no comparison of their own.
+    friend bool operator==(const TStepCounts& a, const TStepCounts& b)
+    {
+        return std::tie(a.Carriers, a.Deniers, a.Passive, a.Untouched, a.BertaReached) ==
+               std::tie(b.Carriers, b.Deniers, b.Passive, b.Untouched, b.BertaReached);
+    }
+};
+
+// Looks at nothing: a run played without a movie.
+struct TNoWatcher
+{
+    void Started(const TSimulation&) {}
+    void Stepped(const TSimulation&) {}
+};
+
+// Plays run `run` of the configuration under the experiment's `seed` on `s` (whatever
+// an earlier run left in it) and puts the counts after each step, steps 1..Steps, into
+// `steps`. The start and every step go through the same operations as the window's two
+// buttons. Gives up between two steps once `stop` is set, and then returns false. The
+// watcher (anything with Started and Stepped, such as view's movie) sees the start and
+// every step.
+template <class TWatcher = TNoWatcher>
+bool PlayRun(TSimulation& s, const TConfiguration& c, std::uint64_t seed, std::uint64_t run,
+             std::vector<TStepCounts>& steps, const std::atomic<bool>* stop = nullptr,
+             TWatcher&& watcher = {})
+{
+    TRunRandom random(seed, run);
+    StartConfiguration(s, c.Start, random);
+    watcher.Started(s);
+
+    steps.clear();
+    steps.reserve(static_cast<std::size_t>(c.Steps));
+    for (int step = 0; step < c.Steps; ++step) {
+        // A long run of many persons takes seconds; an interrupt must not wait for it.
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
+        TStepCounts& counts = steps.emplace_back();
+        Step(s, random, &counts);
+        counts.BertaReached = s.BertaReached;
+        watcher.Stepped(s);
+    }
+    return true;
+}
+
+} // namespace zirpax::experiment

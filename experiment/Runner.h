@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Experiment.h"
+#include "Run.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zirpax::experiment {
+
+// One finished run, handed on in the experiment's order of pairs.
+struct TRunResult
+{
+    std::uint64_t Pair = 0;          // configuration * runs + run
+    std::uint64_t Configuration = 0; // its index in the experiment
+    std::uint64_t Run = 0;
+    std::vector<TStepCounts> Steps;
+    std::string Rows; // its rows of the per-step table, when the plan formats them
+};
+
+// Receives the results of an experiment one run after another, in pair order, on the
+// thread that called RunExperiment. May throw to stop the experiment (a failed write).
+class TRunConsumer
+{
+public:
+    virtual ~TRunConsumer() = default;
+    virtual void Consume(const TRunResult& result) = 0;
+};
+
+// Appends a finished run's rows of the per-step table to `rows`.
+using TRowFormat = std::function<void(std::string& rows, const TExperiment& e,
+                                      const TConfiguration& c, const TRunResult& result)>;
+
+struct TRunPlan
+{
+    TExperiment Experiment;
+    std::uint64_t Begin = 0; // the pairs [Begin, End) of the experiment
+    std::uint64_t End = 0;
+    unsigned Threads = 1;
+    // Given, the workers format the rows, so the writer only copies them.
+    TRowFormat FormatRows;
+    const std::atomic<bool>* Stop = nullptr; // set from outside (an interrupt) to give up
+};
+
+// Called now and then on the consuming thread with the number of runs handed on.
+using TProgressHook = std::function<void(std::uint64_t done)>;
+
+// Plays the pairs Begin..End-1 of the experiment on `Threads` workers, each with its own
+// simulation, and hands every result to `consumer` in pair order. Finished runs wait for
+// an earlier one in a few slots per worker, no more than fit in a fixed memory budget,
+// so memory grows neither with the number of runs nor with threads times steps. An
+// exception from the consumer or a worker stops every worker and is rethrown; `Stop`
+// ends the work early. Returns how many runs were handed on.
+std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
+                            const TProgressHook& progress = {});
+
+} // namespace zirpax::experiment

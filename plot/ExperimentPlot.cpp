@@ -1,0 +1,128 @@
+#include "ExperimentPlot.h"
+
+#include <algorithm>
+
+namespace zirpax::plot {
+
+using experiment::TAxis;
+using experiment::TConfiguration;
+
+std::optional<std::string> WhyNoPlot(const experiment::TExperiment& e)
+{
+    if (e.Axis() != TAxis::Several)
+        return std::nullopt;
+    return "no plot for a sweep in which more than one of --persons, --anton and --berta "
+           "takes several values (" +
+           std::to_string(e.Configurations()) +
+           " configurations): a plot has one input on its x axis; sweep one of them, or "
+           "leave --plot out and plot the summary";
+}
+
+TExperimentPlot::TExperimentPlot(const experiment::TExperiment& e,
+                                 std::optional<experiment::TShard> shard)
+    : Experiment(e), Shard(shard)
+{
+    if (e.Axis() == TAxis::None)
+        Bands.emplace(e.Persons.front(), e.Steps);
+}
+
+void TExperimentPlot::AddConfiguration(std::uint64_t index,
+                                       const experiment::TOutcomeStatistics& statistics)
+{
+    if (Bands)
+        return;
+    const TConfiguration c = Experiment.Configuration(index);
+    TSweepPoint point;
+    switch (Experiment.Axis()) {
+    case TAxis::Persons:
+        point.X = c.Start.PersonCount;
+        point.Label = std::to_string(c.Start.PersonCount);
+        break;
+    case TAxis::Anton:
+        point.X = static_cast<double>(index);
+        point.Label = experiment::CellText(c.Anton());
+        break;
+    default:
+        point.X = static_cast<double>(index);
+        point.Label = experiment::CellText(c.Berta());
+        break;
+    }
+    using S = experiment::TOutcomeStatistics;
+    const experiment::THistogram& steps = statistics.Column(S::BertaStep);
+    point.Runs = statistics.Runs();
+    point.Reached = steps.Count();
+    if (point.Reached > 0) {
+        point.StepMedian = steps.Quantile(0.5);
+        point.StepLow = steps.Quantile(0.1);
+        point.StepHigh = steps.Quantile(0.9);
+    }
+    const int ordinary = OrdinaryCount(c.Start.PersonCount);
+    const double scale = ordinary > 0 ? 1.0 / ordinary : 0.0;
+    point.CarrierShare = statistics.Column(S::Carriers).Mean() * scale;
+    point.DenierShare = statistics.Column(S::Deniers).Mean() * scale;
+    Points.push_back(point);
+}
+
+std::string TExperimentPlot::Title() const
+{
+    // A cell in a title reads as a point: "(3, 4)".
+    const auto cell = [](TCellPosition at) {
+        std::string text(1, '(');
+        text.append(std::to_string(at.X)).append(", ").append(std::to_string(at.Y)).append(")");
+        return text;
+    };
+    const TConfiguration first = Experiment.Configuration(0);
+    const std::string persons = std::to_string(first.Start.PersonCount);
+    switch (Experiment.Axis()) {
+    case TAxis::Persons:
+        return "Rumour and denial by the number of persons: Anton at " + cell(first.Anton()) +
+               ", Berta at " + cell(first.Berta());
+    case TAxis::Anton:
+        return "Rumour and denial by Anton's start cell: " + persons + " persons, Berta at " +
+               cell(first.Berta());
+    case TAxis::Berta:
+        return "Rumour and denial by Berta's start cell: " + persons + " persons, Anton at " +
+               cell(first.Anton());
+    default:
+        return "Rumour and denial: " + persons + " persons, Anton at " + cell(first.Anton()) +
+               ", Berta at " + cell(first.Berta());
+    }
+}
+
+std::string TExperimentPlot::Subtitle() const
+{
+    const experiment::TExperiment& e = Experiment;
+    const experiment::TShard shard = Shard.value_or(experiment::TShard{});
+    const std::uint64_t begin = shard.Begin(e.Pairs());
+    const std::uint64_t end = shard.End(e.Pairs());
+    const std::string seed = "seed " + std::to_string(e.Seed);
+    if (e.Axis() == TAxis::None && end == begin)
+        return seed + ", no runs (an empty shard)";
+    if (e.Axis() == TAxis::None)
+        return seed + ", " + std::to_string(end - begin) + " runs (" + std::to_string(begin) +
+               ".." + std::to_string(end - 1) + " of " + std::to_string(e.Runs) + ") of " +
+               std::to_string(e.Steps) + " steps";
+    std::string text = seed + ", " + std::to_string(e.Runs) + " runs of " +
+                       std::to_string(e.Steps) + " steps per configuration";
+    if (Shard) {
+        text += ", shard " + std::to_string(shard.Index) + "/" + std::to_string(shard.Count);
+        text += end == begin
+                    ? " (empty)"
+                    : " (pairs " + std::to_string(begin) + ".." + std::to_string(end - 1) + ")";
+    }
+    return text;
+}
+
+std::string TExperimentPlot::Render(TPlotFormat format)
+{
+    if (Bands)
+        return RenderPlot({Title(), Subtitle(), Experiment.Steps, Bands->Points()}, format);
+    std::ranges::stable_sort(Points, {}, &TSweepPoint::X);
+    const TAxis axis = Experiment.Axis();
+    const char* label = axis == TAxis::Persons ? "persons"
+                        : axis == TAxis::Anton ? "Anton's start cell (x,y)"
+                                               : "Berta's start cell (x,y)";
+    return RenderSweepPlot({Title(), Subtitle(), label, Experiment.Steps, Points}, format);
+}
+
+} // namespace zirpax::plot

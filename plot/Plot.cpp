@@ -1,0 +1,222 @@
+#include "Plot.h"
+
+#include "simulation/Model.h"
+#include "view/FieldView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSvgGenerator>
+
+namespace zirpax::plot {
+
+namespace {
+
+using experiment::TBandPoint;
+
+// The field's own colours for carriers and deniers.
+const QColor CarrierRed(*view::StateColour(StateCarrier));
+const QColor DenierGreen(*view::StateColour(StateDenier));
+const QColor StepBlue(40, 80, 200);
+
+std::vector<TBandSample> Band(const std::vector<TBandPoint>& points, double TBandPoint::*mean,
+                              double TBandPoint::*low, double TBandPoint::*high)
+{
+    std::vector<TBandSample> samples;
+    for (const TBandPoint& point : points)
+        samples.push_back({static_cast<double>(point.Step), point.*low, point.*mean, point.*high});
+    return samples;
+}
+
+void Paint(QPainter& p, const TPlotData& plot)
+{
+    DrawPage(p, plot.Title, plot.Subtitle);
+    // One row between the title and the plotting area, so it never hides a curve.
+    constexpr double EntryWidth = 180;
+    const TLegendEntry legend[] = {
+        {CarrierRed, QStringLiteral("carriers, mean"), TLegendEntry::Line},
+        {DenierGreen, QStringLiteral("deniers, mean"), TLegendEntry::Line},
+        {{}, QString::fromUtf8("10\u201390 % of runs"), TLegendEntry::NeutralBand}};
+    DrawLegend(p, 78, (PlotWidth - 3 * EntryWidth) / 2, legend, EntryWidth);
+
+    // Shares of the ordinary persons, shown as percent every 10 %.
+    const TPanel panel{.Left = 90,
+                       .Top = 100,
+                       .Width = PlotWidth - 90.0 - 30,
+                       .Height = PlotHeight - 100.0 - 70,
+                       .XLow = 0,
+                       .XHigh = static_cast<double>(plot.Steps),
+                       .YMax = 1,
+                       .YTick = 10,
+                       .YLabelScale = 100};
+    std::vector<TTick> ticks;
+    const double step = NiceTickStep(plot.Steps, 10);
+    for (double s = 0; s <= plot.Steps + 1e-9; s += step)
+        ticks.push_back({s, QString::number(s, 'g', 6)});
+    DrawPanel(p, panel, ticks,
+              {QStringLiteral("step"), QStringLiteral("share of ordinary persons (%)"), 14});
+    if (!plot.Points.empty()) {
+        DrawBand(p, panel,
+                 Band(plot.Points, &TBandPoint::CarrierMean, &TBandPoint::CarrierLow,
+                      &TBandPoint::CarrierHigh),
+                 CarrierRed);
+        DrawBand(p, panel,
+                 Band(plot.Points, &TBandPoint::DenierMean, &TBandPoint::DenierLow,
+                      &TBandPoint::DenierHigh),
+                 DenierGreen);
+    }
+}
+
+void PaintSweep(QPainter& p, const TSweepPlotData& plot)
+{
+    DrawPage(p, plot.Title, plot.Subtitle);
+    const TLegendEntry legend[] = {
+        {StepBlue, QStringLiteral("median step reaching Berta"), TLegendEntry::Line},
+        {StepBlue, QString::fromUtf8("10\u201390 % of runs"), TLegendEntry::Band},
+        {CarrierRed, QStringLiteral("carriers at the end, mean"), TLegendEntry::Line},
+        {DenierGreen, QStringLiteral("deniers at the end, mean"), TLegendEntry::Line}};
+    DrawLegend(p, 78, 95, legend, 0);
+
+    double xLow = 0;
+    double xHigh = 1;
+    double stepMax = 0;
+    if (!plot.Points.empty()) {
+        xLow = plot.Points.front().X;
+        xHigh = plot.Points.back().X;
+    }
+    for (const TSweepPoint& point : plot.Points)
+        if (point.Reached > 0)
+            stepMax = std::max(stepMax, point.StepHigh);
+    const double stepTick = NiceTickStep(std::max(stepMax, 1.0), 5);
+    const double stepTop = std::max(stepTick, std::ceil(stepMax / stepTick) * stepTick);
+    const double left = 90;
+    const double width = PlotWidth - left - 40;
+    const TPanel steps{left, 100, width, 200, xLow, xHigh, stepTop, stepTick};
+    const TPanel shares{left, 340, width, 170, xLow, xHigh, 100, 25};
+    // Every point gets its tick; the labels, under the lower panel, thin out when they
+    // would collide.
+    const std::size_t every = std::max<std::size_t>(1, (plot.Points.size() + 11) / 12);
+    std::vector<TTick> bare;
+    std::vector<TTick> labelled;
+    for (std::size_t i = 0; i < plot.Points.size(); ++i) {
+        const TSweepPoint& point = plot.Points[i];
+        bare.push_back({point.X, std::nullopt});
+        labelled.push_back({point.X, i % every == 0
+                                         ? std::optional(QString::fromStdString(point.Label))
+                                         : std::nullopt});
+    }
+    DrawPanel(p, steps, bare, {std::nullopt, QStringLiteral("step reaching Berta"), 13});
+    DrawPanel(p, shares, labelled, {std::nullopt, QStringLiteral("% of ordinary persons"), 13});
+    Text(p, {left + width / 2, PlotHeight - 30}, QString::fromStdString(plot.XLabel), 14,
+         TAnchor::Middle);
+
+    // The band and the median, broken where no run reached Berta.
+    std::vector<std::vector<TBandSample>> pieces(1);
+    for (const TSweepPoint& point : plot.Points) {
+        if (point.Reached > 0)
+            pieces.back().push_back({point.X, point.StepLow, point.StepMedian, point.StepHigh});
+        else if (!pieces.back().empty())
+            pieces.emplace_back();
+    }
+    for (const std::vector<TBandSample>& piece : pieces) {
+        if (piece.empty())
+            continue;
+        DrawBand(p, steps, piece, StepBlue);
+        for (const TBandSample& sample : piece)
+            Dot(p, steps.At(sample.X, sample.Middle), StepBlue);
+    }
+    for (const auto& [share, colour] : {std::pair{&TSweepPoint::CarrierShare, CarrierRed},
+                                        std::pair{&TSweepPoint::DenierShare, DenierGreen}}) {
+        QPolygonF line;
+        for (const TSweepPoint& point : plot.Points)
+            line << shares.At(point.X, 100 * (point.*share));
+        Line(p, line, colour, 2);
+        for (const QPointF& at : line)
+            Dot(p, at, colour);
+    }
+}
+
+std::string Render(const std::function<void(QPainter&)>& paint, TPlotFormat format)
+{
+    if (format == TPlotFormat::Unknown)
+        throw std::invalid_argument("a plot is drawn as SVG or PNG");
+    if (!QGuiApplication::instance())
+        throw std::logic_error("a plot needs the QGuiApplication the program starts");
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool written = true;
+    if (format == TPlotFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(PlotWidth, PlotHeight));
+        svg.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
+        // One pixel of the picture is one unit of the SVG: fonts are sized in pixels.
+        svg.setResolution(96);
+        // No <title>: Qt 6.4 writes it without escaping; the title is drawn as text.
+        QPainter painter(&svg);
+        paint(painter);
+        written = painter.end();
+    } else {
+        QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            paint(painter);
+        }
+        written = image.save(&buffer, "PNG");
+    }
+    if (!written)
+        throw std::runtime_error("cannot draw the plot");
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+TPlotFormat PlotFormatOf(std::string_view path)
+{
+    const auto endsWith = [&](std::string_view suffix) {
+        if (path.size() < suffix.size())
+            return false;
+        const std::string_view tail = path.substr(path.size() - suffix.size());
+        return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        });
+    };
+    if (endsWith(".svg"))
+        return TPlotFormat::Svg;
+    if (endsWith(".png"))
+        return TPlotFormat::Png;
+    return TPlotFormat::Unknown;
+}
+
+double NiceTickStep(double range, int wanted)
+{
+    if (range <= 0 || wanted < 1)
+        return 1;
+    const double raw = range / wanted;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= raw)
+            return std::max(factor * power, 1.0);
+    return std::max(10.0 * power, 1.0);
+}
+
+std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
+{
+    return Render([&plot](QPainter& p) { Paint(p, plot); }, format);
+}
+
+std::string RenderSweepPlot(const TSweepPlotData& plot, TPlotFormat format)
+{
+    return Render([&plot](QPainter& p) { PaintSweep(p, plot); }, format);
+}
+
+} // namespace zirpax::plot

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "experiment/Runner.h"
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zirpax::tables {
+
+// Tables that are not one whole experiment, or a row that is not one of ours; the
+// message names the file, and the line where there is one.
+class EMergeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One table as its first line describes it: the experiment and which of its pairs
+// [Begin, End) it holds.
+struct TTableInfo
+{
+    std::string Path;
+    experiment::TExperiment Experiment;
+    std::uint64_t Begin = 0;
+    std::uint64_t End = 0;
+};
+
+// Reads the first two lines of every table (plain or gzip) and checks that they are
+// tables of one experiment that hold each of its pairs exactly once. Gives them in the
+// experiment's order, tables without rows left out.
+std::vector<TTableInfo> PlanMerge(const std::vector<std::string>& paths);
+
+// Reads the rows of the tables in that order, checks each one (the run and step it
+// must be, whole numbers written as the tool writes them, counts that add up), and
+// hands every run to `consumer`; with none it only checks. Stops early, between two
+// runs, once `stop` is set. Returns the runs handed on. Reads a run at a time, so
+// memory does not grow with the tables.
+std::uint64_t ReplayTables(const std::vector<TTableInfo>& tables,
+                           experiment::TRunConsumer* consumer, const std::atomic<bool>* stop);
+
+} // namespace zirpax::tables

@@ -1,0 +1,70 @@
+#include "Summary.h"
+
+#include "Table.h"
+
+#include <array>
+#include <cstdio>
+
+namespace zirpax::tables {
+
+using experiment::THistogram;
+
+namespace {
+
+constexpr const char* ColumnNames = "berta_step,carriers,deniers,passive,untouched";
+
+std::string Fixed(double value)
+{
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.2f", value);
+    return text.data();
+}
+
+} // namespace
+
+std::string SummaryHeader()
+{
+    return std::string("seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,") +
+           ColumnNames + "\n";
+}
+
+std::string SummaryRunRow(std::uint64_t seed, const experiment::TConfiguration& c,
+                          std::uint64_t run, const experiment::TRunOutcome& outcome)
+{
+    const experiment::TStepCounts& f = outcome.Final;
+    return ConfigurationColumns(seed, c) + std::to_string(run) + ",," +
+           (outcome.BertaStep ? std::to_string(*outcome.BertaStep) : std::string()) + ',' +
+           std::to_string(f.Carriers) + ',' + std::to_string(f.Deniers) + ',' +
+           std::to_string(f.Passive) + ',' + std::to_string(f.Untouched) + '\n';
+}
+
+std::string SummaryStatisticsRows(std::uint64_t seed, const experiment::TConfiguration& c,
+                                  const experiment::TOutcomeStatistics& statistics)
+{
+    struct TRow
+    {
+        const char* Name;
+        double (*Figure)(const THistogram&);
+    };
+    static constexpr std::array<TRow, 4> Rows{{
+        {"mean", [](const THistogram& h) { return h.Mean(); }},
+        {"median", [](const THistogram& h) { return h.Quantile(0.5); }},
+        {"p10", [](const THistogram& h) { return h.Quantile(0.1); }},
+        {"p90", [](const THistogram& h) { return h.Quantile(0.9); }},
+    }};
+
+    const std::string prefix = ConfigurationColumns(seed, c) + ',';
+    std::string block = prefix + "runs";
+    for (const THistogram& h : statistics.All())
+        block += ',' + std::to_string(h.Count());
+    block += '\n';
+    for (const TRow& row : Rows) {
+        block += prefix + row.Name;
+        for (const THistogram& h : statistics.All())
+            block += ',' + (h.Count() > 0 ? Fixed(row.Figure(h)) : std::string());
+        block += '\n';
+    }
+    return block;
+}
+
+} // namespace zirpax::tables

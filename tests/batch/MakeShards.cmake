@@ -1,0 +1,25 @@
+# The fixture of merge's tests: one experiment played whole and cut into shards, plain
+# and gzip, into FOLDER with the zirpax-batch at TOOL.
+#   cmake -D TOOL=... -D FOLDER=... -P MakeShards.cmake
+file(REMOVE_RECURSE ${FOLDER})
+file(MAKE_DIRECTORY ${FOLDER})
+set(experiment --seed 8 --steps 25 --runs 3 --persons 100:300:100 --berta 20,20)
+
+function(play)
+  execute_process(COMMAND ${TOOL} ${experiment} ${ARGN}
+    RESULT_VARIABLE result ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "zirpax-batch ${ARGN}: exit ${result}: ${error}")
+  endif()
+endfunction()
+
+play(--csv ${FOLDER}/whole.csv --summary ${FOLDER}/whole-summary.csv --plot ${FOLDER}/whole.svg)
+play(--csv ${FOLDER}/whole.csv.gz)
+foreach(parts 2 3 4 12)
+  math(EXPR last "${parts} - 1")
+  foreach(i RANGE ${last})
+    foreach(ext .csv .csv.gz)
+      play(--shard ${i}/${parts} --threads 2 --csv ${FOLDER}/part-${i}-of-${parts}${ext})
+    endforeach()
+  endforeach()
+endforeach()

@@ -1,0 +1,209 @@
+#include "experiment/Runner.h"
+
+#include "tables/Table.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zirpax;
+using namespace zirpax::experiment;
+
+namespace {
+
+// Keeps what an experiment hands on, and checks that it comes in pair order.
+class TCollector final : public TRunConsumer
+{
+public:
+    explicit TCollector(std::uint64_t first) : Expected(first) {}
+
+    void Consume(const TRunResult& result) override
+    {
+        EXPECT_EQ(result.Pair, Expected++);
+        Csv += result.Rows;
+        ++Runs;
+    }
+
+    std::uint64_t Expected;
+    std::string Csv;
+    std::uint64_t Runs = 0;
+};
+
+TRunPlan SmallPlan(std::uint64_t first, std::uint64_t count, unsigned threads)
+{
+    TRunPlan plan;
+    plan.Experiment.Persons = {400};
+    plan.Experiment.Steps = 60;
+    plan.Experiment.Seed = 2024;
+    plan.Experiment.Runs = first + count;
+    plan.Begin = first;
+    plan.End = first + count;
+    plan.Threads = threads;
+    plan.FormatRows = [](std::string& rows, const TExperiment& e, const TConfiguration& c,
+                         const TRunResult& result) {
+        tables::AppendRows(rows, e.Seed, c, result.Run, result.Steps);
+    };
+    return plan;
+}
+
+std::string Table(const TRunPlan& plan)
+{
+    TCollector collector(plan.Begin);
+    RunExperiment(plan, collector);
+    EXPECT_EQ(collector.Runs, plan.End - plan.Begin);
+    return collector.Csv;
+}
+
+} // namespace
+
+TEST(RunExperiment, OutputIsTheSameForEveryThreadCount)
+{
+    const std::string one = Table(SmallPlan(0, 23, 1));
+    ASSERT_FALSE(one.empty());
+    for (unsigned threads : {2u, 3u, 8u, 64u})
+        EXPECT_EQ(Table(SmallPlan(0, 23, threads)), one) << threads << " threads";
+}
+
+TEST(RunExperiment, PartsConcatenatedEqualTheWhole)
+{
+    const std::string whole = Table(SmallPlan(0, 20, 2));
+    const std::string parts =
+        Table(SmallPlan(0, 7, 2)) + Table(SmallPlan(7, 1, 1)) + Table(SmallPlan(8, 12, 3));
+    EXPECT_EQ(parts, whole);
+}
+
+// Pairs run configuration by configuration, Berta's cell fastest; run r of a
+// configuration is the same wherever it stands in the sweep.
+TEST(RunExperiment, SweepPlaysEveryConfigurationInOrder)
+{
+    TRunPlan sweep = SmallPlan(0, 3, 2);
+    sweep.Experiment.Persons = {300, 200};
+    sweep.Experiment.Bertas = {{59, 59}, {5, 5}};
+    sweep.End = sweep.Experiment.Pairs();
+    ASSERT_EQ(sweep.End, 12u);
+    const std::string all = Table(sweep);
+    std::string alone;
+    for (int persons : {300, 200}) {
+        for (TCellPosition berta : {TCellPosition{59, 59}, TCellPosition{5, 5}}) {
+            TRunPlan one = SmallPlan(0, 3, 1);
+            one.Experiment.Persons = {persons};
+            one.Experiment.Bertas = {berta};
+            alone += Table(one);
+        }
+    }
+    EXPECT_EQ(all, alone);
+    EXPECT_EQ(all.rfind("2024,300,0,0,59,59,0,1,", 0), 0u);
+}
+
+TEST(RunExperiment, EachRunHasItsStepsAndRows)
+{
+    TRunPlan plan = SmallPlan(5, 3, 2);
+    TCollector collector(5);
+    RunExperiment(plan, collector);
+    EXPECT_EQ(collector.Runs, 3u);
+    std::size_t rows = 0;
+    for (char c : collector.Csv)
+        rows += c == '\n';
+    EXPECT_EQ(rows, 3u * 60u);
+    EXPECT_EQ(collector.Csv.rfind("2024,400,0,0,59,59,5,1,", 0), 0u) << "run 5, step 1";
+}
+
+// A consumer that fails (a full disk) must stop the workers and surface the error,
+// not hang and not be swallowed.
+TEST(RunExperiment, ConsumerFailureStopsTheExperiment)
+{
+    class TFailing final : public TRunConsumer
+    {
+    public:
+        void Consume(const TRunResult&) override
+        {
+            if (++Seen == 3)
+                throw std::runtime_error("disk full");
+        }
+        int Seen = 0;
+    };
+    TFailing failing;
+    TRunPlan plan = SmallPlan(0, 1000, 2);
+    EXPECT_THROW(RunExperiment(plan, failing), std::runtime_error);
+    EXPECT_EQ(failing.Seen, 3);
+}
+
+TEST(RunExperiment, WithoutCsvOnlyCountsAreHandedOn)
+{
+    class TCheck final : public TRunConsumer
+    {
+    public:
+        void Consume(const TRunResult& result) override
+        {
+            EXPECT_TRUE(result.Rows.empty());
+            EXPECT_EQ(result.Steps.size(), 60u);
+        }
+    };
+    TCheck check;
+    TRunPlan plan = SmallPlan(0, 4, 2);
+    plan.FormatRows = {};
+    RunExperiment(plan, check);
+}
+
+TEST(RunExperiment, ProgressReachesTheNumberOfRuns)
+{
+    TCollector collector(0);
+    std::uint64_t last = 0;
+    RunExperiment(SmallPlan(0, 9, 2), collector, [&](std::uint64_t done) {
+        EXPECT_GE(done, last);
+        last = done;
+    });
+    EXPECT_EQ(last, 9u);
+}
+
+// A run that cannot start (a person count the model refuses) fails on a worker thread;
+// the error must reach the caller instead of ending the program or hanging it.
+TEST(RunExperiment, WorkerFailureReachesTheCaller)
+{
+    TCollector collector(0);
+    TRunPlan plan = SmallPlan(0, 50, 2);
+    plan.Experiment.Persons = {1};
+    EXPECT_THROW(RunExperiment(plan, collector), std::out_of_range);
+    EXPECT_EQ(collector.Runs, 0u);
+}
+
+// An interrupt stops the workers mid-run: a run of many long steps is given up within
+// a step, and what was handed on before is counted.
+TEST(RunExperiment, StopEndsTheWorkEarly)
+{
+    std::atomic<bool> stop{false};
+    TRunPlan plan = SmallPlan(0, 1000, 2);
+    plan.Experiment.Steps = 65535;
+    plan.Stop = &stop;
+    class TStopAfterTwo final : public TRunConsumer
+    {
+    public:
+        explicit TStopAfterTwo(std::atomic<bool>& s) : Stop(s) {}
+        void Consume(const TRunResult&) override
+        {
+            if (++Runs == 2)
+                Stop = true;
+        }
+        std::atomic<bool>& Stop;
+        std::uint64_t Runs = 0;
+    } consumer(stop);
+    const std::uint64_t done = RunExperiment(plan, consumer);
+    EXPECT_EQ(done, consumer.Runs);
+    EXPECT_GE(done, 2u);
+    EXPECT_LT(done, 1000u);
+}
+
+// Long runs get fewer waiting slots, so threads times steps cannot grow memory: with
+// more workers than slots the runs still come out in order and complete.
+TEST(RunExperiment, LongRunsWithManyThreadsStillCompleteInOrder)
+{
+    TRunPlan plan = SmallPlan(0, 5, 8);
+    plan.Experiment.Persons = {2};
+    plan.Experiment.Steps = 65535;
+    TCollector collector(0);
+    EXPECT_EQ(RunExperiment(plan, collector), 5u);
+    EXPECT_EQ(collector.Runs, 5u);
+}
