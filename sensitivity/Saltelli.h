@@ -38,7 +38,8 @@ TDesignPoints SaltelliPoints(std::size_t n, const TFactorLayout& layout,
                              const TDigitalShift& shift);
 TDesignPoints SaltelliPoints(std::size_t n, const TFactorLayout& layout, std::uint64_t seed);
 
-// One output value for every point of a Saltelli design, in the design's order.
+// One output value for every point of a Saltelli design, in the design's order: a view,
+// the caller keeps the values alive.
 class TSaltelliOutputs
 {
 public:

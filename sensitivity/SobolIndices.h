@@ -55,7 +55,8 @@ struct TFactorIndices
 // base rows with replacement (every row brings its k + 2 outputs along) and estimates
 // anew; the interval runs between the (1 - Confidence) / 2 and (1 + Confidence) / 2
 // quantiles of the resamples' estimates. A resample whose A and B outputs are all equal
-// has no indices and is left out. One value per factor, in the layout's order.
+// has no indices and is left out; without resamples the intervals are NaN. One value
+// per factor, in the layout's order.
 std::vector<TFactorIndices> SobolIndices(const TSaltelliOutputs& outputs,
                                          const TBootstrap& bootstrap);
 
