@@ -16,7 +16,8 @@ inline int UnitToInteger(double u, int lo, int hi)
     const double k = std::floor(u * values);
     if (!(k > 0)) // also NaN
         return lo;
-    return k >= values ? hi : lo + static_cast<int>(k);
+    // In 64 bits: a range may hold more values than an int counts.
+    return k >= values ? hi : static_cast<int>(lo + static_cast<long long>(k));
 }
 
 } // namespace zirpax::sensitivity

@@ -21,10 +21,11 @@ using TDigitalShift = std::vector<std::uint32_t>;
 // stream for Sobol' shifts.
 TDigitalShift ShiftFromSeed(std::uint64_t seed, std::size_t dimensions);
 
-// The first n points of GSL's Sobol' sequence (gsl_qrng_sobol, which starts at the
-// point after the origin) in shift.size() coordinates, shifted. A zero shift gives
-// exactly GSL's points. Throws std::invalid_argument for no coordinates or more than
-// SobolMaxDimensions.
+// The first n points of GSL's Sobol' sequence (gsl_qrng_sobol) in shift.size()
+// coordinates, shifted. A zero shift gives exactly GSL's points. GSL starts at the
+// point after the origin, so its first 2^m points are not quite a balanced net and a
+// power of two is no better an n than any other here. Throws std::invalid_argument for no
+// coordinates or more than SobolMaxDimensions.
 TDesignPoints SobolPoints(std::size_t n, const TDigitalShift& shift);
 
 } // namespace zirpax::sensitivity

@@ -25,6 +25,7 @@ const Case Cases[] = {
     {std::nextafter(1.0, 0.0),     2, 5000, 5000},
     {0.02,                         0,   59, 1},
     {0.7,                          5,    5, 5},   // a range of one value
+    {0.75, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 1 << 30},
     {1.0,                          0,   59, 59},  // clamped from above
     {-0.25,                        0,   59, 0},   // clamped from below
     {std::numeric_limits<double>::quiet_NaN(), 3, 9, 3},
