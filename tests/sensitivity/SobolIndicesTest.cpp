@@ -1,6 +1,7 @@
 #include "sensitivity/SobolIndices.h"
 
 #include "Ishigami.h"
+#include "sensitivity/RowTerms.h"
 
 #include <cmath>
 #include <numeric>
@@ -133,6 +134,23 @@ TEST(SobolIndices, AnOutputWithoutVarianceHasNoIndices)
             EXPECT_TRUE(std::isnan(index.Interval.Low));
             EXPECT_TRUE(std::isnan(index.Interval.High));
         }
+}
+
+// A resample that drew one row a hundred times sees equal outputs far from the centre
+// of all of them; its sums leave a variance of rounding alone, 4e-15 of the mean
+// square, which must not pass for a real one.
+TEST(SobolIndices, AResampleOfEqualOutputsHasNoIndices)
+{
+    const double x = 460.13;
+    const std::vector<double> outputs{0, 0, 0, x, x, x};
+    const TRowTerms terms(TSaltelliOutputs(outputs, 1));
+    std::vector<double> sums(terms.Width());
+    for (int draw = 0; draw < 100; ++draw)
+        for (std::size_t t = 0; t < sums.size(); ++t)
+            sums[t] += terms.Row(1)[t];
+    const TIndexEstimates e = terms.FromSums(sums, 100);
+    EXPECT_TRUE(std::isnan(e.First[0])) << e.First[0];
+    EXPECT_TRUE(std::isnan(e.Total[0])) << e.Total[0];
 }
 
 // A constant shift of the output leaves the indices as they were: the estimators work
