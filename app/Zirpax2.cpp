@@ -1,6 +1,6 @@
 #include "Zirpax2.h"
 
-#include "forms/Colors.h"
+#include "canvas/Colors.h"
 #include "forms/Dialogs.h"
 #include "forms/DrawGrid.h"
 #include "runtime/Conversion.h"
@@ -79,7 +79,7 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     // The form description's position, and its size, which setupUi gave the client
     // area, are the outer frame's.
     SetBounds(QRect(QPoint(208, 96), size()));
-    SetColor(forms::clBtnFace);
+    SetColor(canvas::clBtnFace);
     WindowState = forms::TWindowState::wsMaximized;
 
     Edit1->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit1KeyPress(s, k); };
@@ -158,7 +158,7 @@ void TForm1::Button2Click(forms::TButton&)
     Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
 }
 
-void TForm1::PaintCell(const forms::TRect& R, char Letter)
+void TForm1::PaintCell(const canvas::TRect& R, char Letter)
 {
     view::PaintCell(DrawGrid1->Canvas(), R, Letter);
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 using namespace zirpax;
+using namespace zirpax::canvas;
 using namespace zirpax::forms;
 
 namespace {
