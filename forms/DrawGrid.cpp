@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,11 +28,25 @@ QImage PlainImage(QSize size)
     return image;
 }
 
+// To a screen reader the grid is a picture: it holds the pixels the program painted,
+// not values, so it says what it shows by the name and description the program gives
+// it. As a plain widget it would be a filler that screen readers pass over.
+QAccessibleInterface* AccessibleDrawGrid(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(TDrawGrid::staticMetaObject.className()) ||
+        !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
 } // namespace
 
 TDrawGrid::TDrawGrid(QWidget* parent)
     : QWidget(parent), Picture(PlainImage(ClientSizeOf(size()))), GridCanvas(Picture)
 {
+    // Qt keeps a factory once however often it is installed, and forgets it with the
+    // application object, so every grid installs it.
+    QAccessible::installFactory(AccessibleDrawGrid);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);

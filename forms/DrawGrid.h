@@ -17,6 +17,9 @@ namespace zirpax::forms {
 // current cell when the focus comes or goes, and for the cells a click or a key
 // moves the current cell between. Those cells get the plain background (the
 // selection colour for the current cell without the focus, a dotted frame with it).
+//
+// To a screen reader it is a picture (QAccessible::Graphic) that the program names and
+// describes through setAccessibleName and setAccessibleDescription.
 class TDrawGrid : public QWidget
 {
     Q_OBJECT

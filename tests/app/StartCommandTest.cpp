@@ -125,6 +125,45 @@ TEST_F(StartCommandTest, SeveralBadValuesGiveTheirMessagesInOrderAndTheFocusEnds
     ExpectStartPicture(0, 0, 59, 59);
 }
 
+// After a range message the box has the keyboard back with its default selected whole,
+// so typing replaces it: whether the window is active again before the default is
+// written or only after, which varies from close to close, so many rounds.
+TEST_F(StartCommandTest, AfterARangeMessageTypingReplacesTheDefault)
+{
+    struct Case
+    {
+        int Box;
+        const char* Text;
+        const char* Default;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {5, "0",  "1800"},
+        {1, "60", "0"},
+        {4, "77", "59"},
+    };
+    // clang-format on
+    for (int round = 0; round < 20; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", Edit" << c.Box);
+            Type(Box(c.Box), QString::fromUtf8(c.Text));
+            TModalCloser closer;
+            if (round % 2 == 1)
+                closer.OnSeen = [&](const TSeenBox&) {
+                    Form->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+                };
+            Start();
+            ASSERT_EQ(closer.Seen.size(), 1u);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+            ASSERT_EQ(QApplication::focusWidget(), Box(c.Box));
+            EXPECT_EQ(Box(c.Box)->selectedText(), QString::fromUtf8(c.Default));
+            QTest::keyClicks(Box(c.Box), QStringLiteral("abc"));
+            EXPECT_EQ(Box(c.Box)->Text(), QStringLiteral("abc"));
+            Box(c.Box)->SetText(QString::fromUtf8(c.Default));
+        }
+}
+
 TEST_F(StartCommandTest, ACountOfOneIsAnsweredLikeACountOutOfRange)
 {
     Type(Form->Edit5, QStringLiteral("1"));
