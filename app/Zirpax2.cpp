@@ -1,8 +1,10 @@
 #include "Zirpax2.h"
 
+#include "SpokenTexts.h"
 #include "canvas/Colors.h"
 #include "forms/Dialogs.h"
 #include "forms/DrawGrid.h"
+#include "forms/Label.h"
 #include "runtime/Conversion.h"
 #include "ui_Zirpax2.h"
 #include "view/FieldView.h"
@@ -90,6 +92,13 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     Button1->OnClick = [this](forms::TButton& s) { Button1Click(s); };
     Button2->OnClick = [this](forms::TButton& s) { Button2Click(s); };
 
+    // Before the first command: what a screen reader says of the counter, "Labern"
+    // and the plain field. The boxes' names and labels are in the form description.
+    Label4->setAccessibleName(StepText(0));
+    Button2->setAccessibleDescription(StepText(0));
+    DrawGrid1->setAccessibleName(FieldName());
+    DrawGrid1->setAccessibleDescription(FieldDescription());
+
     // The first control of the tab order has the focus when the window opens.
     Edit1->SetFocus();
 }
@@ -149,13 +158,29 @@ void TForm1::Button1Click(forms::TButton&)
     // Nothing can fail any more: only now does the start count as one more run.
     Random.BeginRun();
     Random.Use([this](auto& random) { ScatterPersons(Simulation, random); });
+    // The counter keeps showing the last run's step; the field and "Labern" tell of the
+    // new run, whose persons are scattered untouched.
+    TellScreenReader({.Untouched = static_cast<std::uint32_t>(OrdinaryCount(persons))});
 }
 
 void TForm1::Button2Click(forms::TButton&)
 {
-    Random.Use([this](auto& random) { Step(Simulation, random); });
+    TOrdinaryCounts counts;
+    Random.Use([this, &counts](auto& random) { Step(Simulation, random, &counts); });
     PaintField();
     Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
+    Label4->setAccessibleName(StepText(Simulation.StepCount));
+    TellScreenReader(counts);
+}
+
+void TForm1::TellScreenReader(const TOrdinaryCounts& counts)
+{
+    // Each change raises its own event: a screen reader hears of the step on "Labern",
+    // which has the focus while the user steps, and reads the field's state from the
+    // grid.
+    DrawGrid1->setAccessibleName(FieldName(Simulation.StepCount));
+    DrawGrid1->setAccessibleDescription(FieldDescription(counts));
+    Button2->setAccessibleDescription(StepText(Simulation.StepCount));
 }
 
 void TForm1::PaintCell(const canvas::TRect& R, char Letter)

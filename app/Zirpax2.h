@@ -68,6 +68,10 @@ public:
     void PaintField();
 
 private:
+    // Names and describes the field and "Labern" after a command, so a screen reader
+    // is told what the field shows now.
+    void TellScreenReader(const TOrdinaryCounts& counts);
+
     std::unique_ptr<Ui::Form1> Design;
     TSimulation& Simulation;
     TWindowRandom& Random;
