@@ -70,12 +70,21 @@ struct RangeCase
 
 TEST_F(StartCommandTest, AValueOutOfRangeGetsItsMessageTheFocusAndTheDefault)
 {
+    // clang-format off
     const RangeCase cases[] = {
-        {5, "0", true, 1800},     {5, "5001", true, 1800}, {5, "-3", true, 1800},
-        {5, "5000", false, 5000}, {5, "2", false, 2},      {1, "60", true, 0},
-        {2, "-1", true, 0},       {3, "-1", true, 59},     {4, "77", true, 59},
-        {1, "59", false, 59},     {3, "0", false, 0},
+        {5, "0",    true,  1800},
+        {5, "5001", true,  1800},
+        {5, "-3",   true,  1800},
+        {5, "5000", false, 5000},
+        {5, "2",    false, 2},
+        {1, "60",   true,  0},
+        {2, "-1",   true,  0},
+        {3, "-1",   true,  59},
+        {4, "77",   true,  59},
+        {1, "59",   false, 59},
+        {3, "0",    false, 0},
     };
+    // clang-format on
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "Edit" << c.Box << " '" << c.Text << "'");
         for (int i = 1; i <= 5; ++i)
@@ -237,12 +246,14 @@ TEST_P(FailedStartTest, ShowsTheErrorBoxAndLeavesTheRunAsItWas)
     ExpectPictureShowsField(*Form, Simulation);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachBox, FailedStartTest,
-                         ::testing::Values(FailedStartCase{1, "1800"}, FailedStartCase{1, "5000"},
-                                           FailedStartCase{2, "1800"}, FailedStartCase{2, "5000"},
-                                           FailedStartCase{3, "1800"}, FailedStartCase{3, "5000"},
-                                           FailedStartCase{4, "1800"}, FailedStartCase{4, "5000"},
-                                           FailedStartCase{5, "abc"}));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(EachBox, FailedStartTest, ::testing::Values(
+    FailedStartCase{1, "1800"}, FailedStartCase{1, "5000"},
+    FailedStartCase{2, "1800"}, FailedStartCase{2, "5000"},
+    FailedStartCase{3, "1800"}, FailedStartCase{3, "5000"},
+    FailedStartCase{4, "1800"}, FailedStartCase{4, "5000"},
+    FailedStartCase{5, "abc"}));
+// clang-format on
 
 // Boxes read before the bad one still get their message, default and focus.
 TEST_F(StartCommandTest, ABoxOutOfRangeBeforeTheBadTextIsStillAnsweredButNothingStarts)
