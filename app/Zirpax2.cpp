@@ -1,6 +1,6 @@
 #include "Zirpax2.h"
 
-#include "SpokenTexts.h"
+#include "app/SpokenTexts.h"
 #include "canvas/Colors.h"
 #include "forms/Dialogs.h"
 #include "forms/DrawGrid.h"
@@ -175,9 +175,9 @@ void TForm1::Button2Click(forms::TButton&)
 
 void TForm1::TellScreenReader(const TOrdinaryCounts& counts)
 {
-    // Each change raises its own event: a screen reader hears of the step on "Labern",
-    // which has the focus while the user steps, and reads the field's state from the
-    // grid.
+    // Qt raises NameChanged or DescriptionChanged for each, even for a text that did
+    // not change, so a start that repeats the last one is told too. "Labern" has the
+    // focus while the user steps: its description is what a screen reader hears first.
     DrawGrid1->setAccessibleName(FieldName(Simulation.StepCount));
     DrawGrid1->setAccessibleDescription(FieldDescription(counts));
     Button2->setAccessibleDescription(StepText(Simulation.StepCount));
