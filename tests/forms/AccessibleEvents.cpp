@@ -30,7 +30,16 @@ class TRecordingBridgePlugin : public QAccessibleBridgePlugin
     Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "AccessibleEvents.json")
 
 public:
-    QAccessibleBridge* create(const QString&) override { return new TRecordingBridge; }
+    QAccessibleBridge* create(const QString&) override
+    {
+        Bridge = new TRecordingBridge;
+        return Bridge;
+    }
+
+private:
+    // Qt owns the bridge but frees it only where it cleans up its accessibility, which
+    // not every platform does; held here, a leak checker sees it is still in use.
+    static inline TRecordingBridge* Bridge = nullptr;
 };
 
 Q_IMPORT_PLUGIN(TRecordingBridgePlugin)
