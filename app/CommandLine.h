@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/RunRandom.h"
+#include "app/WindowRandom.h"
 
 #include <cstdint>
 #include <optional>

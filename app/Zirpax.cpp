@@ -1,9 +1,9 @@
 // The program's entry: the command line, the one simulation and its generator, the main
 // window, the loop.
 #include "app/CommandLine.h"
+#include "app/WindowRandom.h"
 #include "app/Zirpax2.h"
 #include "forms/Application.h"
-#include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
 
 #include <cstdio>

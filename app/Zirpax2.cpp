@@ -1,8 +1,10 @@
 #include "Zirpax2.h"
 
-#include "forms/Colors.h"
+#include "app/SpokenTexts.h"
+#include "canvas/Colors.h"
 #include "forms/Dialogs.h"
 #include "forms/DrawGrid.h"
+#include "forms/Label.h"
 #include "runtime/Conversion.h"
 #include "ui_Zirpax2.h"
 #include "view/FieldView.h"
@@ -79,7 +81,7 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     // The form description's position, and its size, which setupUi gave the client
     // area, are the outer frame's.
     SetBounds(QRect(QPoint(208, 96), size()));
-    SetColor(forms::clBtnFace);
+    SetColor(canvas::clBtnFace);
     WindowState = forms::TWindowState::wsMaximized;
 
     Edit1->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit1KeyPress(s, k); };
@@ -89,6 +91,13 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     Edit5->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit5KeyPress(s, k); };
     Button1->OnClick = [this](forms::TButton& s) { Button1Click(s); };
     Button2->OnClick = [this](forms::TButton& s) { Button2Click(s); };
+
+    // Before the first command: what a screen reader says of the counter, "Labern"
+    // and the plain field. The boxes' names and labels are in the form description.
+    Label4->setAccessibleName(StepText(0));
+    Button2->setAccessibleDescription(StepText(0));
+    DrawGrid1->setAccessibleName(FieldName());
+    DrawGrid1->setAccessibleDescription(FieldDescription());
 
     // The first control of the tab order has the focus when the window opens.
     Edit1->SetFocus();
@@ -149,16 +158,32 @@ void TForm1::Button1Click(forms::TButton&)
     // Nothing can fail any more: only now does the start count as one more run.
     Random.BeginRun();
     Random.Use([this](auto& random) { ScatterPersons(Simulation, random); });
+    // The counter keeps showing the last run's step; the field and "Labern" tell of the
+    // new run, whose persons are scattered untouched.
+    TellScreenReader({.Untouched = static_cast<std::uint32_t>(OrdinaryCount(persons))});
 }
 
 void TForm1::Button2Click(forms::TButton&)
 {
-    Random.Use([this](auto& random) { Step(Simulation, random); });
+    TOrdinaryCounts counts;
+    Random.Use([this, &counts](auto& random) { Step(Simulation, random, &counts); });
     PaintField();
     Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
+    Label4->setAccessibleName(StepText(Simulation.StepCount));
+    TellScreenReader(counts);
 }
 
-void TForm1::PaintCell(const forms::TRect& R, char Letter)
+void TForm1::TellScreenReader(const TOrdinaryCounts& counts)
+{
+    // Qt raises NameChanged or DescriptionChanged for each, even for a text that did
+    // not change, so a start that repeats the last one is told too. "Labern" has the
+    // focus while the user steps: its description is what a screen reader hears first.
+    DrawGrid1->setAccessibleName(FieldName(Simulation.StepCount));
+    DrawGrid1->setAccessibleDescription(FieldDescription(counts));
+    Button2->setAccessibleDescription(StepText(Simulation.StepCount));
+}
+
+void TForm1::PaintCell(const canvas::TRect& R, char Letter)
 {
     view::PaintCell(DrawGrid1->Canvas(), R, Letter);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/WindowRandom.h"
+#include "canvas/Rect.h"
 #include "forms/Form.h"
-#include "forms/Rect.h"
-#include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
 
 #include <memory>
@@ -63,11 +63,15 @@ public:
 
     // The square of the field cell whose grid rectangle (column X, row Y) is R, in the
     // colour of the state letter; it is drawn at row X, column Y.
-    void PaintCell(const forms::TRect& R, char Letter);
+    void PaintCell(const canvas::TRect& R, char Letter);
     // Every field cell in the colour of its state.
     void PaintField();
 
 private:
+    // Names and describes the field and "Labern" after a command, so a screen reader
+    // is told what the field shows now.
+    void TellScreenReader(const TOrdinaryCounts& counts);
+
     std::unique_ptr<Ui::Form1> Design;
     TSimulation& Simulation;
     TWindowRandom& Random;

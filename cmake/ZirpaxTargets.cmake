@@ -12,11 +12,41 @@ if(ZIRPAX_SANITIZE)
   target_link_options(zirpax_options INTERFACE ${_zirpax_san})
 endif()
 
-# zirpax_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest executable per area.
+# A misspelt keyword would otherwise silently become a source file or a library.
+function(_zirpax_no_stray_arguments function)
+  if(ARGN)
+    message(FATAL_ERROR "${function}: unknown arguments: ${ARGN}")
+  endif()
+endfunction()
+
+# zirpax_add_library(NAME name SOURCES ... [PUBLIC ...] [PRIVATE ...]): the static
+# library zirpax_<name>, linked by others as zirpax::<name>, with our flags. Its users
+# include its headers by their path from the top folder ("canvas/Canvas.h").
+function(zirpax_add_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  _zirpax_no_stray_arguments(zirpax_add_library ${ARG_UNPARSED_ARGUMENTS})
+  set(target zirpax_${ARG_NAME})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(zirpax::${ARG_NAME} ALIAS ${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} zirpax::options)
+endfunction()
+
+# zirpax_add_test(NAME name [WINDOW] SOURCES ... LIBS ... [PROPERTIES ...]): one
+# GoogleTest executable per area, each of its tests registered with CTest and run on
+# Qt's offscreen platform. WINDOW: the tests run inside the form library's application
+# object, whose main zirpax::window_testing brings, instead of GoogleTest's own.
 function(zirpax_add_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW" "NAME" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  _zirpax_no_stray_arguments(zirpax_add_test ${ARG_UNPARSED_ARGUMENTS})
+  if(ARG_WINDOW)
+    set(main zirpax::window_testing)
+  else()
+    set(main GTest::gtest_main)
+  endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main zirpax::options)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} ${main} GTest::gtest zirpax::options)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})

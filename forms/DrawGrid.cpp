@@ -1,7 +1,11 @@
 #include "DrawGrid.h"
 
+#include "canvas/Colors.h"
+
 #include <algorithm>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,8 +24,19 @@ QSize ClientSizeOf(QSize outer)
 QImage PlainImage(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(clSilver);
+    image.fill(canvas::clSilver);
     return image;
+}
+
+// To a screen reader the grid is a picture: it holds the pixels the program painted,
+// not values, so it says what it shows by the name and description the program gives
+// it. As a plain widget it would be a filler that screen readers pass over.
+QAccessibleInterface* AccessibleDrawGrid(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(TDrawGrid::staticMetaObject.className()) ||
+        !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
 }
 
 } // namespace
@@ -29,6 +44,9 @@ QImage PlainImage(QSize size)
 TDrawGrid::TDrawGrid(QWidget* parent)
     : QWidget(parent), Picture(PlainImage(ClientSizeOf(size()))), GridCanvas(Picture)
 {
+    // Qt keeps a factory once however often it is installed, and forgets it with the
+    // application object, so every grid installs it.
+    QAccessible::installFactory(AccessibleDrawGrid);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
@@ -82,25 +100,25 @@ void TDrawGrid::Reshape()
 
 void TDrawGrid::RedrawPlainGrid()
 {
-    const TCanvas::TBatch batch(GridCanvas);
-    DrawPlainGrid(GridCanvas, Grid);
+    const canvas::TCanvas::TBatch batch(GridCanvas);
+    canvas::DrawPlainGrid(GridCanvas, Grid);
     DrawCell(CurrentCol, CurrentRow);
 }
 
 void TDrawGrid::DrawCell(int col, int row)
 {
-    const TRect r = CellRect(col, row);
+    const canvas::TRect r = CellRect(col, row);
     const bool current = col == CurrentCol && row == CurrentRow;
     const bool focused = current && hasFocus();
-    GridCanvas.Brush.Color = current && !focused ? clHighlight : clWindow;
+    GridCanvas.Brush.Color = current && !focused ? canvas::clHighlight : canvas::clWindow;
     GridCanvas.FillRect(r);
     if (focused)
         DrawFocusFrame(r);
     // What the lines were drawn with; the program's own rectangles outline with it.
-    GridCanvas.Pen = {clSilver, Grid.LineWidth};
+    GridCanvas.Pen = {canvas::clSilver, Grid.LineWidth};
 }
 
-void TDrawGrid::DrawFocusFrame(const TRect& r)
+void TDrawGrid::DrawFocusFrame(const canvas::TRect& r)
 {
     // A dotted frame on the cell's edge pixels: every other pixel, as the desktop's
     // focus rectangle draws it.
@@ -109,7 +127,7 @@ void TDrawGrid::DrawFocusFrame(const TRect& r)
         for (int x = r.Left; x < r.Right; ++x) {
             const bool edge = x == r.Left || x == r.Right - 1 || y == r.Top || y == r.Bottom - 1;
             if (edge && (x + y) % 2 == 0)
-                image.setPixel(x, y, clBlack);
+                image.setPixel(x, y, canvas::clBlack);
         }
 }
 
@@ -139,7 +157,7 @@ void TDrawGrid::ScheduleUpdate()
 void TDrawGrid::Flush()
 {
     UpdatePending = false;
-    const TRect r = GridCanvas.TakeChanged();
+    const canvas::TRect r = GridCanvas.TakeChanged();
     if (!r.IsEmpty())
         update(QRect(r.Left, r.Top, r.Width(), r.Height()).translated(ClientOrigin()));
 }
@@ -149,16 +167,16 @@ void TDrawGrid::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect outer = rect();
     // The sunken edge: two lines on each side, dark above and left, light below and right.
-    painter.setPen(QColor(clGray));
+    painter.setPen(QColor(canvas::clGray));
     painter.drawLine(outer.left(), outer.top(), outer.right() - 1, outer.top());
     painter.drawLine(outer.left(), outer.top(), outer.left(), outer.bottom() - 1);
-    painter.setPen(QColor(clWhite));
+    painter.setPen(QColor(canvas::clWhite));
     painter.drawLine(outer.left(), outer.bottom(), outer.right(), outer.bottom());
     painter.drawLine(outer.right(), outer.top(), outer.right(), outer.bottom());
     painter.setPen(QColor(64, 64, 64));
     painter.drawLine(outer.left() + 1, outer.top() + 1, outer.right() - 2, outer.top() + 1);
     painter.drawLine(outer.left() + 1, outer.top() + 1, outer.left() + 1, outer.bottom() - 2);
-    painter.setPen(QColor(clBtnFace));
+    painter.setPen(QColor(canvas::clBtnFace));
     painter.drawLine(outer.left() + 1, outer.bottom() - 1, outer.right() - 1, outer.bottom() - 1);
     painter.drawLine(outer.right() - 1, outer.top() + 1, outer.right() - 1, outer.bottom() - 1);
 

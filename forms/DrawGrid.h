@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Canvas.h"
-#include "GridGeometry.h"
-#include "Rect.h"
+#include "canvas/Canvas.h"
+#include "canvas/GridGeometry.h"
+#include "canvas/Rect.h"
 
 #include <QImage>
 #include <QWidget>
@@ -17,6 +17,9 @@ namespace zirpax::forms {
 // current cell when the focus comes or goes, and for the cells a click or a key
 // moves the current cell between. Those cells get the plain background (the
 // selection colour for the current cell without the focus, a dotted frame with it).
+//
+// To a screen reader it is a picture (QAccessible::Graphic) that the program names and
+// describes through setAccessibleName and setAccessibleDescription.
 class TDrawGrid : public QWidget
 {
     Q_OBJECT
@@ -45,14 +48,14 @@ public:
     void SetDefaultRowHeight(int value);
     void SetGridLineWidth(int value);
 
-    TCanvas& Canvas() { return GridCanvas; }
+    canvas::TCanvas& Canvas() { return GridCanvas; }
 
     // The cell's rectangle in client pixels, cut at the client area's edge; empty
     // (all zero) for a cell outside the grid or wholly out of view.
-    TRect CellRect(int col, int row) const { return Grid.CellRect(col, row); }
+    canvas::TRect CellRect(int col, int row) const { return Grid.CellRect(col, row); }
 
     // The shape and the client area's size, for painting the same grid elsewhere.
-    const TGridGeometry& Geometry() const { return Grid; }
+    const canvas::TGridGeometry& Geometry() const { return Grid; }
 
     // The client area's picture, as painted so far. The canvas writes into these very
     // pixels, so a copy meant to stay as it is must be a deep one (QImage::copy).
@@ -76,14 +79,14 @@ private:
     void Reshape();
     void RedrawPlainGrid();
     void DrawCell(int col, int row);
-    void DrawFocusFrame(const TRect& r);
+    void DrawFocusFrame(const canvas::TRect& r);
     void ScheduleUpdate();
     void Flush();
     QPoint ClientOrigin() const { return {BorderWidth, BorderWidth}; }
 
-    TGridGeometry Grid; // its client size is always the picture's
+    canvas::TGridGeometry Grid; // its client size is always the picture's
     QImage Picture;
-    TCanvas GridCanvas;
+    canvas::TCanvas GridCanvas;
     int CurrentCol = 0;
     int CurrentRow = 0;
     bool UpdatePending = false;

@@ -22,6 +22,17 @@ void TEdit::focusInEvent(QFocusEvent* event)
         selectAll();
 }
 
+void TEdit::SetText(const QString& value)
+{
+    setText(value);
+    // setText drops the selection entering made. Without selecting again, typing would
+    // replace the text only if the window got the keyboard back after the text was
+    // written (its focus-in selects then), not if it got it before: after a message
+    // box that depends on when the desktop activates the window.
+    if (window()->focusWidget() == this)
+        selectAll();
+}
+
 void TEdit::keyPressEvent(QKeyEvent* event)
 {
     // Both Enter keys type character 13, whatever text the platform gives them.

@@ -23,7 +23,9 @@ public:
     TKeyPressEvent OnKeyPress;
 
     QString Text() const { return text(); }
-    void SetText(const QString& value) { setText(value); }
+    // Writing the text of the box the keyboard is in (or returns to once its window is
+    // active again) selects the new text whole, as entering the box did.
+    void SetText(const QString& value);
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
 
 protected:

@@ -21,7 +21,7 @@ TForm::TForm(QWidget* parent) : QWidget(parent)
     });
 }
 
-void TForm::SetColor(TColor color)
+void TForm::SetColor(canvas::TColor color)
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(color));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Colors.h"
+#include "canvas/Colors.h"
 
 #include <functional>
 
@@ -30,7 +30,7 @@ public:
     // The state the form opens in when shown by Show().
     TWindowState WindowState = TWindowState::wsNormal;
 
-    void SetColor(TColor color);
+    void SetColor(canvas::TColor color);
     void Show();
 
     // Where the window is and how large when it is not maximised: the outer frame's

@@ -2,23 +2,23 @@
 
 namespace zirpax::view {
 
-std::optional<forms::TColor> StateColour(char letter)
+std::optional<canvas::TColor> StateColour(char letter)
 {
     switch (letter) {
     case StateCarrier:
-        return forms::clRed;
+        return canvas::clRed;
     case StateDenier:
-        return forms::clGreen;
+        return canvas::clGreen;
     case StatePassive:
-        return forms::clAqua;
+        return canvas::clAqua;
     case StateUntouched:
-        return forms::clWhite;
+        return canvas::clWhite;
     default:
         return std::nullopt;
     }
 }
 
-void PaintCell(forms::TCanvas& canvas, const forms::TRect& R, char letter)
+void PaintCell(canvas::TCanvas& canvas, const canvas::TRect& R, char letter)
 {
     if (const auto colour = StateColour(letter))
         canvas.Brush.Color = *colour;
@@ -27,9 +27,9 @@ void PaintCell(forms::TCanvas& canvas, const forms::TRect& R, char letter)
     canvas.Rectangle(R.Top - 1, R.Left - 1, R.Bottom + 1, R.Right + 1);
 }
 
-void PaintStart(forms::TCanvas& canvas, const forms::TGridGeometry& grid, const TSimulation& s)
+void PaintStart(canvas::TCanvas& canvas, const canvas::TGridGeometry& grid, const TSimulation& s)
 {
-    const forms::TCanvas::TBatch batch(canvas);
+    const canvas::TCanvas::TBatch batch(canvas);
     for (int X = 0; X < FieldSize; ++X)
         for (int Y = 0; Y < FieldSize; ++Y)
             PaintCell(canvas, grid.CellRect(X, Y), StateUntouched);
@@ -39,9 +39,9 @@ void PaintStart(forms::TCanvas& canvas, const forms::TGridGeometry& grid, const 
     PaintCell(canvas, grid.CellRect(berta.X, berta.Y), StatePassive);
 }
 
-void PaintField(forms::TCanvas& canvas, const forms::TGridGeometry& grid, const TSimulation& s)
+void PaintField(canvas::TCanvas& canvas, const canvas::TGridGeometry& grid, const TSimulation& s)
 {
-    const forms::TCanvas::TBatch batch(canvas);
+    const canvas::TCanvas::TBatch batch(canvas);
     for (int X = 0; X < FieldSize; ++X)
         for (int Y = 0; Y < FieldSize; ++Y) {
             const char state = s.Field[X][Y].State;
@@ -57,7 +57,7 @@ namespace {
 QImage ClientImage()
 {
     QImage image(FieldGrid.ClientWidth, FieldGrid.ClientHeight, QImage::Format_RGB32);
-    image.fill(forms::clSilver);
+    image.fill(canvas::clSilver);
     return image;
 }
 
@@ -65,7 +65,7 @@ QImage ClientImage()
 
 TFieldPicture::TFieldPicture() : Picture(ClientImage()), Canvas(Picture)
 {
-    forms::DrawPlainGrid(Canvas, FieldGrid);
+    canvas::DrawPlainGrid(Canvas, FieldGrid);
 }
 
 } // namespace zirpax::view

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "forms/Canvas.h"
-#include "forms/Colors.h"
-#include "forms/GridGeometry.h"
-#include "forms/Rect.h"
+#include "canvas/Canvas.h"
+#include "canvas/Colors.h"
+#include "canvas/GridGeometry.h"
+#include "canvas/Rect.h"
 #include "simulation/Model.h"
 
 #include <array>
@@ -18,7 +18,7 @@ namespace zirpax::view {
 // border all round). The window's form description sets the same shape on its grid
 // (a test holds the two together); a picture painted without the window takes it
 // from here.
-inline constexpr forms::TGridGeometry FieldGrid{
+inline constexpr canvas::TGridGeometry FieldGrid{
     .ColCount = FieldSize,
     .RowCount = FieldSize,
     .ColWidth = 5,
@@ -29,23 +29,23 @@ inline constexpr forms::TGridGeometry FieldGrid{
 };
 
 // The colour of a state letter on the field; none for a letter outside the table.
-std::optional<forms::TColor> StateColour(char letter);
+std::optional<canvas::TColor> StateColour(char letter);
 
 // Every colour a picture of the field can hold: the four states and the grid lines.
-inline constexpr std::array<forms::TColor, 5> FieldColours{
-    forms::clWhite, forms::clSilver, forms::clRed, forms::clGreen, forms::clAqua};
+inline constexpr std::array<canvas::TColor, 5> FieldColours{
+    canvas::clWhite, canvas::clSilver, canvas::clRed, canvas::clGreen, canvas::clAqua};
 
 // The square of the field cell whose grid rectangle (column X, row Y) is R, in the
 // colour of the letter (a letter outside the table keeps the brush as it was). It is
 // drawn at row X, column Y, one pixel larger all round, outlined with the canvas's pen.
-void PaintCell(forms::TCanvas& canvas, const forms::TRect& R, char letter);
+void PaintCell(canvas::TCanvas& canvas, const canvas::TRect& R, char letter);
 
 // The start picture: every square white, then Anton's red and Berta's aqua (aqua when
 // they share a cell). The run must have been started.
-void PaintStart(forms::TCanvas& canvas, const forms::TGridGeometry& grid, const TSimulation& s);
+void PaintStart(canvas::TCanvas& canvas, const canvas::TGridGeometry& grid, const TSimulation& s);
 
 // Every field cell in the colour of its state; a state outside the table is white.
-void PaintField(forms::TCanvas& canvas, const forms::TGridGeometry& grid, const TSimulation& s);
+void PaintField(canvas::TCanvas& canvas, const canvas::TGridGeometry& grid, const TSimulation& s);
 
 // The field's grid picture without a window: the plain grid of FieldGrid, then what is
 // painted on it, pixel for pixel what the window's grid shows after the same painting.
@@ -64,7 +64,7 @@ public:
 
 private:
     QImage Picture;
-    forms::TCanvas Canvas;
+    canvas::TCanvas Canvas;
 };
 
 } // namespace zirpax::view

@@ -1,9 +1,9 @@
 // One press of "Labern" on the real window: the walk, the tally, the repaint of all
 // 3600 squares and the counter label, at the default and the largest crowd.
+#include "app/WindowRandom.h"
 #include "app/Zirpax2.h"
 #include "forms/Button.h"
 #include "forms/Edit.h"
-#include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
 
 #include <memory>

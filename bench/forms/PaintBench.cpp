@@ -1,7 +1,7 @@
 // Painting a whole field of squares into the draw grid's picture: 3600 rectangles,
 // each one pixel larger than its cell with the extents exchanged, as the window does.
-#include "forms/Canvas.h"
-#include "forms/Colors.h"
+#include "canvas/Canvas.h"
+#include "canvas/Colors.h"
 #include "forms/DrawGrid.h"
 
 #include <array>
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace zirpax::canvas;
 using namespace zirpax::forms;
 
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 
 using namespace zirpax;
+using namespace zirpax::canvas;
 using namespace zirpax::forms;
 
 namespace {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "WindowTesting.h"
+#include "app/WindowRandom.h"
 #include "app/Zirpax2.h"
+#include "canvas/Colors.h"
 #include "forms/Application.h"
 #include "forms/Button.h"
-#include "forms/Colors.h"
 #include "forms/DrawGrid.h"
 #include "forms/Edit.h"
 #include "forms/Label.h"
-#include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"
+#include "tests/forms/WindowTesting.h"
 #include "tests/simulation/SameState.h"
 #include "tests/view/StateColours.h"
 
@@ -31,7 +31,7 @@ protected:
     void Step() { QTest::mouseClick(Form->Button2, Qt::LeftButton); }
 
     // The colour shown for field cell (X, Y): a pixel inside its square.
-    zirpax::forms::TColor Shown(int X, int Y) const;
+    zirpax::canvas::TColor Shown(int X, int Y) const;
 
     zirpax::TSimulation Simulation;
     // The window's generator on a clock that counts its readings, so every run of a

@@ -2,7 +2,7 @@
 // same pictures, pixel for pixel, in the window's grid, in the field view's own
 // picture and in the decoded GIF.
 #include "FormFixture.h"
-#include "GifReading.h"
+#include "tests/view/GifReading.h"
 #include "view/FieldView.h"
 #include "view/RunMovie.h"
 

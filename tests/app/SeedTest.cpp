@@ -1,8 +1,8 @@
 // `Zirpax --seed S`: the k-th start plays run k of the seed, as zirpax-batch plays it;
 // a bad command line opens no window.
 #include "FormFixture.h"
-#include "GifReading.h"
 #include "app/CommandLine.h"
+#include "tests/view/GifReading.h"
 
 #include <array>
 #include <memory>

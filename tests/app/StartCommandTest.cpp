@@ -7,6 +7,7 @@
 #include <QApplication>
 
 using namespace zirpax;
+using namespace zirpax::canvas;
 using namespace zirpax::forms;
 
 namespace {
@@ -69,12 +70,21 @@ struct RangeCase
 
 TEST_F(StartCommandTest, AValueOutOfRangeGetsItsMessageTheFocusAndTheDefault)
 {
+    // clang-format off
     const RangeCase cases[] = {
-        {5, "0", true, 1800},     {5, "5001", true, 1800}, {5, "-3", true, 1800},
-        {5, "5000", false, 5000}, {5, "2", false, 2},      {1, "60", true, 0},
-        {2, "-1", true, 0},       {3, "-1", true, 59},     {4, "77", true, 59},
-        {1, "59", false, 59},     {3, "0", false, 0},
+        {5, "0",    true,  1800},
+        {5, "5001", true,  1800},
+        {5, "-3",   true,  1800},
+        {5, "5000", false, 5000},
+        {5, "2",    false, 2},
+        {1, "60",   true,  0},
+        {2, "-1",   true,  0},
+        {3, "-1",   true,  59},
+        {4, "77",   true,  59},
+        {1, "59",   false, 59},
+        {3, "0",    false, 0},
     };
+    // clang-format on
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "Edit" << c.Box << " '" << c.Text << "'");
         for (int i = 1; i <= 5; ++i)
@@ -122,6 +132,45 @@ TEST_F(StartCommandTest, SeveralBadValuesGiveTheirMessagesInOrderAndTheFocusEnds
     EXPECT_EQ(Form->Edit4->Text(), QStringLiteral("59"));
     EXPECT_EQ(Simulation.PersonCount, 1800);
     ExpectStartPicture(0, 0, 59, 59);
+}
+
+// After a range message the box has the keyboard back with its default selected whole,
+// so typing replaces it: whether the window is active again before the default is
+// written or only after, which varies from close to close, so many rounds.
+TEST_F(StartCommandTest, AfterARangeMessageTypingReplacesTheDefault)
+{
+    struct Case
+    {
+        int Box;
+        const char* Text;
+        const char* Default;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {5, "0",  "1800"},
+        {1, "60", "0"},
+        {4, "77", "59"},
+    };
+    // clang-format on
+    for (int round = 0; round < 20; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", Edit" << c.Box);
+            Type(Box(c.Box), QString::fromUtf8(c.Text));
+            TModalCloser closer;
+            if (round % 2 == 1)
+                closer.OnSeen = [&](const TSeenBox&) {
+                    Form->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+                };
+            Start();
+            ASSERT_EQ(closer.Seen.size(), 1u);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+            ASSERT_EQ(QApplication::focusWidget(), Box(c.Box));
+            EXPECT_EQ(Box(c.Box)->selectedText(), QString::fromUtf8(c.Default));
+            QTest::keyClicks(Box(c.Box), QStringLiteral("abc"));
+            EXPECT_EQ(Box(c.Box)->Text(), QStringLiteral("abc"));
+            Box(c.Box)->SetText(QString::fromUtf8(c.Default));
+        }
 }
 
 TEST_F(StartCommandTest, ACountOfOneIsAnsweredLikeACountOutOfRange)
@@ -197,12 +246,14 @@ TEST_P(FailedStartTest, ShowsTheErrorBoxAndLeavesTheRunAsItWas)
     ExpectPictureShowsField(*Form, Simulation);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachBox, FailedStartTest,
-                         ::testing::Values(FailedStartCase{1, "1800"}, FailedStartCase{1, "5000"},
-                                           FailedStartCase{2, "1800"}, FailedStartCase{2, "5000"},
-                                           FailedStartCase{3, "1800"}, FailedStartCase{3, "5000"},
-                                           FailedStartCase{4, "1800"}, FailedStartCase{4, "5000"},
-                                           FailedStartCase{5, "abc"}));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(EachBox, FailedStartTest, ::testing::Values(
+    FailedStartCase{1, "1800"}, FailedStartCase{1, "5000"},
+    FailedStartCase{2, "1800"}, FailedStartCase{2, "5000"},
+    FailedStartCase{3, "1800"}, FailedStartCase{3, "5000"},
+    FailedStartCase{4, "1800"}, FailedStartCase{4, "5000"},
+    FailedStartCase{5, "abc"}));
+// clang-format on
 
 // Boxes read before the bad one still get their message, default and focus.
 TEST_F(StartCommandTest, ABoxOutOfRangeBeforeTheBadTextIsStillAnsweredButNothingStarts)

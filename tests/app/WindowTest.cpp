@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 
 using namespace zirpax;
+using namespace zirpax::canvas;
 using namespace zirpax::forms;
 
 namespace {

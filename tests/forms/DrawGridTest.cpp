@@ -1,13 +1,14 @@
 #include "forms/DrawGrid.h"
 
 #include "WindowTesting.h"
-#include "forms/Colors.h"
+#include "canvas/Colors.h"
 #include "forms/Edit.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+using namespace zirpax::canvas;
 using namespace zirpax::forms;
 
 namespace {

@@ -55,6 +55,27 @@ TEST_F(EditTest, TypingAfterKeyboardEntryReplacesTheText)
     EXPECT_EQ(Second->Text(), QStringLiteral("42"));
 }
 
+// The program enters a box and then writes its text: typing replaces the new text,
+// whether the box had the keyboard already or gets it only when its window is active
+// again. A box the keyboard is not in keeps no selection.
+TEST_F(EditTest, TextWrittenIntoTheEnteredBoxIsSelectedWhole)
+{
+    Second->SetFocus();
+    Second->SetText(QStringLiteral("59"));
+    EXPECT_EQ(Second->selectedText(), QStringLiteral("59"));
+    First->SetText(QStringLiteral("0"));
+    EXPECT_TRUE(First->selectedText().isEmpty());
+
+    QWidget other;
+    ASSERT_TRUE(ShowActive(other));
+    First->SetFocus(); // the window is not active: the box gets the keyboard later
+    First->SetText(QStringLiteral("1800"));
+    ASSERT_TRUE(ShowActive(Window));
+    ASSERT_EQ(QApplication::focusWidget(), First);
+    QTest::keyClicks(First, QStringLiteral("7"));
+    EXPECT_EQ(First->Text(), QStringLiteral("7"));
+}
+
 TEST_F(EditTest, AClickPlacesTheCursorWithoutSelecting)
 {
     First->setFocus(Qt::OtherFocusReason);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace zirpax::canvas;
 using namespace zirpax::forms;
 
 namespace {

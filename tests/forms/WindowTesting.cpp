@@ -1,6 +1,6 @@
 #include "WindowTesting.h"
 
-#include "forms/Colors.h"
+#include "canvas/Colors.h"
 #include "forms/DrawGrid.h"
 
 #include <QAbstractButton>
@@ -48,28 +48,13 @@ QImage GridPicture(const zirpax::forms::TDrawGrid& grid,
                    const std::function<QRgb(int col, int row)>& Colour)
 {
     QImage picture(grid.Image().size(), QImage::Format_RGB32);
-    picture.fill(zirpax::forms::clSilver);
+    picture.fill(zirpax::canvas::clSilver);
     for (int row = 0; row < grid.RowCount(); ++row)
         for (int col = 0; col < grid.ColCount(); ++col) {
-            const zirpax::forms::TRect r = grid.CellRect(col, row);
+            const zirpax::canvas::TRect r = grid.CellRect(col, row);
             for (int y = r.Top; y < r.Bottom; ++y)
                 for (int x = r.Left; x < r.Right; ++x)
                     picture.setPixel(x, y, Colour(col, row));
         }
     return picture;
-}
-
-::testing::AssertionResult SamePicture(const QImage& actual, const QImage& expected)
-{
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure()
-               << "size " << actual.width() << "x" << actual.height() << ", expected "
-               << expected.width() << "x" << expected.height();
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return ::testing::AssertionFailure()
-                       << "pixel " << x << "," << y << " is " << std::hex << actual.pixel(x, y)
-                       << ", expected " << expected.pixel(x, y);
-    return ::testing::AssertionSuccess();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/canvas/SamePicture.h"
+
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -54,9 +56,6 @@ class TDrawGrid;
 // rectangles.
 QImage GridPicture(const zirpax::forms::TDrawGrid& grid,
                    const std::function<QRgb(int col, int row)>& Colour);
-
-// Whether two pictures agree pixel for pixel; if not, the first pixel that differs.
-::testing::AssertionResult SamePicture(const QImage& actual, const QImage& expected);
 
 // The application object the tests run in.
 zirpax::forms::TApplication& TestApplication();

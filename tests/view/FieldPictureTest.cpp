@@ -1,5 +1,6 @@
 #include "StateColours.h"
 #include "simulation/Simulation.h"
+#include "tests/canvas/SamePicture.h"
 #include "view/FieldView.h"
 
 #include <memory>
@@ -23,19 +24,6 @@ QImage Expected(const std::function<char(int X, int Y)>& state)
     return image;
 }
 
-::testing::AssertionResult Same(const QImage& actual, const QImage& expected)
-{
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << "sizes differ";
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return ::testing::AssertionFailure()
-                       << "pixel " << x << "," << y << ": " << std::hex << actual.pixel(x, y)
-                       << " instead of " << expected.pixel(x, y);
-    return ::testing::AssertionSuccess();
-}
-
 TEST(FieldPicture, StartShowsAntonRedAndBertaAquaOnWhite)
 {
     struct Case
@@ -56,7 +44,7 @@ TEST(FieldPicture, StartShowsAntonRedAndBertaAquaOnWhite)
                 return StatePassive; // painted last, so a shared cell ends aqua
             return X == c.AntonX && Y == c.AntonY ? StateCarrier : StateUntouched;
         };
-        EXPECT_TRUE(Same(picture.Image(), Expected(state)));
+        EXPECT_TRUE(SamePicture(picture.Image(), Expected(state)));
     }
 }
 
@@ -70,7 +58,7 @@ TEST(FieldPicture, FieldShowsEveryStateAndUnknownAsWhite)
             s->Field[X][Y].State = pattern(X, Y);
     view::TFieldPicture picture;
     picture.PaintField(*s);
-    EXPECT_TRUE(Same(picture.Image(), Expected(pattern)));
+    EXPECT_TRUE(SamePicture(picture.Image(), Expected(pattern)));
 }
 
 } // namespace

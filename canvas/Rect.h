@@ -1,6 +1,6 @@
 #pragma once
 
-namespace zirpax::forms {
+namespace zirpax::canvas {
 
 // Left, top, right, bottom in pixels; right and bottom are exclusive.
 struct TRect
@@ -16,4 +16,4 @@ struct TRect
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-} // namespace zirpax::forms
+} // namespace zirpax::canvas

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-namespace zirpax::forms {
+namespace zirpax::canvas {
 
 TCanvas::TCanvas(QImage& image) : Target(&image)
 {
@@ -106,4 +106,4 @@ TRect TCanvas::TakeChanged()
     return r;
 }
 
-} // namespace zirpax::forms
+} // namespace zirpax::canvas

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace zirpax::forms {
+namespace zirpax::canvas {
 
 // The shape of a grid of equal cells and the client area it is shown in: what a draw
 // grid computes its cell rectangles from. A picture of a grid made without a window
@@ -43,4 +43,4 @@ struct TGridGeometry
 // program's own rectangles outline with it.
 void DrawPlainGrid(TCanvas& canvas, const TGridGeometry& grid);
 
-} // namespace zirpax::forms
+} // namespace zirpax::canvas

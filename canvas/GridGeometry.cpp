@@ -1,6 +1,6 @@
 #include "GridGeometry.h"
 
-namespace zirpax::forms {
+namespace zirpax::canvas {
 
 void DrawPlainGrid(TCanvas& canvas, const TGridGeometry& grid)
 {
@@ -14,4 +14,4 @@ void DrawPlainGrid(TCanvas& canvas, const TGridGeometry& grid)
     canvas.Pen = {clSilver, grid.LineWidth};
 }
 
-} // namespace zirpax::forms
+} // namespace zirpax::canvas

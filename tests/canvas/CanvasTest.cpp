@@ -1,19 +1,20 @@
-#include "forms/Canvas.h"
+#include "canvas/Canvas.h"
 
-#include "forms/Colors.h"
+#include "canvas/Colors.h"
 
 #include <array>
 #include <functional>
 
 #include <gtest/gtest.h>
 
-using namespace zirpax::forms;
+using namespace zirpax::canvas;
 
 namespace {
 
-constexpr TColor Ground = clNavy;
+constexpr TColor Ground = qRgb(0, 0, 128); // a colour no shape is drawn in
 constexpr TColor Outline = clSilver;
 constexpr TColor Inside = clRed;
+constexpr TColor Later = qRgb(255, 255, 0);
 
 // A small picture, a pen and a brush of their own colours, and the expected colour of
 // every pixel for a rectangle given as left, top, right, bottom.
@@ -142,10 +143,10 @@ TEST_F(CanvasTest, ABatchDrawsTheSameAndEndsWithIt)
     EXPECT_EQ(Image, single);
 
     const QImage snapshot = Image;
-    Canvas.Brush.Color = clYellow;
+    Canvas.Brush.Color = Later;
     Canvas.FillRect({0, 0, 20, 10});
     EXPECT_EQ(snapshot, single) << "the copy changed with the image";
-    EXPECT_EQ(Image.pixel(10, 5), clYellow);
+    EXPECT_EQ(Image.pixel(10, 5), Later);
 }
 
 } // namespace

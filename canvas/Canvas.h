@@ -8,7 +8,7 @@
 
 #include <QImage>
 
-namespace zirpax::forms {
+namespace zirpax::canvas {
 
 struct TPen
 {
@@ -87,4 +87,4 @@ private:
     TRect Changed;
 };
 
-} // namespace zirpax::forms
+} // namespace zirpax::canvas
