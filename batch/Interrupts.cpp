@@ -1,5 +1,7 @@
 #include "Interrupts.h"
 
+#include "tables/CutStreams.h"
+
 #include <cerrno>
 #include <pthread.h>
 
@@ -21,6 +23,7 @@ extern "C" void OnInterrupt(int signal)
     int none = 0;
     Signal.compare_exchange_strong(none, signal);
     Asked.store(true);
+    tables::CutWatchedStreams();
     // Only the main thread blocks in calls that must end; pthread_kill and pthread_self
     // may be called in a handler.
     if (!pthread_equal(pthread_self(), MainThread))

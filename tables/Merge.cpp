@@ -1,5 +1,6 @@
 #include "Merge.h"
 
+#include "CutStreams.h"
 #include "Table.h"
 #include "experiment/ExperimentText.h"
 #include "runtime/Decimal.h"
@@ -31,18 +32,24 @@ class TLineReader
 {
 public:
     // Takes `fd` over.
-    TLineReader(int fd, std::string path) : Path(std::move(path))
+    TLineReader(int fd, std::string path) : Path(std::move(path)), Fd(fd)
     {
         errno = 0;
+        WatchStream(fd);
         File = gzdopen(fd, "rb");
         if (!File) {
+            UnwatchStream(fd);
             ::close(fd);
             throw EMergeError(Escaped(Path) +
                               ": cannot read: " + (errno ? std::strerror(errno) : "out of memory"));
         }
         gzbuffer(File, 1 << 16);
     }
-    ~TLineReader() { gzclose(File); }
+    ~TLineReader()
+    {
+        UnwatchStream(Fd);
+        gzclose(File);
+    }
     TLineReader(const TLineReader&) = delete;
     TLineReader& operator=(const TLineReader&) = delete;
 
@@ -111,6 +118,7 @@ private:
     }
 
     std::string Path;
+    int Fd;
     gzFile File = nullptr;
     std::string Buffer;
     std::size_t Start = 0;

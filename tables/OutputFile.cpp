@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "CutStreams.h"
 #include "TemporaryFile.h"
 #include "experiment/ExperimentText.h"
 #include "runtime/Decimal.h"
@@ -262,6 +263,7 @@ void TOutputFile::OpenStream()
 {
     if (Kind == TKind::StandardOutput) {
         Stream = stdout;
+        WatchStream(STDOUT_FILENO);
         return;
     }
     // A FIFO's open waits for a reader; a signal ends the wait (EINTR).
@@ -276,6 +278,7 @@ void TOutputFile::OpenStream()
         ::close(fd);
         Fail("cannot open", error);
     }
+    WatchStream(fd);
 }
 
 void TOutputFile::Open(bool spool)
@@ -341,12 +344,16 @@ void TOutputFile::StartCompressor()
     // flushes and syncs the file itself once the stream is closed. No name and no time
     // in the gzip header (zlib's default), so the same table always gives the same bytes.
     CompressedFd = ::dup(::fileno(Stream));
+    if (CompressedFd >= 0 && Streams())
+        WatchStream(CompressedFd);
     if (CompressedFd >= 0)
         Compressed = gzdopen(CompressedFd, "wb");
     if (!Compressed) {
         const int error = errno;
-        if (CompressedFd >= 0)
+        if (CompressedFd >= 0) {
+            UnwatchStream(CompressedFd);
             ::close(CompressedFd);
+        }
         Fail("cannot start gzip compression for", error);
     }
     gzbuffer(Compressed, 1 << 16);
@@ -400,6 +407,7 @@ void TOutputFile::Finish()
         return;
     if (Compressed) {
         errno = 0;
+        UnwatchStream(CompressedFd);
         const int closed = gzclose_w(Compressed);
         Compressed = nullptr;
         if (closed != Z_OK)
@@ -411,6 +419,8 @@ void TOutputFile::Finish()
     errno = 0;
     const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
     const int flushError = errno;
+    if (Streams())
+        UnwatchStream(::fileno(stream));
     if (Kind == TKind::StandardOutput) {
         Stream = nullptr;
         if (!flushed)
@@ -482,6 +492,7 @@ void TOutputFile::Discard() noexcept
             ::dup2(sink, CompressedFd);
             ::close(sink);
         }
+        UnwatchStream(CompressedFd);
         gzclose_w(Compressed);
         Compressed = nullptr;
     }
@@ -490,6 +501,8 @@ void TOutputFile::Discard() noexcept
         Stream = Destination;
         Destination = nullptr;
     }
+    if (Stream && Streams())
+        UnwatchStream(::fileno(Stream));
     if (Stream && Kind != TKind::StandardOutput)
         std::fclose(Stream);
     Stream = nullptr;
