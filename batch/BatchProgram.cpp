@@ -275,8 +275,10 @@ int PlayMain(int argc, const char* const* argv)
 
     try {
         outputs->Begin();
-        done.Done =
-            RunExperiment(plan, *outputs, [&](std::uint64_t runs) { progress.Update(runs); });
+        done.Done = RunExperiment(plan, *outputs, [&](std::uint64_t runs) {
+            done.Done = runs;
+            progress.Update(runs);
+        });
         // The last state stays on its own line, unless output follows on the same terminal.
         if (InterruptAsked() || outputs->Files().AnyOnTerminal())
             progress.Clear();
