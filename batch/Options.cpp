@@ -258,8 +258,8 @@ std::string ExitCodes()
         {ExitOk, "done, every output written"},
         {ExitFailed, "a failure while working, such as a write that failed"},
         {ExitBadOptions, "a bad option, input or output file: nothing done, nothing written"},
-        {ExitInterrupted, "interrupted by SIGINT (Ctrl+C)"},
         {ExitHangUp, "interrupted by SIGHUP (the terminal closed)"},
+        {ExitInterrupted, "interrupted by SIGINT (Ctrl+C)"},
         {ExitBrokenPipe, "interrupted by SIGPIPE (the reader of an output pipe went away)"},
         {ExitTerminated, "interrupted by SIGTERM"}};
     std::string text = "Exit codes:\n";
