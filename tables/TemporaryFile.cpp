@@ -70,7 +70,13 @@ void RemoveStaleTemporaries(const std::string& folder)
         return;
     const int folderFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name))
+        // Only plain files are opened: opening a device or FIFO may do something.
+        struct stat named
+        {
+        };
+        if (!IsTemporaryName(entry->d_name) ||
+            ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
             continue;
         const int fd =
             ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -78,10 +84,10 @@ void RemoveStaleTemporaries(const std::string& folder)
             continue;
         struct stat held
         {
-        }, named{};
-        // Only our own plain files, only unlocked, and only while the name still leads
-        // to the file locked: the living owner renames or removes it only under its lock.
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        };
+        // Only the user's own, only unlocked, and only while the name still leads to the
+        // file locked: the living owner renames or removes it only under its lock.
+        if (::fstat(fd, &held) == 0 && SameFile(held, named) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             SameFile(held, named))
