@@ -67,6 +67,21 @@ std::optional<int> NamedDescriptor(const std::string& name)
     return std::nullopt;
 }
 
+// An unnamed temporary file in $TMPDIR (else /tmp), gone with its last descriptor, so
+// that nothing of it is left however the tool ends.
+std::FILE* UnnamedTemporary()
+{
+    const char* folder = std::getenv("TMPDIR");
+    const int fd =
+        ::open(folder && *folder ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (std::FILE* file = ::fdopen(fd, "w+b"))
+            return file;
+        ::close(fd);
+    }
+    return std::tmpfile();
+}
+
 bool SameOpenFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -287,7 +302,7 @@ void TOutputFile::Open(bool spool)
         OpenStream();
         if (spool) {
             Destination = Stream;
-            Stream = std::tmpfile();
+            Stream = UnnamedTemporary();
             if (!Stream) {
                 const int error = errno;
                 Stream = Destination;

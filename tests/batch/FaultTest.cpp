@@ -318,6 +318,10 @@ const TFault Faults[] = {
          EXPECT_EQ(info.st_mode & 07777, 0640u);
          EXPECT_EQ(ReadFile(f + "/users.csv").rfind("# zirpax-batch --seed 1 ", 0), 0u);
      }, .NeedsRoot = true},
+    // A rename that still fails names the files already replaced.
+    {.Name = "CommitFailingMidwayNamesWhatWasReplaced", .Args = {"--seed", "1", "--runs", "300", "--csv", "t.csv", "--summary", "s.csv"}, .ExitCode = 1,
+     .Message = "zirpax-batch: --summary: cannot replace 's.csv': Is a directory; already replaced: --csv 't.csv'", .Created = {"s.csv", "t.csv"},
+     .How = {.AtWork = [](const std::string& f) { fs::create_directory(f + "/s.csv"); }}},
     // SIGHUP and SIGPIPE end a run as SIGTERM does, leaving no temporary.
     {.Name = "HangUpWritesNothing", .Args = {"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt"}, .ExitCode = 129,
      .Message = "zirpax-batch: hung up after <N> of 100000 runs; no file was written", .Signal = SIGHUP},

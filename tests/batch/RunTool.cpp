@@ -110,9 +110,9 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     if (!setup.Fd3Append.empty())
         posix_spawn_file_actions_addopen(&actions, 3, setup.Fd3Append.c_str(), O_WRONLY | O_APPEND,
                                          0);
-    const std::vector<std::string> before = setup.Signal && !setup.SignalAfterMs
-                                                ? FolderContents(setup.Folder)
-                                                : std::vector<std::string>{};
+    const bool awaitWork = (setup.Signal && !setup.SignalAfterMs) || setup.AtWork;
+    const std::vector<std::string> before =
+        awaitWork ? FolderContents(setup.Folder) : std::vector<std::string>{};
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -127,12 +127,15 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     if (setup.Signal && setup.SignalAfterMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(setup.SignalAfterMs));
         kill(pid, setup.Signal);
-    } else if (setup.Signal) {
+    } else if (awaitWork) {
         // At work once its temporaries are there; give up waiting after ten seconds.
         for (int i = 0; i < 1000 && FolderContents(setup.Folder) == before; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (setup.AtWork)
+            setup.AtWork(setup.Folder);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, setup.Signal);
+        if (setup.Signal)
+            kill(pid, setup.Signal);
     }
     TToolRun run;
     const int status = WaitBounded(pid, setup.DeadlineSeconds, run.Hung);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct TToolSetup
     int Signal = 0;
     // Sent after this many milliseconds instead, for a tool blocked before any file.
     int SignalAfterMs = 0;
+    // Done once the tool is at work, as Signal is sent: a change under its feet.
+    std::function<void(const std::string& folder)> AtWork{};
     std::string Stdin = "/dev/null"; // relative to Folder
     TOutputEnd Stdout = TOutputEnd::File;
     std::string StdoutAppend{}; // when set, standard output is appended to this file
