@@ -23,6 +23,7 @@ namespace zirpax::tables {
 namespace {
 
 using experiment::Escaped;
+using experiment::Quoted;
 using experiment::TConfiguration;
 using experiment::TExperiment;
 
@@ -275,7 +276,13 @@ TMergePlan PlanMerge(const std::vector<std::string>& paths)
         struct stat info
         {
         };
-        TTableInfo table = ReadHead(path, OpenTable(path, info));
+        std::shared_ptr<TTableInput> input = OpenTable(path, info);
+        // A stream's bytes come once: two names of one pipe would each get a part.
+        for (const auto& [earlier, file] : plan.Files)
+            if (!S_ISREG(info.st_mode) && file.st_dev == info.st_dev && file.st_ino == info.st_ino)
+                throw EMergeError("TABLE: " + Quoted(path) + " and " + Quoted(earlier) +
+                                  " are one stream, which can be read once");
+        TTableInfo table = ReadHead(path, std::move(input));
         plan.Files.emplace_back(path, info);
         if (!tables.empty() && !(table.Experiment == tables.front().Experiment))
             throw EMergeError(Escaped(path) + " and " + Escaped(tables.front().Path) +
