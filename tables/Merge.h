@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zirpax::tables {
@@ -18,27 +20,44 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A line of a table is far shorter than this; a longer one is refused as it comes, so
+// that neither memory nor time grows with a file that has no line ends.
+inline constexpr std::size_t MaxLineLength = 4096;
+
+class TTableInput;
+
 // One table as its first line describes it: the experiment and which of its pairs
-// [Begin, End) it holds.
+// [Begin, End) it holds; and the open file, read on from after its header.
 struct TTableInfo
 {
     std::string Path;
     experiment::TExperiment Experiment;
     std::uint64_t Begin = 0;
     std::uint64_t End = 0;
+    std::shared_ptr<TTableInput> Input;
 };
 
-// Reads the first two lines of every table (plain or gzip) and checks that they are
-// tables of one experiment that hold each of its pairs exactly once. Gives them in the
-// experiment's order, tables without rows left out.
-std::vector<TTableInfo> PlanMerge(const std::vector<std::string>& paths);
+// The tables of a merge in the experiment's order, and every file read, for the check
+// that no output is one of them.
+struct TMergePlan
+{
+    std::vector<TTableInfo> Tables; // tables without rows left out
+    std::vector<std::pair<std::string, struct stat>> Files;
+};
 
-// Reads the rows of the tables in that order, checks each one (the run and step it
-// must be, whole numbers written as the tool writes them, counts that add up), and
-// hands every run to `consumer`; with none it only checks. Stops early, between two
-// runs, once `stop` is set. Returns the runs handed on. Reads a run at a time, so
-// memory does not grow with the tables.
-std::uint64_t ReplayTables(const std::vector<TTableInfo>& tables,
-                           experiment::TRunConsumer* consumer, const std::atomic<bool>* stop);
+// Opens every table once ("-" is standard input, at most once; a pipe, FIFO or
+// process substitution is read as it comes, gzip told from its first bytes), reads its
+// first two lines and checks that they are tables of one experiment that hold each of
+// its pairs exactly once.
+TMergePlan PlanMerge(const std::vector<std::string>& paths);
+
+// Reads the rows of the tables in that order, once, checks each one (the run and step
+// it must be, whole numbers written as the tool writes them, counts that add up, and
+// what every run of the model keeps: berta_reached never falls, no deniers before it
+// rises, no passive persons after), and hands every run to `consumer`. Stops early,
+// between two runs, once `stop` is set. Returns the runs handed on. Reads a run at a
+// time, so memory does not grow with the tables. Call it once per plan.
+std::uint64_t ReplayTables(const TMergePlan& plan, experiment::TRunConsumer& consumer,
+                           const std::atomic<bool>* stop);
 
 } // namespace zirpax::tables
