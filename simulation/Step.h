@@ -74,9 +74,9 @@ inline constexpr auto CountShare = [] {
     return share;
 }();
 
-// The same, counting the states taken. The three counts lie side by side in one word,
-// each person adding its state's share: one load and one add, no branch (states are
-// random), and no counter in memory whose increments would wait for each other.
+// TakeCellStates, counting the states taken. The three counts lie side by side in one
+// word, each person adding its state's share: one load and one add, no branch (states
+// are random), and no counter in memory whose increments would wait for each other.
 inline TOrdinaryCounts TakeCellStatesCounting(std::span<TPerson> ordinary, const TScratch& scratch)
 {
     std::uint64_t packed = 0;
