@@ -1,6 +1,7 @@
 #include "StepWalk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -230,6 +231,24 @@ constexpr TWalkVersion Versions[] = {
     {1, [] { return true; }, WalkPlain},
 };
 
+std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
+                          std::span<const std::uint32_t> numbers, TScratch& scratch);
+
+// The version the step walks with. At first a stand-in that looks it up, puts it here
+// and walks with it; from then on a call goes straight to it, with no check and no
+// registers saved for one. Atomic, as the batch tool's threads may make their first
+// calls at once (all put the same version here).
+constinit std::atomic<TBlockWalk*> Picked{LookUpAndWalk};
+
+std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
+                          std::span<const std::uint32_t> numbers, TScratch& scratch)
+{
+    TBlockWalk* const walk =
+        std::ranges::find_if(Versions, [](const TWalkVersion& v) { return v.Runs(); })->Walk;
+    Picked.store(walk, std::memory_order_relaxed);
+    return walk(persons, first, numbers, scratch);
+}
+
 } // namespace
 
 constinit const std::span<const TWalkVersion> WalkVersions = Versions;
@@ -237,10 +256,7 @@ constinit const std::span<const TWalkVersion> WalkVersions = Versions;
 std::size_t WalkFromBlock(std::span<TPerson> persons, std::size_t first,
                           std::span<const std::uint32_t> numbers, TScratch& scratch)
 {
-    // The processor does not change while the program runs: picked on the first call.
-    static TBlockWalk* const walk =
-        std::ranges::find_if(WalkVersions, [](const TWalkVersion& v) { return v.Runs(); })->Walk;
-    return walk(persons, first, numbers, scratch);
+    return Picked.load(std::memory_order_relaxed)(persons, first, numbers, scratch);
 }
 
 } // namespace zirpax::fused
