@@ -231,6 +231,12 @@ constexpr TWalkVersion Versions[] = {
     {1, [] { return true; }, WalkPlain},
 };
 
+} // namespace
+
+constinit const std::span<const TWalkVersion> WalkVersions = Versions;
+
+namespace {
+
 std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
                           std::span<const std::uint32_t> numbers, TScratch& scratch);
 
@@ -244,14 +250,12 @@ std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
                           std::span<const std::uint32_t> numbers, TScratch& scratch)
 {
     TBlockWalk* const walk =
-        std::ranges::find_if(Versions, [](const TWalkVersion& v) { return v.Runs(); })->Walk;
+        std::ranges::find_if(WalkVersions, [](const TWalkVersion& v) { return v.Runs(); })->Walk;
     Picked.store(walk, std::memory_order_relaxed);
     return walk(persons, first, numbers, scratch);
 }
 
 } // namespace
-
-constinit const std::span<const TWalkVersion> WalkVersions = Versions;
 
 std::size_t WalkFromBlock(std::span<TPerson> persons, std::size_t first,
                           std::span<const std::uint32_t> numbers, TScratch& scratch)
