@@ -198,6 +198,24 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
         GTEST_SKIP() << "this processor walks one person at a time only";
 }
 
+// The step walks with the widest version this processor runs. Twelve numbers tell the
+// versions apart: groups of 16 walk none of them, groups of 8 walk 8, the plain walk 12.
+TEST(Step, WalksWithTheWidestVersionThisProcessorRuns)
+{
+    const auto widest = std::ranges::find_if(fused::WalkVersions,
+                                             [](const fused::TWalkVersion& v) { return v.Runs(); });
+    ASSERT_NE(widest, fused::WalkVersions.end());
+    FixedSeedRandom source(8);
+    std::vector<std::uint32_t> numbers;
+    for (int i = 0; i < 12; ++i)
+        numbers.push_back(source.Next());
+    auto s = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
+    fused::TScratch scratch{};
+    EXPECT_EQ(fused::WalkFromBlock(s->Persons.First(DefaultPersons), 0, numbers, scratch),
+              numbers.size() / widest->Lanes * widest->Lanes)
+        << "widest version: " << widest->Lanes << " lanes";
+}
+
 TEST(Step, DrawsLikeTheWalk)
 {
     auto fast = Start(DefaultPersons, DefaultAnton, DefaultBerta, 3);
