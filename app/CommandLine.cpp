@@ -26,8 +26,8 @@ QString Description()
         "Qt's own options (-platform, -style, -display and the others every Qt program\n"
         "takes) are passed on to Qt.\n"
         "\n"
-        "Exit codes: 0 the window was closed, 1 no display could be opened, 2 a bad\n"
-        "option (no window was opened).");
+        "Exit codes: 0 the window was closed, 1 no display could be opened (or the help\n"
+        "or version could not be written), 2 a bad option (no window was opened).");
 }
 
 // An option's name as the parser reads it: after one or two dashes, up to any '='.

@@ -13,6 +13,7 @@ namespace zirpax {
 // Exit codes of the window program.
 inline constexpr int ExitClosed = 0;         // the window was closed
 inline constexpr int ExitNoDisplay = 1;      // no display could be opened
+inline constexpr int ExitNotWritten = 1;     // --help or --version could not be written
 inline constexpr int ExitBadCommandLine = 2; // no window was opened
 
 // What the window program is asked to do.

@@ -7,7 +7,9 @@
 #include "forms/Application.h"
 #include "simulation/Simulation.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <QByteArray>
@@ -19,10 +21,11 @@ namespace {
 zirpax::TSimulation Simulation;
 zirpax::TWindowRandom Random;
 
-void Print(std::FILE* stream, const QString& text)
+// Returns whether the text was written.
+bool Print(std::FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    const bool written = std::fputs(text.toLocal8Bit().constData(), stream) >= 0;
+    return std::fflush(stream) == 0 && written;
 }
 
 } // namespace
@@ -48,8 +51,12 @@ int main(int argc, char** argv)
         return zirpax::ExitBadCommandLine;
     }
     if (!line.Options) {
-        Print(stdout, line.Output);
-        return zirpax::ExitClosed;
+        if (Print(stdout, line.Output))
+            return zirpax::ExitClosed;
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        Print(stderr,
+              name + QStringLiteral(": cannot write to standard output: ") + reason + u'\n');
+        return zirpax::ExitNotWritten;
     }
 
     // Qt gets the program and its own options, as it reads them; they outlive it.

@@ -243,6 +243,23 @@ TEST(SeedOption, HelpAndVersionOpenNoWindow)
     EXPECT_TRUE(version.Err.isEmpty()) << version.Err.toStdString();
 }
 
+// Help or version into a full device: one line says so, and the code is not 0.
+TEST(SeedOption, HelpOrVersionThatCannotBeWrittenIsOneLineAndCodeOne)
+{
+    for (const char* option : {"--help", "--version"}) {
+        QProcess program;
+        program.setProcessEnvironment(OffscreenEnvironment());
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(QStringLiteral(ZIRPAX_PROGRAM), {QString::fromUtf8(option)});
+        ASSERT_TRUE(program.waitForFinished(10000)) << option;
+        EXPECT_EQ(program.exitCode(), ExitNotWritten) << option;
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+                  QStringLiteral("Zirpax: cannot write to standard output: No space left on "
+                                 "device\n"))
+            << option;
+    }
+}
+
 // The seed in use is said at start, before the window opens.
 TEST(SeedOption, TheSeedInUseIsPrintedAtStart)
 {
