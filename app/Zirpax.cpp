@@ -33,7 +33,8 @@ bool Print(std::FILE* stream, const QString& text)
 int main(int argc, char** argv)
 {
     // Before anything is opened: with standard error closed, the display's connection
-    // could otherwise become descriptor 2 and receive the seed line.
+    // could otherwise become descriptor 2 and receive the seed line. A system without
+    // /dev/null gets no line, as there may be nowhere safe to write it.
     if (!zirpax::OccupyStandardDescriptors())
         return zirpax::ExitNoDisplay;
 
