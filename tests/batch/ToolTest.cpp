@@ -198,13 +198,14 @@ TEST(Tool, SummaryNamesTheExperimentAndEndsWithStatistics)
     EXPECT_EQ(lines[0], "# zirpax-batch --seed 11 --steps 40 --runs 8 --persons 300 --anton 0,0 "
                         "--berta 59,59");
     EXPECT_EQ(lines[1], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,berta_step,"
-                        "carriers,deniers,passive,untouched");
+                        "carriers,deniers,passive,untouched,last_step,stopped,half_step,"
+                        "peak_deniers,peak_deniers_step,denial_majority");
     EXPECT_EQ(lines[2].rfind("11,300,0,0,59,59,0,,", 0), 0u);
     EXPECT_EQ(lines[10].rfind("11,300,0,0,59,59,,runs,", 0), 0u);
     EXPECT_EQ(lines[14].rfind("11,300,0,0,59,59,,p90,", 0), 0u);
     // Every row has the columns of the header.
     for (std::size_t i = 1; i < lines.size(); ++i)
-        EXPECT_EQ(std::ranges::count(lines[i], ','), 12) << lines[i];
+        EXPECT_EQ(std::ranges::count(lines[i], ','), 18) << lines[i];
 }
 
 TEST(Tool, PngPlotIsAPngFile)

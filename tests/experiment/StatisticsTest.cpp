@@ -1,5 +1,6 @@
 #include "experiment/Statistics.h"
 
+#include "experiment/ExperimentText.h"
 #include "experiment/Histogram.h"
 #include "experiment/StepBands.h"
 
@@ -81,17 +82,36 @@ TEST(Histogram, ValueBeyondTheRangeIsRefused)
     EXPECT_EQ(h.Count(), 1u);
 }
 
-TEST(RunOutcome, FirstStepWithBertaReachedAndFinalCounts)
+TEST(RunOutcome, EveryColumnFromTheStepsPlayed)
 {
-    const std::vector<TStepCounts> steps{
-        {{1, 0, 1, 8}, false}, {{3, 0, 0, 7}, false}, {{5, 1, 0, 4}, true}, {{6, 3, 0, 1}, true}};
-    const TRunOutcome outcome = OutcomeOf(steps);
-    ASSERT_TRUE(outcome.BertaStep.has_value());
-    EXPECT_EQ(*outcome.BertaStep, 3u);
-    EXPECT_EQ(outcome.Final, steps.back());
+    // 10 ordinary persons.
+    const std::vector<TStepCounts> steps{{{1, 0, 1, 8}, false}, {{6, 0, 0, 4}, false},
+                                         {{5, 4, 0, 1}, true},  {{3, 4, 0, 3}, true},
+                                         {{2, 6, 0, 2}, true},  {{1, 5, 0, 4}, true}};
+    TRunOutcome expected{.BertaStep = 3,
+                         .Final = steps.back(),
+                         .LastStep = 6,
+                         .Stopped = false,
+                         .HalfStep = 2,
+                         .PeakDeniers = 6,
+                         .PeakDeniersStep = 5,
+                         .DenialMajority = false};
+    EXPECT_EQ(OutcomeOf(steps), expected);
+    // Stopped means a condition holds at the last step played.
+    const std::vector<TStopCondition> deniers{ReadStopCondition("deniers>=50%")};
+    expected.Stopped = true;
+    EXPECT_EQ(OutcomeOf(steps, deniers), expected);
+    EXPECT_FALSE(OutcomeOf(steps, std::vector{ReadStopCondition("deniers>5")}).Stopped);
 
-    const std::vector<TStepCounts> never{{{0, 0, 1, 9}, false}, {{0, 0, 0, 10}, false}};
-    EXPECT_FALSE(OutcomeOf(never).BertaStep.has_value());
+    // A majority is more than half; a run without deniers has no peak step.
+    const std::vector<TStepCounts> never{{{0, 0, 1, 9}, false}, {{5, 0, 0, 5}, false}};
+    const TRunOutcome quiet = OutcomeOf(never);
+    EXPECT_FALSE(quiet.BertaStep.has_value());
+    EXPECT_FALSE(quiet.HalfStep.has_value());
+    EXPECT_FALSE(quiet.PeakDeniersStep.has_value());
+    EXPECT_EQ(quiet.PeakDeniers, 0u);
+    EXPECT_TRUE(OutcomeOf(std::vector<TStepCounts>{{{0, 6, 0, 4}, true}}).DenialMajority);
+    EXPECT_FALSE(OutcomeOf(std::vector<TStepCounts>{{{0, 5, 0, 5}, true}}).DenialMajority);
 }
 
 TEST(StepBands, SamplesAtMostTheWantedStepsEndingOnTheLast)
