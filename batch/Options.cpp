@@ -24,11 +24,11 @@ using experiment::ReadWhole;
 
 constexpr unsigned MaxThreads = std::numeric_limits<unsigned>::max();
 
-// The value's name and range as the help shows it: "S:INT in [1 - 65535]".
-std::string RangeType(const char* name, const char* kind, std::uint64_t low, std::uint64_t high)
+// A range and a default as every option's help states them: "1..65535 (1000)". The
+// value's name stands alone in the first column, so one style serves every option.
+std::string Range(std::uint64_t low, std::uint64_t high, const std::string& byDefault)
 {
-    return std::string(name) + ":" + kind + " in [" + std::to_string(low) + " - " +
-           std::to_string(high) + "]";
+    return std::to_string(low) + ".." + std::to_string(high) + " (" + byDefault + ")";
 }
 
 std::string Within(const char* name, std::uint64_t low, std::uint64_t high)
@@ -86,12 +86,16 @@ public:
         return std::ranges::find(Typed, name) != Typed.end();
     }
     // Runs CLI11 and turns its own faults into one line each in our words; false when
-    // the help was asked for.
+    // the help or the version was asked for, which Answer() then gives.
     bool Parse(int argc, const char* const* argv)
     {
         try {
             App.parse(argc, argv);
         } catch (const CLI::CallForHelp&) {
+            Answered = App.help();
+            return false;
+        } catch (const CLI::CallForVersion& e) {
+            Answered = std::string(e.what()) + "\n";
             return false;
         } catch (const CLI::ExtrasError&) {
             // CLI11 2.1 lists the stray arguments backwards; they are named as typed.
@@ -109,12 +113,22 @@ public:
         }
         return true;
     }
+    const std::string& Answer() const { return Answered; }
 
 private:
     CLI::App& App;
+    std::string Answered;
     std::vector<std::string> Typed;
     std::map<std::string, std::string, std::less<>> Accepts;
 };
+
+// help2man reads the version from here; both commands answer it, as a user may ask
+// either.
+void AddVersion(CLI::App& app)
+{
+    app.set_version_flag("--version", std::string("zirpax-batch ") + ZIRPAX_VERSION,
+                         "Print the version and exit");
+}
 
 void AddExperiment(TBinding& b, experiment::TExperimentText& text)
 {
@@ -125,33 +139,34 @@ void AddExperiment(TBinding& b, experiment::TExperimentText& text)
     };
     const std::string persons = std::to_string(MinPersons) + ".." + std::to_string(MaxPersons);
     b.Add("--persons", "N|FROM:TO:STEP",
-          "Persons, Anton and Berta included, " + persons +
+          "Persons, Anton and Berta included, " +
+              Range(MinPersons, MaxPersons, std::to_string(DefaultPersons)) +
               "; a range FROM:TO:STEP gives FROM, FROM+STEP, ... up to TO. Repeatable",
-          "N or FROM:TO:STEP, persons " + persons, read("--persons"))
-        ->default_str(std::to_string(DefaultPersons));
+          "N or FROM:TO:STEP, persons " + persons, read("--persons"));
     const std::string cells = "X,Y, a cell whose X and Y run 0.." + std::to_string(FieldSize - 1);
-    b.Add("--anton", "X,Y", "Anton's start cell, where the rumour begins. Repeatable", cells,
-          read("--anton"))
-        ->default_str(experiment::CellText(DefaultAnton));
-    b.Add("--berta", "X,Y", "Berta's start cell, where the denial begins. Repeatable", cells,
-          read("--berta"))
-        ->default_str(experiment::CellText(DefaultBerta));
-    b.Add("--steps", RangeType("S", "INT", 1, MaxSteps), "Steps per run", Within("S", 1, MaxSteps),
-          read("--steps"))
-        ->default_str(std::to_string(experiment::DefaultSteps));
-    b.Add("--runs", RangeType("R", "UINT", 1, MaxRuns),
-          "Runs of each configuration, numbered 0..R-1", Within("R", 1, MaxRuns), read("--runs"))
-        ->default_str(std::to_string(experiment::DefaultRuns));
-    // Read as the window reads its --seed.
+    const auto cell = [](const char* who, const char* what, TCellPosition byDefault) {
+        return std::string(who) + " start cell, where the " + what + " begins: X,Y each " +
+               Range(0, FieldSize - 1, experiment::CellText(byDefault)) + ". Repeatable";
+    };
+    b.Add("--anton", "X,Y", cell("Anton's", "rumour", DefaultAnton), cells, read("--anton"));
+    b.Add("--berta", "X,Y", cell("Berta's", "denial", DefaultBerta), cells, read("--berta"));
+    b.Add("--steps", "S",
+          "Steps per run, " + Range(1, MaxSteps, std::to_string(experiment::DefaultSteps)),
+          Within("S", 1, MaxSteps), read("--steps"));
+    b.Add("--runs", "R",
+          "Runs of each configuration, " +
+              Range(1, MaxRuns, std::to_string(experiment::DefaultRuns)) + ", numbered 0..R-1",
+          Within("R", 1, MaxRuns), read("--runs"));
+    // Read as the window reads its --seed. A picked seed stays within 2^53 - 1 so that
+    // tools reading numbers as float64 keep it exactly.
     b.Add("--seed", "S",
-          "Seed, 0..2^64-1; run r of every configuration draws from a generator seeded from "
-          "(S, r). Default: one from the clock, printed",
+          "Seed, 0..2^64-1 (one from the clock, 0..2^53-1, printed on standard error); run r "
+          "of every configuration draws from a generator seeded from (S, r)",
           Within("S", 0, std::numeric_limits<std::uint64_t>::max()), read("--seed"));
     b.Add("--shard", "I/K",
-          "Play part I of K (I from 0): K near-equal contiguous parts of the experiment's "
-          "(configuration, run) pairs",
-          "I/K, part I of K counted from 0", read("--shard"))
-        ->default_str("0/1");
+          "Play part I of K, I 0..K-1 (0/1): K near-equal contiguous parts of the "
+          "experiment's (configuration, run) pairs",
+          "I/K, part I of K counted from 0", read("--shard"));
 }
 
 void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
@@ -172,14 +187,17 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
           "in .gz: gzip)",
           "FILE", file(&TOutputPaths::CsvPath, "--csv"));
     b.Add("--summary", "FILE",
-          "Summary: a row per run, statistics per configuration ('-', the default: standard "
-          "output; .gz: gzip)",
+          std::string("Summary: a row per run, statistics per configuration ('-': standard "
+                      "output; .gz: gzip). Without ") +
+              (merging ? "--csv or --plot" : "--csv, --plot or --movie") +
+              " it goes to standard output",
           "FILE", file(&TOutputPaths::SummaryPath, "--summary"));
     b.Add("--plot", "FILE.svg|FILE.png",
-          merging ? "Plot of the experiment, as zirpax-batch --plot draws it"
+          merging ? "Plot of the experiment, as zirpax-batch --plot draws it (a picture, "
+                    "never gzip)"
                   : "One configuration: mean shares per step with their 10-90 % band. A sweep "
                     "of one input: that input against the step that reached Berta and the "
-                    "final shares",
+                    "final shares. A picture, never gzip",
           "FILE.svg or FILE.png", file(&TOutputPaths::PlotPath, "--plot", [](std::string_view v) {
               if (plot::PlotFormatOf(v) == plot::TPlotFormat::Unknown)
                   throw EValueFault("'" + std::string(v) + "' does not end in .svg or .png");
@@ -188,13 +206,14 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
 
 void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
 {
-    b.Add("--threads", RangeType("T", "UINT", 1, MaxThreads),
-          "Worker threads; more than the cores are capped to the cores. Same output for any",
-          Within("T", 1, MaxThreads),
-          [&o, cores](std::string_view v) {
+    // "all cores", not their number: the help, and the manual page made from it, must
+    // not depend on the machine.
+    b.Add("--threads", "T",
+          "Worker threads, " + Range(1, MaxThreads, "all cores") +
+              "; more than the cores are capped to the cores. Same output for any",
+          Within("T", 1, MaxThreads), [&o, cores](std::string_view v) {
               o.Threads = std::min(static_cast<unsigned>(ReadWhole(v, 1, MaxThreads)), cores);
-          })
-        ->default_str(std::to_string(cores));
+          });
     AddOutputs(b, o, false);
     b.Add("--movie", "FILE.gif",
           "An animated GIF of one run as the window shows its field: the start picture, then "
@@ -205,16 +224,15 @@ void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
                   throw EValueFault("'" + std::string(v) + "' does not end in .gif");
               o.MoviePath = v;
           });
-    b.Add("--movie-run", RangeType("R", "UINT", 0, MaxRuns - 1), "The run the movie records",
+    b.Add("--movie-run", "R", "The run the movie records, one of 0..R-1 of --runs (0)",
           Within("R", 0, MaxRuns - 1),
-          [&o](std::string_view v) { o.Movie.Run = ReadWhole(v, 0, MaxRuns - 1); })
-        ->default_str("0");
-    b.Add("--movie-every", RangeType("K", "INT", 1, MaxSteps), "A frame after every K-th step",
-          Within("K", 1, MaxSteps),
-          [&o](std::string_view v) { o.Movie.Every = static_cast<int>(ReadWhole(v, 1, MaxSteps)); })
-        ->default_str("1");
-    b.Add("--movie-delay", RangeType("MS", "INT", 10, MaxMovieDelayMs),
-          "Time between frames, in ms, a multiple of 10",
+          [&o](std::string_view v) { o.Movie.Run = ReadWhole(v, 0, MaxRuns - 1); });
+    b.Add("--movie-every", "K", "A frame after every K-th step, " + Range(1, MaxSteps, "1"),
+          Within("K", 1, MaxSteps), [&o](std::string_view v) {
+              o.Movie.Every = static_cast<int>(ReadWhole(v, 1, MaxSteps));
+          });
+    b.Add("--movie-delay", "MS",
+          "Time between frames in ms, a multiple of 10, " + Range(10, MaxMovieDelayMs, "100"),
           "MS, a multiple of 10 in 10.." + std::to_string(MaxMovieDelayMs),
           [&o](std::string_view v) {
               const std::uint64_t ms = ReadWhole(v, 10, MaxMovieDelayMs);
@@ -224,8 +242,7 @@ void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
                                     " ms is not a multiple of 10 ms (a GIF counts hundredths "
                                     "of a second)");
               o.Movie.DelayMs = static_cast<int>(ms);
-          })
-        ->default_str("100");
+          });
 }
 
 std::string ExitCodes()
@@ -268,10 +285,11 @@ std::string Footer()
            "--summary summary.csv --plot plot.svg";
 }
 
-// With no output named, the summary goes to standard output.
+// With no output named, the summary goes to standard output. A movie is an output: asked
+// for alone, it is all that is written.
 void DefaultOutput(TOutputPaths& o)
 {
-    if (o.OutputsTyped.empty()) {
+    if (o.OutputsTyped.empty() && o.MoviePath.empty()) {
         o.SummaryPath = "-";
         o.OutputsTyped.emplace_back("--summary");
     }
@@ -317,6 +335,7 @@ TCommandLine<TBatchOptions> ParseCommandLine(int argc, const char* const* argv, 
                  "zirpax-batch");
     app.footer(Footer());
     app.get_formatter()->column_width(34);
+    AddVersion(app);
     TBinding binding(app);
     experiment::TExperimentText text;
     TBatchOptions options;
@@ -324,7 +343,7 @@ TCommandLine<TBatchOptions> ParseCommandLine(int argc, const char* const* argv, 
     AddExperiment(binding, text);
     AddRunsAndMovie(binding, options, cores);
     if (!binding.Parse(argc, argv))
-        return {std::nullopt, app.help()};
+        return {std::nullopt, binding.Answer()};
     Check(binding, text, options);
     return {options, {}};
 }
@@ -339,6 +358,7 @@ TCommandLine<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* a
     app.footer(ExitCodes() + "Example: zirpax-batch merge --csv table.csv.gz --summary "
                              "summary.csv --plot plot.svg part-*.csv.gz");
     app.get_formatter()->column_width(34);
+    AddVersion(app);
     TBinding binding(app);
     TMergeOptions options;
     AddOutputs(binding, options, true);
@@ -347,7 +367,7 @@ TCommandLine<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* a
         ->type_name("TABLE");
     binding.Accept("TABLE", "the tables of the shards, written with --csv");
     if (!binding.Parse(argc, argv))
-        return {std::nullopt, app.help()};
+        return {std::nullopt, binding.Answer()};
     if (std::ranges::any_of(options.Tables, [](const std::string& t) { return t.empty(); }))
         throw EOptionError("TABLE: empty value");
     DefaultOutput(options);

@@ -47,8 +47,8 @@ struct TBatchOptions : TOutputPaths
     TMovieOptions Movie;                     // meaningful only with a MoviePath
 };
 
-// The result of reading a command line: either options to run with, or the help text
-// that was asked for.
+// The result of reading a command line: either options to run with, or the text that
+// was asked for instead, the help or the version.
 template <class TOptions> struct TCommandLine
 {
     std::optional<TOptions> Options;

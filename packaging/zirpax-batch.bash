@@ -7,10 +7,10 @@ _zirpax_batch()
     local cur prev words cword split
     _init_completion -s || return
 
-    local main_options='-h --help --persons --anton --berta --steps --runs --seed
-        --shard --threads --csv --summary --plot --movie --movie-run --movie-every
+    local main_options='-h --help --version --persons --anton --berta --steps --runs
+        --seed --shard --threads --csv --summary --plot --movie --movie-run --movie-every
         --movie-delay'
-    local merge_options='-h --help --csv --summary --plot'
+    local merge_options='-h --help --version --csv --summary --plot'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
     # not as the value of an option.

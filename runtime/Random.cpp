@@ -97,9 +97,10 @@ std::uint64_t TClockRandom::SystemClock()
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
-std::uint64_t SeedFromClock()
+std::uint64_t SeedFromClock(const TClockRandom::TClock& clock)
 {
-    return Mix64(TClockRandom::SystemClock());
+    // The top 53 bits of the mix: neighbouring clock readings still give unrelated seeds.
+    return Mix64(clock()) >> (64 - 53);
 }
 
 void TClockRandom::Randomize()

@@ -108,7 +108,13 @@ private:
     std::uint64_t Reseeds = 0;
 };
 
-// A seed from the time of day, for a program given none: the batch tool's experiment.
-std::uint64_t SeedFromClock();
+// The largest seed a program picks itself: 2^53 - 1. Every whole number up to it is a
+// float64 exactly, so R, spreadsheets and JavaScript, which read numbers as float64,
+// keep a picked seed as written and the run can be repeated from their copy.
+inline constexpr std::uint64_t MaxClockSeed = (std::uint64_t{1} << 53) - 1;
+
+// A seed from the time of day, 0..MaxClockSeed, for a program given none: the batch
+// tool's experiment. A seed the user gives keeps the full range 0..2^64-1.
+std::uint64_t SeedFromClock(const TClockRandom::TClock& clock = TClockRandom::SystemClock);
 
 } // namespace zirpax

@@ -1,5 +1,6 @@
 #include "batch/Options.h"
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,7 +107,7 @@ TEST(Options, LeadingZerosAreDecimal)
 }
 
 // Without --movie nothing is recorded; with it alone, the first run, every step, 100 ms,
-// and the summary still goes to standard output.
+// and nothing else: a movie is an output, so no summary goes to standard output.
 TEST(Options, MovieDefaults)
 {
     EXPECT_EQ(Options({}).MoviePath, "");
@@ -115,7 +116,9 @@ TEST(Options, MovieDefaults)
     EXPECT_EQ(o.Movie.Run, 0u);
     EXPECT_EQ(o.Movie.Every, 1);
     EXPECT_EQ(o.Movie.DelayMs, 100);
-    EXPECT_EQ(o.SummaryPath, "-");
+    EXPECT_EQ(o.SummaryPath, "");
+    EXPECT_TRUE(o.OutputsTyped.empty());
+    EXPECT_EQ(Options({"--movie", "m.gif", "--summary", "-"}).SummaryPath, "-");
 }
 
 // Threads beyond the cores would only cost memory.
@@ -183,6 +186,74 @@ TEST(Options, HelpIsReturnedNotRun)
     const TCommandLine<TBatchOptions> line = Parse({"--help"});
     EXPECT_FALSE(line.Options.has_value());
     EXPECT_NE(line.Help.find("Usage: zirpax-batch"), std::string::npos);
+}
+
+// The manual page is written from the help on the build machine: the help must not
+// name that machine's cores.
+TEST(Options, HelpIsTheSameForAnyNumberOfCores)
+{
+    EXPECT_EQ(Parse({"--help"}, 1).Help, Parse({"--help"}, 64).Help);
+}
+
+namespace {
+
+// The help's text for one option: its line and the lines that continue it.
+std::string HelpOf(const std::string& help, const std::string& option)
+{
+    std::string text;
+    bool inside = false;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos && line[start] == '-')
+            inside = line.compare(start, option.size() + 1, option + " ") == 0;
+        if (inside)
+            text += line.substr(start == std::string::npos ? 0 : start) + ' ';
+    }
+    return text;
+}
+
+} // namespace
+
+// Every option that takes a number or a cell states its range and default in one
+// style, "LOW..HIGH (DEFAULT)", after a bare value name.
+TEST(Options, HelpStatesEveryRangeInOneStyle)
+{
+    const std::string help = Parse({"--help"}).Help;
+    // clang-format off
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"--persons N|FROM:TO:STEP", "2..5000 (1800)"},
+        {"--anton X,Y",              "X,Y each 0..59 (0,0)"},
+        {"--berta X,Y",              "X,Y each 0..59 (59,59)"},
+        {"--steps S",                "1..65535 (1000)"},
+        {"--runs R",                 "1..4294967295 (100)"},
+        {"--seed S",                 "0..2^64-1 (one from the clock, 0..2^53-1"},
+        {"--shard I/K",              "I 0..K-1 (0/1)"},
+        {"--threads T",              "1..4294967295 (all cores)"},
+        {"--movie-run R",            "0..R-1 of --runs (0)"},
+        {"--movie-every K",          "1..65535 (1)"},
+        {"--movie-delay MS",         "10..655350 (100)"},
+    };
+    // clang-format on
+    for (const auto& [option, range] : cases) {
+        const std::string text = HelpOf(help, option.substr(0, option.find(' ')));
+        EXPECT_EQ(text.rfind(option + " ", 0), 0u) << text;
+        EXPECT_NE(text.find(range), std::string::npos) << text;
+    }
+    EXPECT_EQ(help.find(" in ["), std::string::npos) << "the old style of type notes";
+    EXPECT_EQ(help.find(":INT"), std::string::npos);
+}
+
+// The version is the project's, and either command gives it instead of a run.
+TEST(Options, VersionIsReturnedNotRun)
+{
+    const TCommandLine<TBatchOptions> line = Parse({"--version"});
+    EXPECT_FALSE(line.Options.has_value());
+    EXPECT_EQ(line.Help, "zirpax-batch " ZIRPAX_VERSION "\n");
+    const char* const merge[] = {"merge", "--version"};
+    const TCommandLine<TMergeOptions> merging = ParseMergeCommandLine(2, merge);
+    EXPECT_FALSE(merging.Options.has_value());
+    EXPECT_EQ(merging.Help, line.Help);
 }
 
 // merge takes the outputs and the tables; its faults are in the same style.

@@ -1,6 +1,9 @@
 #include "RunTool.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,6 +190,40 @@ TEST(Tool, ClockSeedIsPrintedWrittenAndRepeatable)
     ASSERT_EQ(again.ExitCode, 0);
     EXPECT_TRUE(again.Err.empty()) << again.Err;
     EXPECT_EQ(again.Out, first.Out);
+}
+
+// R's read.csv, spreadsheets and JavaScript read the seed column as float64: a seed the
+// tool picked must come back as the number written, in every row, or the experiment
+// cannot be repeated from their copy. A few runs, as any one clock seed might fit by
+// chance.
+TEST(Tool, ClockSeedComesBackExactlyFromAFloat64Reader)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const TToolRun run =
+            RunTool({"--persons", "2", "--steps", "2", "--runs", "2", "--csv", "-"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::vector<std::string> lines = Lines(run.Out);
+        ASSERT_EQ(lines.size(), 6u) << run.Out;
+        for (std::size_t i = 2; i < lines.size(); ++i) {
+            const std::string written = lines[i].substr(0, lines[i].find(','));
+            std::array<char, 32> read{};
+            std::snprintf(read.data(), read.size(), "%.0f", std::strtod(written.c_str(), nullptr));
+            EXPECT_EQ(read.data(), written) << lines[i];
+        }
+    }
+}
+
+// Both commands answer --version with the project's version and nothing else, as
+// help2man and users expect.
+TEST(Tool, VersionIsTheProjectsForBothCommands)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"merge", "--version"}}) {
+        const TToolRun run = RunTool(args);
+        EXPECT_EQ(run.ExitCode, 0) << args[0];
+        EXPECT_EQ(run.Out, "zirpax-batch " ZIRPAX_VERSION "\n");
+        EXPECT_EQ(run.Err, "");
+    }
 }
 
 TEST(Tool, SummaryNamesTheExperimentAndEndsWithStatistics)

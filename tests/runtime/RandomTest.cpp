@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -198,4 +201,32 @@ TEST(ClockRandom, ReseedsFromTheClockItIsGiven)
     EXPECT_EQ(sa, sb);
     EXPECT_NE(sa[0], sa[1]) << "the count of re-seeds still tells them apart";
     EXPECT_EQ(readings, 6);
+}
+
+// R, spreadsheets and JavaScript read the seed column as float64: a seed the tool picks
+// must come back as the very number written, or the run cannot be repeated from their
+// copy. Clock readings from the epoch, today and the far end of the range.
+TEST(SeedFromClock, ComesBackExactlyFromAFloat64Reader)
+{
+    std::uint64_t ticks = 0;
+    const TClockRandom::TClock clock = [&ticks] { return ticks; };
+    std::set<std::uint64_t> seeds;
+    std::uint64_t highest = 0;
+    for (const std::uint64_t start :
+         {std::uint64_t{0}, std::uint64_t{1'797'000'000'000'000'000}, ~std::uint64_t{0} - 999}) {
+        for (int i = 0; i < 1000; ++i) {
+            ticks = start + static_cast<std::uint64_t>(i);
+            const std::uint64_t seed = zirpax::SeedFromClock(clock);
+            const std::string written = std::to_string(seed);
+            std::array<char, 32> read{};
+            std::snprintf(read.data(), read.size(), "%.0f", std::strtod(written.c_str(), nullptr));
+            ASSERT_EQ(read.data(), written) << "clock " << ticks;
+            EXPECT_LE(seed, zirpax::MaxClockSeed);
+            seeds.insert(seed);
+            highest = std::max(highest, seed);
+        }
+    }
+    // Neighbouring readings still give unrelated seeds over the whole range.
+    EXPECT_EQ(seeds.size(), 3000u);
+    EXPECT_GT(highest, zirpax::MaxClockSeed / 2);
 }
