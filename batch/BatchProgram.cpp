@@ -207,7 +207,7 @@ int PlayMain(int argc, const char* const* argv)
         plan.FormatRows = [](std::string& rows, const experiment::TExperiment& x,
                              const experiment::TConfiguration& c,
                              const experiment::TRunResult& result) {
-            tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps);
+            tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps, x.Measure);
         };
     plan.Stop = &InterruptAsked;
     const std::uint64_t total = plan.End - plan.Begin;
@@ -255,6 +255,15 @@ int MergeMain(int argc, const char* const* argv)
     try {
         tables = tables::PlanMerge(options.Tables);
         const experiment::TExperiment& e = tables.front().Experiment;
+        const char* outcomes = !options.SummaryPath.empty() ? "--summary"
+                               : !options.PlotPath.empty()  ? "--plot"
+                                                            : nullptr;
+        if (outcomes && !tables::HaveOutcomes(tables))
+            throw tables::EMergeError(
+                std::string(outcomes) +
+                ": the tables keep only some steps (--every or --final), so the runs' outcomes "
+                "come from the shards' summaries: give each shard's --summary file with the "
+                "tables");
         if (!options.PlotPath.empty())
             if (const std::optional<std::string> why = plot::WhyNoPlot(e))
                 throw tables::EMergeError("--plot: " + *why);

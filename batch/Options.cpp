@@ -55,6 +55,7 @@ class TBinding
 {
 public:
     explicit TBinding(CLI::App& app) : App(app) {}
+    CLI::App& Cli() { return App; }
 
     // `accepts`: what the option takes, for the message when its value is missing.
     CLI::Option* Add(const std::string& name, const std::string& type, const std::string& help,
@@ -163,6 +164,22 @@ void AddExperiment(TBinding& b, experiment::TExperimentText& text)
           "Seed, 0..2^64-1 (one from the clock, 0..2^53-1, printed on standard error); run r "
           "of every configuration draws from a generator seeded from (S, r)",
           Within("S", 0, std::numeric_limits<std::uint64_t>::max()), read("--seed"));
+    b.Add("--stop-when", "CONDITION",
+          "End a run after the first step at which CONDITION holds (or at --steps): " +
+              std::string(experiment::StopConditionGrammar) +
+              "; e.g. berta, untouched==0, carriers>=90%, deniers>carriers, unchanged:50. "
+              "Repeatable: any of them ends the run",
+          "CONDITION: " + std::string(experiment::StopConditionGrammar), read("--stop-when"));
+    b.Add("--every", "K",
+          "Table rows only at steps K, 2K, ... and the last step played (1). The summary's "
+          "outcomes still come from every step",
+          Within("K", 1, MaxSteps), read("--every"));
+    b.Cli()
+        .add_flag_function(
+            "--final",
+            [&text](std::int64_t) { experiment::ReadExperimentOption(text, "--final", {}); },
+            "Table rows only at the last step each run played")
+        ->trigger_on_parse();
     b.Add("--shard", "I/K",
           "Play part I of K, I 0..K-1 (0/1): K near-equal contiguous parts of the "
           "experiment's (configuration, run) pairs",

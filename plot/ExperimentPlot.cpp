@@ -9,6 +9,11 @@ using experiment::TConfiguration;
 
 std::optional<std::string> WhyNoPlot(const experiment::TExperiment& e)
 {
+    // The band chart draws every step of runs that all play every step.
+    if (e.Axis() == TAxis::None && (!e.StopWhen.empty() || !e.Measure.KeepsAll()))
+        return std::string("no plot of one configuration with --stop-when, --every or --final: "
+                           "its bands need every step of every run; plot a sweep, or leave "
+                           "those out");
     if (e.Axis() != TAxis::Several)
         return std::nullopt;
     return "no plot for a sweep in which more than one of --persons, --anton and --berta "

@@ -1,5 +1,6 @@
 #include "Merge.h"
 
+#include "Summary.h"
 #include "Table.h"
 #include "experiment/ExperimentText.h"
 #include "runtime/Decimal.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <zlib.h>
 
@@ -39,10 +41,16 @@ public:
     // The next line without its end; false at the end of the file.
     bool Next(std::string_view& line)
     {
+        if (Again) {
+            Again = false;
+            line = Last;
+            return true;
+        }
         for (;;) {
             const std::size_t end = Buffer.find('\n', Start);
             if (end != std::string::npos) {
                 line = std::string_view(Buffer).substr(Start, end - Start);
+                Last = line;
                 Start = end + 1;
                 ++Number;
                 return true;
@@ -57,7 +65,11 @@ public:
         }
     }
 
-    std::uint64_t Line() const { return Number; }
+    // Gives the last line again on the next call: a run's rows end where a row of
+    // another run begins. The buffer keeps that line until the next call.
+    void PutBack() { Again = true; }
+
+    std::uint64_t Line() const { return Again ? Number - 1 : Number; }
     std::string Where(std::uint64_t line) const { return Path + ":" + std::to_string(line); }
     const std::string& Name() const { return Path; }
 
@@ -81,6 +93,8 @@ private:
     std::string Buffer;
     std::size_t Start = 0;
     std::uint64_t Number = 0;
+    std::string_view Last;
+    bool Again = false;
 };
 
 // A whole number as the tool writes it: digits, no sign, no leading zero.
@@ -100,7 +114,14 @@ std::string PairName(const TExperiment& e, std::uint64_t pair)
            DescribeConfiguration(e.Configuration(pair / e.Runs));
 }
 
-TTableInfo ReadHead(const std::string& path)
+// What the first three lines of a table or summary say.
+struct THead
+{
+    TTableInfo Info;
+    bool Summary = false;
+};
+
+THead ReadHead(const std::string& path)
 {
     TLineReader reader(path);
     std::string_view line;
@@ -115,12 +136,19 @@ TTableInfo ReadHead(const std::string& path)
     } catch (const experiment::EExperimentFault& e) {
         throw EMergeError(reader.Where(1) + ": the experiment's line is malformed: " + e.what());
     }
-    if (!reader.Next(line) || std::string(line) + "\n" != TableHeader)
-        throw EMergeError(reader.Where(2) + ": the header is not " +
+    // Rows of another version may mean other draws or columns: never mixed.
+    const std::string version = VersionLine();
+    if (!reader.Next(line) || std::string(line) + "\n" != version)
+        throw EMergeError(reader.Where(2) + ": not written by this version, " +
+                          version.substr(2, version.size() - 3) + " (found " + Shown(line) +
+                          "): merge the tables with the version that played them");
+    const bool summary = reader.Next(line) && std::string(line) + "\n" == SummaryHeader();
+    if (!summary && std::string(line) + "\n" != TableHeader)
+        throw EMergeError(reader.Where(3) + ": the header is not " +
                           std::string(TableHeader.substr(0, TableHeader.size() - 1)));
     const experiment::TShard shard = text.Shard.value_or(experiment::TShard{});
     const std::uint64_t pairs = text.Experiment.Pairs();
-    return {path, text.Experiment, shard.Begin(pairs), shard.End(pairs)};
+    return {{path, text.Experiment, shard.Begin(pairs), shard.End(pairs), {}}, summary};
 }
 
 // What differs between two experiments, for the message.
@@ -140,15 +168,34 @@ std::string Difference(const TExperiment& a, const TExperiment& b)
 std::vector<TTableInfo> PlanMerge(const std::vector<std::string>& paths)
 {
     std::vector<TTableInfo> tables;
+    std::vector<TTableInfo> summaries;
     for (const std::string& path : paths) {
-        TTableInfo info = ReadHead(path);
-        if (!tables.empty() && !(info.Experiment == tables.front().Experiment))
-            throw EMergeError(path + " and " + tables.front().Path +
+        THead head = ReadHead(path);
+        const TTableInfo* first = !tables.empty()      ? &tables.front()
+                                  : !summaries.empty() ? &summaries.front()
+                                                       : nullptr;
+        if (first && !(head.Info.Experiment == first->Experiment))
+            throw EMergeError(path + " and " + first->Path +
                               " are tables of different experiments: their " +
-                              Difference(info.Experiment, tables.front().Experiment) + " differ");
-        tables.push_back(std::move(info));
+                              Difference(head.Info.Experiment, first->Experiment) + " differ");
+        (head.Summary ? summaries : tables).push_back(std::move(head.Info));
     }
+    if (tables.empty())
+        throw EMergeError("no table among " + std::to_string(paths.size()) +
+                          " files: give the tables the shards wrote with --csv");
     const TExperiment e = tables.front().Experiment;
+    // A summary brings the outcomes of the runs of the table of its shard.
+    for (const TTableInfo& summary : summaries) {
+        const auto table = std::ranges::find_if(tables, [&](const TTableInfo& t) {
+            return t.Begin == summary.Begin && t.End == summary.End;
+        });
+        if (table == tables.end())
+            throw EMergeError(summary.Path + " is the summary of a shard whose table is not given");
+        if (!table->SummaryPath.empty())
+            throw EMergeError(summary.Path + " and " + table->SummaryPath +
+                              " are summaries of one shard");
+        table->SummaryPath = summary.Path;
+    }
     std::erase_if(tables, [](const TTableInfo& t) { return t.Begin == t.End; });
     std::ranges::stable_sort(tables, {}, &TTableInfo::Begin);
     std::uint64_t next = 0;
@@ -165,9 +212,208 @@ std::vector<TTableInfo> PlanMerge(const std::vector<std::string>& paths)
     if (next < e.Pairs())
         throw EMergeError("no table holds " + PairName(e, next) + ": a shard is missing");
     if (tables.empty())
-        tables.push_back(TTableInfo{paths.front(), e, 0, 0});
+        tables.push_back(TTableInfo{paths.front(), e, 0, 0, {}});
     return tables;
 }
+
+bool HaveOutcomes(const std::vector<TTableInfo>& tables)
+{
+    return tables.front().Experiment.Measure.KeepsAll() ||
+           std::ranges::all_of(tables, [](const TTableInfo& t) {
+               return t.Begin == t.End || !t.SummaryPath.empty();
+           });
+}
+
+namespace {
+
+// The comma-separated whole numbers after a row's known columns, each written as the
+// tool writes it; an empty cell only where `empty` allows it. False when they are not.
+template <std::size_t N>
+bool ReadCells(std::string_view rest, std::array<std::optional<std::uint64_t>, N>& cells,
+               bool empty)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::size_t comma = rest.find(',');
+        if ((i + 1 == N) != (comma == std::string_view::npos))
+            return false;
+        const std::string_view cell = rest.substr(0, comma);
+        std::uint64_t value = 0;
+        if (cell.empty() && empty)
+            cells[i].reset();
+        else if (Canonical(cell, value))
+            cells[i] = value;
+        else
+            return false;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return true;
+}
+
+// The step after `step` that the cadence keeps in any case, or none (--final).
+std::optional<int> NextKept(const experiment::TCadence& cadence, int step)
+{
+    if (cadence.Final)
+        return std::nullopt;
+    return (step / cadence.Every + 1) * cadence.Every;
+}
+
+// One run's rows and what was read about them.
+struct TRunRows
+{
+    std::vector<int> StepNumbers;
+    std::uint64_t LastLine = 0;
+};
+
+// Reads the rows of one run: as many as start with its columns, each at a step its
+// cadence keeps.
+TRunRows ReadRunRows(TLineReader& reader, const TExperiment& e, std::uint64_t pair,
+                     experiment::TRunResult& result)
+{
+    const TConfiguration c = e.Configuration(pair / e.Runs);
+    const std::string prefix = RunPrefix(e.Seed, c, pair % e.Runs);
+    const auto ordinary = static_cast<std::uint64_t>(OrdinaryCount(c.Start.PersonCount));
+    TRunRows rows;
+    std::string_view line;
+    bool offCadence = false; // a last step played that the cadence does not keep
+    for (;;) {
+        const int previous = rows.StepNumbers.empty() ? 0 : rows.StepNumbers.back();
+        if (previous == e.Steps || offCadence)
+            break; // the run is complete
+        const std::optional<int> next = NextKept(e.Measure, previous);
+        const std::string expected = (next ? "step " + std::to_string(std::min(*next, e.Steps))
+                                           : std::string("the last step played")) +
+                                     " of " + PairName(e, pair);
+        const bool more = reader.Next(line);
+        // Another run's row, or the end: this run ended, which only a stop condition
+        // allows before its last step.
+        if (!(more && line.starts_with(prefix)) && !rows.StepNumbers.empty() &&
+            !e.StopWhen.empty()) {
+            if (more)
+                reader.PutBack();
+            break;
+        }
+        if (!more)
+            throw EMergeError(reader.Name() + ": ends after line " + std::to_string(reader.Line()) +
+                              ", before " + expected);
+        std::array<std::optional<std::uint64_t>, 6> n{};
+        if (!line.starts_with(prefix) || !ReadCells(line.substr(prefix.size()), n, false))
+            throw EMergeError(reader.Where(reader.Line()) + ": " + expected + " expected, found " +
+                              Shown(line));
+        const std::uint64_t step = *n[0];
+        // A kept step, or once the last step played: before the next kept step, or the
+        // one row of --final.
+        const bool kept = next && step == static_cast<std::uint64_t>(*next);
+        const bool last = step > static_cast<std::uint64_t>(previous) &&
+                          (!next || step < static_cast<std::uint64_t>(*next));
+        if (step > static_cast<std::uint64_t>(e.Steps) || !(kept || last))
+            throw EMergeError(reader.Where(reader.Line()) + ": " + expected + " expected, found " +
+                              Shown(line));
+        offCadence = !kept;
+        if (*n[1] + *n[2] + *n[3] + *n[4] != ordinary || *n[5] > 1)
+            throw EMergeError(reader.Where(reader.Line()) + ": the counts do not add up to the " +
+                              std::to_string(ordinary) +
+                              " ordinary persons or berta_reached is not 0 or 1: " + Shown(line));
+        experiment::TStepCounts& counts = result.Steps.emplace_back();
+        counts.Carriers = static_cast<std::uint32_t>(*n[1]);
+        counts.Deniers = static_cast<std::uint32_t>(*n[2]);
+        counts.Passive = static_cast<std::uint32_t>(*n[3]);
+        counts.Untouched = static_cast<std::uint32_t>(*n[4]);
+        counts.BertaReached = *n[5] == 1;
+        rows.StepNumbers.push_back(static_cast<int>(step));
+        rows.LastLine = reader.Line();
+        result.Rows.append(line).push_back('\n');
+    }
+    if (rows.StepNumbers.empty())
+        throw EMergeError(reader.Name() + ": ends after line " + std::to_string(reader.Line()) +
+                          ", before the rows of " + PairName(e, pair));
+    return rows;
+}
+
+// A run that ended before --steps must have met a stop condition at its last step, and
+// with every step kept, at no step before. Conditions on the history (unchanged:K) are
+// checked only where every step is kept.
+void CheckWhereTheRunEnded(const TLineReader& reader, const TExperiment& e, std::uint64_t pair,
+                           const TRunRows& rows, const experiment::TRunResult& result)
+{
+    const TConfiguration c = e.Configuration(pair / e.Runs);
+    const int last = rows.StepNumbers.back();
+    const auto ordinary = static_cast<std::uint32_t>(OrdinaryCount(c.Start.PersonCount));
+    const std::string where = reader.Where(rows.LastLine) + ": " + PairName(e, pair);
+    std::vector<experiment::TStopCondition> conditions = e.StopWhen;
+    const bool history = std::ranges::any_of(conditions, [](const auto& condition) {
+        return condition.Kind == experiment::TStopCondition::TKind::Unchanged;
+    });
+    if (e.Measure.KeepsAll()) {
+        experiment::TStopTest test(conditions, ordinary);
+        bool held = false;
+        for (std::size_t i = 0; i < result.Steps.size(); ++i) {
+            if (held)
+                throw EMergeError(where + " plays on after step " + std::to_string(i) +
+                                  ", where a --stop-when condition holds");
+            held = test.Holds(result.Steps[i]);
+        }
+        if (last < e.Steps && !held)
+            throw EMergeError(where + " ends at step " + std::to_string(last) + ", before step " +
+                              std::to_string(e.Steps) + ", where no --stop-when condition holds");
+        return;
+    }
+    std::erase_if(conditions, [](const auto& condition) {
+        return condition.Kind == experiment::TStopCondition::TKind::Unchanged;
+    });
+    if (last < e.Steps && !history &&
+        !experiment::TStopTest(conditions, ordinary).Holds(result.Steps.back()))
+        throw EMergeError(where + " ends at step " + std::to_string(last) + ", before step " +
+                          std::to_string(e.Steps) + ", where no --stop-when condition holds");
+}
+
+// Reads the run's row of its shard's summary, after any statistics rows before it, and
+// checks it against the rows of the table.
+experiment::TRunOutcome ReadOutcome(TLineReader& summary, const TExperiment& e, std::uint64_t pair,
+                                    const TRunRows& rows, const experiment::TRunResult& result)
+{
+    const TConfiguration c = e.Configuration(pair / e.Runs);
+    const std::string prefix = RunPrefix(e.Seed, c, pair % e.Runs) + ',';
+    // A statistics row, of this configuration or the one before, has an empty run cell.
+    const auto statistics = [](std::string_view row) {
+        std::size_t at = 0;
+        for (int comma = 0; comma < 6 && at != std::string_view::npos; ++comma)
+            at = row.find(',', at == 0 ? 0 : at + 1);
+        return at != std::string_view::npos && row.substr(at + 1).starts_with(',');
+    };
+    std::string_view line;
+    while (summary.Next(line) && statistics(line)) {
+    }
+    std::array<std::optional<std::uint64_t>, experiment::OutcomeColumns.size()> v{};
+    if (!line.starts_with(prefix) || !ReadCells(line.substr(prefix.size()), v, true) || !v[1] ||
+        !v[5] || !v[6] || *v[6] > 1 || !v[8] || !v[10] || *v[10] > 1)
+        throw EMergeError(summary.Where(summary.Line()) + ": the summary's row of " +
+                          PairName(e, pair) + " expected, found " + Shown(line));
+    const auto step = [](const std::optional<std::uint64_t>& value) {
+        return value ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*value))
+                     : std::nullopt;
+    };
+    experiment::TRunOutcome outcome{.BertaStep = step(v[0]),
+                                    .Final = result.Steps.back(),
+                                    .LastStep = static_cast<std::uint32_t>(*v[5]),
+                                    .Stopped = *v[6] == 1,
+                                    .HalfStep = step(v[7]),
+                                    .PeakDeniers = static_cast<std::uint32_t>(*v[8]),
+                                    .PeakDeniersStep = step(v[9]),
+                                    .DenialMajority = *v[10] == 1};
+    const bool sameEnd = outcome.LastStep == static_cast<std::uint32_t>(rows.StepNumbers.back()) &&
+                         experiment::OutcomeValues(outcome)[1] == step(v[1]) &&
+                         experiment::OutcomeValues(outcome)[2] == step(v[2]) &&
+                         experiment::OutcomeValues(outcome)[3] == step(v[3]) &&
+                         experiment::OutcomeValues(outcome)[4] == step(v[4]);
+    if (!sameEnd ||
+        (e.Measure.KeepsAll() && !(outcome == experiment::OutcomeOf(result.Steps, e.StopWhen))))
+        throw EMergeError(summary.Where(summary.Line()) + ": the summary's row of " +
+                          PairName(e, pair) +
+                          " does not agree with its table's rows: " + Shown(line));
+    return outcome;
+}
+
+} // namespace
 
 std::uint64_t ReplayTables(const std::vector<TTableInfo>& tables,
                            experiment::TRunConsumer* consumer, const std::atomic<bool>* stop)
@@ -177,64 +423,33 @@ std::uint64_t ReplayTables(const std::vector<TTableInfo>& tables,
     for (const TTableInfo& table : tables) {
         const TExperiment& e = table.Experiment;
         TLineReader reader(table.Path);
+        std::optional<TLineReader> summary;
+        if (!table.SummaryPath.empty())
+            summary.emplace(table.SummaryPath);
         std::string_view line;
-        reader.Next(line); // the experiment and the header, read by PlanMerge
-        reader.Next(line);
+        for (TLineReader* r : {&reader, summary ? &*summary : nullptr})
+            for (int i = 0; r && i < 3; ++i)
+                r->Next(line); // the experiment, version and header, read by PlanMerge
         for (std::uint64_t pair = table.Begin; pair < table.End; ++pair) {
             if (stop && stop->load(std::memory_order_relaxed))
                 return handed;
-            const TConfiguration c = e.Configuration(pair / e.Runs);
-            const std::uint64_t run = pair % e.Runs;
-            const std::string prefix = RunPrefix(e.Seed, c, run);
-            const auto ordinary = static_cast<std::uint64_t>(OrdinaryCount(c.Start.PersonCount));
             result.Pair = pair;
             result.Configuration = pair / e.Runs;
-            result.Run = run;
+            result.Run = pair % e.Runs;
             result.Steps.clear();
-            for (int step = 1; step <= e.Steps; ++step) {
-                const std::string expected =
-                    "step " + std::to_string(step) + " of " + PairName(e, pair);
-                if (!reader.Next(line))
-                    throw EMergeError(table.Path + ": ends after line " +
-                                      std::to_string(reader.Line()) + ", before " + expected);
-                // The columns up to the run are known; the step and counts follow.
-                if (!line.starts_with(prefix))
-                    throw EMergeError(reader.Where(reader.Line()) + ": " + expected +
-                                      " expected, found " + Shown(line));
-                std::array<std::uint64_t, 6> n{};
-                std::string_view rest = line.substr(prefix.size());
-                std::size_t fields = 0;
-                bool canonical = true;
-                for (; fields < n.size() && canonical; ++fields) {
-                    const std::size_t comma = rest.find(',');
-                    canonical = Canonical(rest.substr(0, comma), n[fields]) &&
-                                (fields + 1 == n.size()) == (comma == std::string_view::npos);
-                    rest = comma == std::string_view::npos ? std::string_view()
-                                                           : rest.substr(comma + 1);
-                }
-                if (!canonical || n[0] != static_cast<std::uint64_t>(step))
-                    throw EMergeError(reader.Where(reader.Line()) + ": " + expected +
-                                      " expected, found " + Shown(line));
-                if (n[1] + n[2] + n[3] + n[4] != ordinary || n[5] > 1)
-                    throw EMergeError(
-                        reader.Where(reader.Line()) + ": the counts do not add up to the " +
-                        std::to_string(ordinary) +
-                        " ordinary persons or berta_reached is not 0 or 1: " + Shown(line));
-                experiment::TStepCounts& counts = result.Steps.emplace_back();
-                counts.Carriers = static_cast<std::uint32_t>(n[1]);
-                counts.Deniers = static_cast<std::uint32_t>(n[2]);
-                counts.Passive = static_cast<std::uint32_t>(n[3]);
-                counts.Untouched = static_cast<std::uint32_t>(n[4]);
-                counts.BertaReached = n[5] == 1;
-            }
+            result.Rows.clear();
+            result.Outcome.reset();
+            const TRunRows rows = ReadRunRows(reader, e, pair, result);
+            CheckWhereTheRunEnded(reader, e, pair, rows, result);
+            if (summary)
+                result.Outcome = ReadOutcome(*summary, e, pair, rows, result);
             if (consumer)
                 consumer->Consume(result);
             ++handed;
         }
         if (reader.Next(line))
             throw EMergeError(reader.Where(reader.Line()) +
-                              ": a row after the last run the table "
-                              "holds (" +
+                              ": a row after the last run the table holds (" +
                               PairName(e, table.End - 1) + "): " + Shown(line));
     }
     return handed;
