@@ -1,8 +1,10 @@
 #include "BatchProgram.h"
 
+#include "Interrupts.h"
 #include "Options.h"
 #include "Outputs.h"
 #include "Progress.h"
+#include "experiment/ExperimentText.h"
 #include "experiment/Run.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
@@ -10,9 +12,10 @@
 #include "tables/Table.h"
 #include "view/RunMovie.h"
 
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -27,50 +30,6 @@ namespace zirpax::batch {
 namespace {
 
 constexpr const char* Name = "zirpax-batch";
-
-// Set by the signal handler; a lock-free atomic is safe to store there.
-std::atomic<bool> InterruptAsked{false};
-std::atomic<int> InterruptSignal{0};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int signal)
-{
-    InterruptSignal.store(signal);
-    InterruptAsked.store(true);
-}
-
-void CatchInterrupts()
-{
-    struct sigaction action
-    {
-    };
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART; // writes go on; the work looks at the flag
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// Holds SIGINT and SIGTERM back while the finished files are renamed into place, so an
-// interrupt comes before all of them or after all of them.
-class TInterruptsHeld
-{
-public:
-    TInterruptsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set, &Previous);
-    }
-    ~TInterruptsHeld() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
-    TInterruptsHeld(const TInterruptsHeld&) = delete;
-    TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
-
-private:
-    sigset_t Previous;
-};
 
 // Qt's notes about its own set-up (no runtime directory and the like) mean nothing to
 // a user who asked for a picture; only its errors are passed on.
@@ -107,36 +66,65 @@ private:
 
 void Complain(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", Name, message.c_str());
+    // A message is one line of plain text, whatever the user typed or a file held.
+    std::fprintf(stderr, "%s: %s\n", Name, experiment::Escaped(message).c_str());
 }
 
-// Gives up on a command: every output it created is removed, and the fault said.
-int GiveUp(TOutputs* outputs, const std::exception& fault, int exitCode)
+// How far a command got, for the message of an interrupt.
+struct TProgress
+{
+    std::uint64_t Done = 0;
+    std::uint64_t Total = 0;
+    bool Started = false; // the runs (or the merge's tables) were under way
+};
+
+// Ends a command on the first of SIGINT, SIGTERM, SIGHUP and SIGPIPE: what it was
+// doing, that no file was written, and which streamed output was cut short.
+int Interrupted(const TProgress& progress, const TOutputs* outputs)
+{
+    const int signal = InterruptSignal();
+    const char* what = signal == SIGTERM   ? "terminated"
+                       : signal == SIGHUP  ? "hung up"
+                       : signal == SIGPIPE ? "stopped by a closed pipe"
+                                           : "interrupted";
+    std::string message = what;
+    if (progress.Started)
+        message += " after " + std::to_string(progress.Done) + " of " +
+                   std::to_string(progress.Total) + " runs";
+    message += "; no file was written";
+    const std::vector<std::string> cut =
+        outputs ? outputs->Files().Incomplete() : std::vector<std::string>{};
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        message += (i == 0 ? "; " : i + 1 == cut.size() ? " and " : ", ") + cut[i];
+    if (!cut.empty())
+        message += cut.size() == 1 ? " is incomplete" : " are incomplete";
+    Complain(message);
+    return 128 + signal;
+}
+
+// Gives up on a command: every output it created is removed, and the fault said; a
+// fault that an interrupt caused (a call cut short) is told as the interrupt.
+int GiveUp(TOutputs* outputs, const std::exception& fault, int exitCode,
+           const TProgress& progress = {})
 {
     if (outputs)
         outputs->Files().DiscardAll();
+    if (InterruptAsked())
+        return Interrupted(progress, outputs);
     Complain(fault.what());
     return exitCode;
 }
 
-int Interrupted(std::uint64_t done, std::uint64_t total)
-{
-    const int signal = InterruptSignal.load();
-    Complain(std::string(signal == SIGTERM ? "terminated" : "interrupted") + " after " +
-             std::to_string(done) + " of " + std::to_string(total) + " runs; no file was written");
-    return signal == SIGTERM ? ExitTerminated : ExitInterrupted;
-}
-
 // The end of a command: every output completed and renamed into place, or after an
 // interrupt all of them discarded. The renames run with the interrupts held back.
-int Conclude(TOutputs& outputs, std::uint64_t done, std::uint64_t total)
+int Conclude(TOutputs& outputs, const TProgress& progress)
 {
-    if (!InterruptAsked.load())
+    if (!InterruptAsked())
         outputs.End();
     const TInterruptsHeld held;
-    if (InterruptAsked.load()) {
+    if (InterruptAsked()) {
         outputs.Files().DiscardAll();
-        return Interrupted(done, total);
+        return Interrupted(progress, &outputs);
     }
     outputs.Files().Commit();
     return ExitOk;
@@ -151,7 +139,7 @@ void RecordMovie(const experiment::TExperiment& e, const TMovieOptions& movie, T
     std::vector<experiment::TStepCounts> steps;
     view::TRunMovie recording([&file](std::string_view bytes) { file.Write(bytes); }, movie.Every,
                               movie.DelayMs);
-    if (experiment::PlayRun(*s, e.Configuration(0), e.Seed, movie.Run, steps, &InterruptAsked,
+    if (experiment::PlayRun(*s, e.Configuration(0), e.Seed, movie.Run, steps, &InterruptFlag(),
                             recording))
         recording.Finish();
 }
@@ -164,8 +152,12 @@ std::optional<int> ReadCommandLine(Parse parse, TOptions& options)
     try {
         auto line = parse();
         if (!line.Options) {
-            std::fputs(line.Help.c_str(), stdout);
-            return std::fflush(stdout) == 0 ? ExitOk : ExitFailed;
+            errno = 0;
+            if (std::fputs(line.Help.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+                return ExitOk;
+            Complain(std::string("cannot write the help to standard output: ") +
+                     (errno ? std::strerror(errno) : "write error"));
+            return ExitFailed;
         }
         options = *line.Options;
     } catch (const EOptionError& e) {
@@ -173,6 +165,53 @@ std::optional<int> ReadCommandLine(Parse parse, TOptions& options)
         return ExitBadOptions;
     }
     return std::nullopt;
+}
+
+// The plan of a dry run on standard output: what a real run with these options would
+// play and write, every check passed.
+int PrintPlan(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0)
+        return ExitOk;
+    Complain(std::string("cannot write the plan to standard output: ") +
+             (errno ? std::strerror(errno) : "write error"));
+    return ExitFailed;
+}
+
+std::vector<std::string> ExperimentPlan(const experiment::TExperiment& e, bool seedGiven,
+                                        const std::optional<experiment::TShard>& shard)
+{
+    std::vector<std::string> lines;
+    if (seedGiven)
+        lines.push_back("experiment: " + experiment::WriteExperimentLine(e, shard));
+    else
+        lines.push_back("experiment: no --seed; a real run takes one from the clock");
+    lines.push_back("configurations: " + std::to_string(e.Configurations()));
+    for (std::uint64_t c = 0; c < e.Configurations(); ++c)
+        lines.push_back("  " + DescribeConfiguration(e.Configuration(c)));
+    const experiment::TShard part = shard.value_or(experiment::TShard{});
+    const std::uint64_t begin = part.Begin(e.Pairs());
+    const std::uint64_t end = part.End(e.Pairs());
+    lines.push_back("runs per configuration: " + std::to_string(e.Runs) +
+                    ", steps per run: " + std::to_string(e.Steps));
+    lines.push_back("pairs (configuration, run): " + std::to_string(e.Pairs()));
+    lines.push_back("shard: " + std::to_string(part.Index) + "/" + std::to_string(part.Count) +
+                    ", pairs " + std::to_string(begin) + ".." +
+                    (end > begin ? std::to_string(end - 1) : std::string("-")) + " (" +
+                    std::to_string(end - begin) + " runs)");
+    const std::optional<std::string> why = plot::WhyNoPlot(e);
+    lines.push_back(why ? "plot: not possible: " + *why : std::string("plot: possible"));
+    return lines;
+}
+
+void AddOutputsToPlan(std::vector<std::string>& lines, const TOutputs& outputs)
+{
+    for (const auto& file : outputs.Files().All())
+        lines.push_back("output " + file->Named() + ": " + file->Plan());
 }
 
 // Plays the experiment, or the shard of it, that the options name.
@@ -184,7 +223,7 @@ int PlayMain(int argc, const char* const* argv)
             options))
         return *exitCode;
     experiment::TExperiment& e = options.Experiment;
-    if (!options.SeedGiven)
+    if (!options.SeedGiven && !options.DryRun)
         e.Seed = SeedFromClock();
 
     std::optional<TOutputs> outputs;
@@ -192,6 +231,16 @@ int PlayMain(int argc, const char* const* argv)
         outputs.emplace(options, e, options.Shard);
     } catch (const EOutputError& error) {
         return GiveUp(nullptr, error, ExitBadOptions);
+    }
+    if (options.DryRun) {
+        std::vector<std::string> lines = ExperimentPlan(e, options.SeedGiven, options.Shard);
+        lines.push_back("threads: " + std::to_string(options.Threads));
+        AddOutputsToPlan(lines, *outputs);
+        if (!options.MoviePath.empty())
+            lines.push_back("movie: run " + std::to_string(options.Movie.Run) + ", a frame every " +
+                            std::to_string(options.Movie.Every) + " steps, " +
+                            std::to_string(options.Movie.DelayMs) + " ms each");
+        return InterruptAsked() ? Interrupted({}, nullptr) : PrintPlan(lines);
     }
     std::optional<TQtApplication> qt;
     if (!options.PlotPath.empty())
@@ -209,37 +258,38 @@ int PlayMain(int argc, const char* const* argv)
                              const experiment::TRunResult& result) {
             tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps, x.Measure);
         };
-    plan.Stop = &InterruptAsked;
-    const std::uint64_t total = plan.End - plan.Begin;
+    plan.Stop = &InterruptFlag();
+    TProgress done{0, plan.End - plan.Begin, true};
 
-    CatchInterrupts();
-    TProgressBar progress(total, stderr, ::isatty(STDERR_FILENO) == 1);
+    TProgressBar progress(done.Total, stderr, ::isatty(STDERR_FILENO) == 1);
     try {
         // Only now is anything created: the temporaries, removed again on any failure.
         outputs->Files().Open([&progress] { progress.Clear(); });
     } catch (const EOutputError& error) {
-        return GiveUp(&*outputs, error, ExitBadOptions);
+        return GiveUp(&*outputs, error, ExitBadOptions, {0, done.Total, false});
     }
     // Only once the options have all passed, so that a fault stays the one line.
     if (!options.SeedGiven)
         Complain("seed " + std::to_string(e.Seed) + " (repeat with --seed " +
                  std::to_string(e.Seed) + ")");
 
-    std::uint64_t done = 0;
     try {
         outputs->Begin();
-        done = RunExperiment(plan, *outputs, [&](std::uint64_t runs) { progress.Update(runs); });
+        done.Done = RunExperiment(plan, *outputs, [&](std::uint64_t runs) {
+            done.Done = runs;
+            progress.Update(runs);
+        });
         // The last state stays on its own line, unless output follows on the same terminal.
-        if (InterruptAsked.load() || outputs->Files().AnyOnTerminal())
+        if (InterruptAsked() || outputs->Files().AnyOnTerminal())
             progress.Clear();
         else
-            progress.Finish(done);
-        if (!InterruptAsked.load() && outputs->Movie())
+            progress.Finish(done.Done);
+        if (!InterruptAsked() && outputs->Movie())
             RecordMovie(e, options.Movie, *outputs->Movie());
-        return Conclude(*outputs, done, total);
+        return Conclude(*outputs, done);
     } catch (const std::exception& error) {
         progress.Clear();
-        return GiveUp(&*outputs, error, ExitFailed);
+        return GiveUp(&*outputs, error, ExitFailed, done);
     }
 }
 
@@ -250,11 +300,12 @@ int MergeMain(int argc, const char* const* argv)
             ReadCommandLine([&] { return ParseMergeCommandLine(argc, argv); }, options))
         return *exitCode;
 
-    std::vector<tables::TTableInfo> tables;
+    tables::TMergePlan tables;
     std::optional<TOutputs> outputs;
+    TProgress done;
     try {
         tables = tables::PlanMerge(options.Tables);
-        const experiment::TExperiment& e = tables.front().Experiment;
+        const experiment::TExperiment& e = tables.Tables.front().Experiment;
         const char* outcomes = !options.SummaryPath.empty() ? "--summary"
                                : !options.PlotPath.empty()  ? "--plot"
                                                             : nullptr;
@@ -268,30 +319,43 @@ int MergeMain(int argc, const char* const* argv)
             if (const std::optional<std::string> why = plot::WhyNoPlot(e))
                 throw tables::EMergeError("--plot: " + *why);
         outputs.emplace(options, e, std::nullopt);
-        // Every row is checked before the first byte goes where it cannot be taken back.
-        CatchInterrupts();
-        if (outputs->Files().AnyStreams())
-            tables::ReplayTables(tables, nullptr, &InterruptAsked);
+        for (const auto& [name, file] : tables.Files)
+            outputs->Files().CheckNotInput(file, name);
+        done.Total = e.Pairs();
     } catch (const std::runtime_error& error) {
         // A merge fault or an output that cannot be written: nothing was created.
         return GiveUp(nullptr, error, ExitBadOptions);
     }
+    if (options.DryRun) {
+        // Every row is read and checked, as a real merge does, and nothing is written.
+        std::vector<std::string> lines =
+            ExperimentPlan(tables.Tables.front().Experiment, true, std::nullopt);
+        for (const auto& [name, file] : tables.Files)
+            lines.push_back("table: " + experiment::Quoted(name));
+        AddOutputsToPlan(lines, *outputs);
+        try {
+            TOutputs check(TOutputPaths{}, tables.Tables.front().Experiment, std::nullopt);
+            done.Started = true;
+            done.Done = tables::ReplayTables(tables, check, &InterruptFlag());
+        } catch (const std::exception& error) {
+            return GiveUp(nullptr, error, ExitBadOptions, done);
+        }
+        return InterruptAsked() ? Interrupted(done, nullptr) : PrintPlan(lines);
+    }
     std::optional<TQtApplication> qt;
     if (!options.PlotPath.empty())
         qt.emplace();
-    const std::uint64_t total = tables.front().Experiment.Pairs();
-    std::uint64_t done = 0;
     try {
-        if (!InterruptAsked.load()) {
-            outputs->Files().Open({});
-            outputs->Begin();
-            done = tables::ReplayTables(tables, &*outputs, &InterruptAsked);
-        }
-        return Conclude(*outputs, done, total);
+        // An output that streams gets its bytes only once every row has passed.
+        outputs->Files().Open({}, true);
+        outputs->Begin();
+        done.Started = true;
+        done.Done = tables::ReplayTables(tables, *outputs, &InterruptFlag());
+        return Conclude(*outputs, done);
     } catch (const tables::EMergeError& error) {
-        return GiveUp(&*outputs, error, ExitBadOptions);
+        return GiveUp(&*outputs, error, ExitBadOptions, done);
     } catch (const std::exception& error) {
-        return GiveUp(&*outputs, error, ExitFailed);
+        return GiveUp(&*outputs, error, ExitFailed, done);
     }
 }
 
@@ -299,6 +363,9 @@ int MergeMain(int argc, const char* const* argv)
 
 int BatchMain(int argc, const char* const* argv)
 {
+    // From the start, so that no blocking call (the open of a FIFO, a read, a write to a
+    // full pipe) outlasts a signal.
+    CatchInterrupts();
     if (argc > 1 && std::string_view(argv[1]) == "merge")
         return MergeMain(argc - 1, argv + 1);
     return PlayMain(argc, argv);

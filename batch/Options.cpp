@@ -4,6 +4,7 @@
 #include "experiment/ExperimentText.h"
 #include "plot/ExperimentPlot.h"
 #include "plot/Plot.h"
+#include "tables/OutputFile.h"
 
 #include <algorithm>
 #include <functional>
@@ -48,6 +49,17 @@ void CheckFileName(std::string_view value)
         throw EValueFault("missing file name ('" + std::string(value) + "' looks like an option)");
 }
 
+// Why a file name does not name a file of its kind: a wrong ending, or an ending
+// alone, which would make a hidden file.
+std::string NoEnding(std::string_view name, const char* endings)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (!last.empty() && last.front() == '.' && last.find('.', 1) == std::string_view::npos)
+        return experiment::Quoted(name) + " is only an ending; give the file a name before it";
+    return experiment::Quoted(name) + " does not end in " + endings;
+}
+
 // The options of a command bound to what they fill. Each value is read once, as it is
 // typed, by the grammar of experiment/ExperimentText.h, so the first fault reported is
 // the first typed; a fault names the option.
@@ -77,6 +89,11 @@ public:
         return App.add_option_function<std::string>(name, take, help)
             ->type_name(type)
             ->trigger_on_parse();
+    }
+
+    void AddFlag(const std::string& name, std::function<void()> set, const std::string& help)
+    {
+        App.add_flag_callback(name, std::move(set), help);
     }
 
     // What `name` takes, for the message when CLI11 finds its value missing.
@@ -216,9 +233,16 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
                     "of one input: that input against the step that reached Berta and the "
                     "final shares. A picture, never gzip",
           "FILE.svg or FILE.png", file(&TOutputPaths::PlotPath, "--plot", [](std::string_view v) {
-              if (plot::PlotFormatOf(v) == plot::TPlotFormat::Unknown)
-                  throw EValueFault("'" + std::string(v) + "' does not end in .svg or .png");
+              if (!tables::HasEnding(v, ".svg") && !tables::HasEnding(v, ".png"))
+                  throw EValueFault(NoEnding(v, ".svg or .png"));
           }));
+    b.AddFlag(
+        "--dry-run", [&o] { o.DryRun = true; },
+        merging ? "Read and check every table and output as a merge would, print the plan, "
+                  "write nothing"
+                : "Check the experiment and its outputs as a run would, print the plan "
+                  "(configurations, pairs, shard, outputs, whether a plot is possible), play "
+                  "and write nothing");
 }
 
 void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
@@ -237,8 +261,8 @@ void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
           "the field after every K-th step. One configuration only",
           "FILE.gif", [&o](std::string_view v) {
               CheckFileName(v);
-              if (v.size() <= 4 || !v.ends_with(".gif"))
-                  throw EValueFault("'" + std::string(v) + "' does not end in .gif");
+              if (!tables::HasEnding(v, ".gif"))
+                  throw EValueFault(NoEnding(v, ".gif"));
               o.MoviePath = v;
           });
     b.Add("--movie-run", "R", "The run the movie records, one of 0..R-1 of --runs (0)",
@@ -268,7 +292,9 @@ std::string ExitCodes()
         {ExitOk, "done, every output written"},
         {ExitFailed, "a failure while working, such as a write that failed"},
         {ExitBadOptions, "a bad option, input or output file: nothing done, nothing written"},
+        {ExitHangUp, "interrupted by SIGHUP (the terminal closed)"},
         {ExitInterrupted, "interrupted by SIGINT (Ctrl+C)"},
+        {ExitBrokenPipe, "interrupted by SIGPIPE (the reader of an output pipe went away)"},
         {ExitTerminated, "interrupted by SIGTERM"}};
     std::string text = "Exit codes:\n";
     for (const auto& [code, meaning] : codes) {
@@ -336,6 +362,10 @@ void Check(const TBinding& b, const experiment::TExperimentText& text, TBatchOpt
         throw EOptionError("--movie: records one run of one configuration, and this sweep has " +
                            std::to_string(e.Configurations()) +
                            "; give one value each to --persons, --anton and --berta");
+    if (o.Movie.Every > e.Steps)
+        throw EOptionError("--movie-every: " + std::to_string(o.Movie.Every) +
+                           " is more than the " + std::to_string(e.Steps) +
+                           " steps of a run; the movie would show the start alone");
     if (o.Movie.Run >= e.Runs)
         throw EOptionError("--movie-run: run " + std::to_string(o.Movie.Run) +
                            " is not one of the runs 0.." + std::to_string(e.Runs - 1));

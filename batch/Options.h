@@ -26,6 +26,8 @@ struct TOutputPaths
     std::string MoviePath; // a GIF of one run; empty: none
     // The output options given, in the order they were typed, so that messages follow it.
     std::vector<std::string> OutputsTyped;
+    // Check everything and print the plan on standard output; play and write nothing.
+    bool DryRun = false;
 };
 
 inline constexpr int MaxMovieDelayMs = 655350; // a GIF counts 65535 hundredths at most

@@ -31,6 +31,7 @@ public:
     TOutputFile* Movie() const { return MovieFile; }
     // Every file, to open, commit or discard together.
     tables::TOutputFiles& Files() { return AllFiles; }
+    const tables::TOutputFiles& Files() const { return AllFiles; }
 
     // Writes the first lines: the experiment's line and the header.
     void Begin();

@@ -9,8 +9,9 @@ set -euo pipefail
 batch=${ZIRPAX_BATCH:-zirpax-batch}
 options=("$@")
 # With --cpus-per-task the tool gets exactly the CPUs it was given; without it, it
-# takes every core of the node, as it does outside Slurm.
-if [ -n "${SLURM_CPUS_PER_TASK:-}" ] && [[ " $* " != *" --threads "* ]]; then
+# takes every core of the node, as it does outside Slurm. zirpax-slurm refuses
+# --threads among the options.
+if [ -n "${SLURM_CPUS_PER_TASK:-}" ]; then
   options+=(--threads "$SLURM_CPUS_PER_TASK")
 fi
 exec "$batch" "${options[@]}" \

@@ -9,8 +9,8 @@ _zirpax_batch()
 
     local main_options='-h --help --version --persons --anton --berta --steps --runs
         --seed --shard --threads --csv --summary --plot --movie --movie-run --movie-every
-        --movie-delay'
-    local merge_options='-h --help --version --csv --summary --plot'
+        --movie-delay --dry-run'
+    local merge_options='-h --help --version --csv --summary --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
     # not as the value of an option.

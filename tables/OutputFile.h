@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 #include <zlib.h>
@@ -19,15 +21,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One output of the tool: standard output for "-", a device or pipe written in place,
-// or a file written to a temporary in its folder and renamed over its name only when
-// complete. Until Commit nothing the user had is touched. A name ending in ".gz" gets
-// its bytes gzip-compressed through zlib.
+// Whether the last part of `path` ends in `ending` (".gz"), whatever the case, with a
+// name before it: ".svg" alone is a hidden file's name, not an SVG's.
+bool HasEnding(std::string_view path, std::string_view ending);
+
+// One output of the tool: standard output for "-", a descriptor the process holds for
+// a name of it (/dev/stdout, /dev/fd/N, /proc/self/fd/N, a link to them) written
+// through in place, a device or pipe written in place, or a file written to a
+// temporary in its folder and renamed over its name only when complete. Until Commit
+// nothing the user had is touched. A name ending in ".gz" gets its bytes
+// gzip-compressed through zlib.
 class TOutputFile
 {
 public:
     // Looks at the path without creating, truncating or removing anything; throws
-    // EOutputError when it cannot be written (a missing folder, a folder, no right).
+    // EOutputError when it cannot be written or replaced (a missing folder, a folder, a
+    // file or folder the user may not write, another user's file in a sticky folder).
     TOutputFile(std::string path, std::string option);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
@@ -38,14 +47,24 @@ public:
     // counts as "-". A device such as /dev/null may take any number of outputs.
     bool SameFileAs(const TOutputFile& other) const;
 
-    // The option and the name as typed, for messages: --csv 'table.csv'.
-    std::string Named() const { return Option + " '" + Name + "'"; }
+    // Whether it is the file `input` (of fstat), which it must not replace.
+    bool IsFile(const struct stat& input) const;
 
-    // Creates the temporary (or opens the stream); once every output has passed.
-    void Open();
+    // The option and the name as typed, for messages: --csv 'table.csv'.
+    std::string Named() const;
+    // What writing it does, for the dry run: "a new file", "replaces a file", ...
+    std::string Plan() const;
+
+    // Creates the temporary (or opens the stream); once every output has passed. Stale
+    // temporaries of killed runs in its folder are removed first. With `spool` a stream
+    // gets its bytes only in Finish, held until then in an unnamed temporary file, so
+    // that a fault found on the way sends nothing.
+    void Open(bool spool = false);
     // Whether its bytes reach the user as they are written: standard output, a device
     // or a pipe, which Discard cannot take back.
     bool Streams() const { return Kind != TKind::Replaced; }
+    // Whether bytes went out that cannot be taken back: "standard output" or the name.
+    std::optional<std::string> Incomplete() const;
     // Whether it goes to a terminal, where a progress line may stand.
     bool WritesToTerminal() const;
     // Called before every write to a terminal, so that a progress line can step aside.
@@ -53,29 +72,41 @@ public:
     void Write(std::string_view text);
     // Flushes everything to the disk and closes the temporary; throws on failure.
     void Finish();
-    // Renames the finished temporary over the name.
-    void Commit();
+    // Renames the finished temporary over the name; true when it replaced a file.
+    bool Commit();
     // Gives up: removes the temporary; the file under the name stays as it was.
     void Discard() noexcept;
 
 private:
     [[noreturn]] void Fail(const char* what, int error) const;
     [[noreturn]] void FailCompressing() const;
+    void SendSpool();
+    void OpenStream();
     void StartCompressor();
+
+    void LookAtFile(const struct stat& info);
+    void LookAtFolder();
+    void LookAtDescriptor(int fd);
 
     enum class TKind
     {
         StandardOutput,
-        InPlace, // a device or pipe: nothing to replace
-        Replaced // a regular file, new or existing
+        Descriptor, // a name of a descriptor the process holds, written through it
+        InPlace,    // a device or pipe: nothing to replace
+        Replaced    // a regular file, new or existing
     };
 
     std::string Name;
     std::string Option;
     TKind Kind = TKind::Replaced;
-    std::string Target;    // the file renamed over, symbolic links followed
-    std::string Temporary; // while being written
-    mode_t Mode = 0;       // an existing file's permissions, kept
+    std::string Target;     // the file renamed over, symbolic links followed
+    std::string Temporary;  // while being written
+    int TemporaryLock = -1; // holds the temporary's lock until it is renamed or removed
+    int HeldFd = -1;        // the descriptor a Descriptor kind writes through
+    mode_t Mode = 0;        // an existing file's permissions, kept
+    uid_t Owner = 0;        // and its owner and group, kept where the process may
+    gid_t Group = 0;
+    bool Written = false;
     bool Existed = false;
     bool Shareable = false;           // a device that is not a terminal, like /dev/null
     bool NamesStandardOutput = false; // "-", or the file standard output goes to
@@ -83,6 +114,7 @@ private:
     ino_t Inode = 0;
     std::string Canonical; // for a file that does not exist yet
     std::FILE* Stream = nullptr;
+    std::FILE* Destination = nullptr; // a spooled stream's own, while Stream is the spool
     std::function<void()> BeforeTerminalWrite;
     gzFile Compressed = nullptr; // for a name ending in .gz, while open: onto Stream's file
     int CompressedFd = -1;       // its own descriptor of that file
@@ -104,10 +136,17 @@ public:
 
     // Creates the temporaries; `beforeTerminalWrite` is called before every write to a
     // terminal. A failure throws, and DiscardAll then removes what was created.
-    void Open(const std::function<void()>& beforeTerminalWrite);
+    void Open(const std::function<void()>& beforeTerminalWrite, bool spoolStreams = false);
     void Finish();
+    // Renames every temporary into place; a failure throws, naming the files already
+    // replaced, and the rest are discarded.
     void Commit();
     void DiscardAll() noexcept;
+    // Throws EOutputError when an output is the file `input` that merge reads.
+    void CheckNotInput(const struct stat& input, const std::string& inputName) const;
+    // The outputs whose bytes went out unfinished: "standard output", "'/dev/fd/3'".
+    std::vector<std::string> Incomplete() const;
+    const std::vector<std::unique_ptr<TOutputFile>>& All() const { return Files; }
 
 private:
     std::vector<std::unique_ptr<TOutputFile>> Files;

@@ -1,11 +1,20 @@
 #include "RunTool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <pwd.h>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,21 +36,43 @@ void FillFolder(const std::string& folder)
     fs::create_symlink("/dev/full", folder + "/full.gif");
 }
 
+using TFolderAction = std::function<void(const std::string& folder)>;
+using TRunCheck = std::function<void(const std::string& folder, const struct TToolRun&)>;
+
 struct TFault
 {
     const char* Name; // the test's own
-    std::vector<std::string> Args;
-    int ExitCode;
-    std::string Message; // the one line on standard error; <N> stands for a number
-    int Signal = 0;      // sent once the tool is at work
-    bool Kept = true;    // precious.csv as it was; else it was replaced by the run
+    std::vector<std::string> Args{};
+    int ExitCode = 0;
+    std::string Message{}; // the one line on standard error; <N> stands for a number
+    int Signal = 0;        // sent once the tool is at work
+    bool Kept = true;      // precious.csv as it was; else it was replaced by the run
     std::vector<std::string> Created{};
     bool Terminal = false; // standard output and error on one terminal
+    // More of the user's files (shards, FIFOs, another user's), made before the run.
+    TFolderAction Setup{};
+    // How the tool is started; its Folder and Signal are the row's.
+    TToolSetup How{};
+    // Files the run rightly changed; every other file stays byte for byte, with its
+    // mode and owner.
+    std::vector<std::string> Changed{};
+    TRunCheck Also{};
+    bool NeedsRoot = false; // a second user, or root's right to give a file away
 };
 
-// Whether `text` is `pattern` with each <N> in it a whole number.
+// Whether `text` is `pattern` with each <N> in it a whole number and <...> the rest of
+// a line, whatever it holds.
 bool Matches(std::string_view text, std::string_view pattern)
 {
+    if (const std::size_t rest = pattern.find("<...>"); rest != std::string_view::npos) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos || text.substr(end) != pattern.substr(rest + 5))
+            return false;
+        for (std::size_t cut = 0; cut <= end; ++cut)
+            if (Matches(text.substr(0, cut), pattern.substr(0, rest)))
+                return true;
+        return false;
+    }
     for (;;) {
         const std::size_t number = pattern.find("<N>");
         if (!text.starts_with(pattern.substr(0, number)))
@@ -75,6 +106,105 @@ std::vector<std::string> VisibleLines(const std::string& shown)
         start = end + 1;
     }
     return lines;
+}
+
+// One file of the folder as the user sees it: its kind, bytes, mode and owner.
+struct TEntry
+{
+    fs::file_type Type;
+    std::string Bytes; // a regular file's; a link's target
+    mode_t Mode;
+    uid_t Owner;
+    gid_t Group;
+    friend bool operator==(const TEntry&, const TEntry&) = default;
+};
+
+std::map<std::string, TEntry> Snapshot(const std::string& folder)
+{
+    std::map<std::string, TEntry> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info
+        {
+        };
+        lstat(entry.path().c_str(), &info);
+        const fs::file_type type = entry.symlink_status().type();
+        std::string bytes = type == fs::file_type::regular ? ReadFile(entry.path())
+                            : type == fs::file_type::symlink
+                                ? fs::read_symlink(entry.path()).string()
+                                : std::string();
+        entries[entry.path().lexically_relative(folder).string()] =
+            TEntry{type, std::move(bytes), info.st_mode & 07777, info.st_uid, info.st_gid};
+    }
+    return entries;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+uid_t Nobody()
+{
+    const passwd* user = getpwnam("nobody");
+    return user ? user->pw_uid : 65534;
+}
+
+// The shards i0.csv, i1.csv and i2.csv of a small experiment, and whole.csv, the table
+// of one process; `configuration` picks another.
+TFolderAction Shards(std::vector<std::string> configuration = {"--persons", "50"})
+{
+    return [configuration](const std::string& folder) {
+        std::vector<std::string> base{"--seed", "3", "--runs", "3", "--steps", "20"};
+        base.insert(base.end(), configuration.begin(), configuration.end());
+        for (int i = 0; i < 3; ++i) {
+            std::vector<std::string> args = base;
+            args.insert(args.end(), {"--shard", std::to_string(i) + "/3", "--csv",
+                                     folder + "/i" + std::to_string(i) + ".csv"});
+            ASSERT_EQ(RunTool(args).ExitCode, 0);
+        }
+        base.insert(base.end(), {"--csv", folder + "/whole.csv"});
+        ASSERT_EQ(RunTool(base).ExitCode, 0);
+    };
+}
+
+// Changes the first row of i1.csv, of an experiment where the rumour reaches Berta
+// soon, that `pick` takes, given its columns from the step on (step, carriers, deniers,
+// passive, untouched, berta_reached) and those of the row before.
+TFolderAction
+ShardsWithRow(std::function<bool(const std::vector<long>&, const std::vector<long>&)> pick,
+              std::function<void(std::vector<long>&)> change)
+{
+    return [pick, change](const std::string& folder) {
+        Shards({"--persons", "1800", "--berta", "1,1"})(folder);
+        std::istringstream in(ReadFile(folder + "/i1.csv"));
+        std::string out;
+        std::vector<long> before;
+        bool done = false;
+        for (std::string line; std::getline(in, line);) {
+            std::vector<long> n;
+            if (line[0] != '#' && line[0] != 's') {
+                std::istringstream fields(line);
+                for (std::string field; std::getline(fields, field, ',');)
+                    n.push_back(std::stol(field));
+                std::vector<long> counts(n.end() - 6, n.end());
+                if (!done && pick(before, counts)) {
+                    change(counts);
+                    done = true;
+                    // The first seven columns name the run; the step and counts follow.
+                    std::size_t at = 0;
+                    for (int comma = 0; comma < 7; ++comma)
+                        at = line.find(',', at) + 1;
+                    line.resize(at);
+                    for (std::size_t i = 0; i < counts.size(); ++i)
+                        line += std::to_string(counts[i]) + (i + 1 < counts.size() ? "," : "");
+                }
+                before = counts;
+            }
+            out += line + "\n";
+        }
+        ASSERT_TRUE(done) << "no row to change";
+        WriteText(folder + "/i1.csv", out);
+    };
 }
 
 const std::string Small[] = {"--persons", "50", "--steps", "20"};
@@ -149,6 +279,148 @@ const TFault Faults[] = {
     // Leading zeros are decimal: 0100 steps are 100, not 64.
     {"LeadingZerosAreDecimal", {"--persons", "050", "--seed", "1", "--runs", "03", "--steps", "010", "--csv", "link-to-precious", "--movie-delay", "0100", "--movie", "m.gif"}, 0,
      "", 0, false, {"m.gif"}},
+    // An output that is one of merge's tables, however spelled, is refused.
+    {.Name = "MergeOutputIsItsInput", .Args = {"merge", "--summary", "i1.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 2,
+     .Message = "zirpax-batch: --summary 'i1.csv' is the table 'i1.csv' that merge reads; give the output another name", .Setup = Shards()},
+    {.Name = "MergeOutputIsItsInputByALink", .Args = {"merge", "--csv", "./link-to-i2", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 2,
+     .Message = "zirpax-batch: --csv './link-to-i2' is the table 'i2.csv' that merge reads; give the output another name",
+     .Setup = [](const std::string& f) { Shards()(f); fs::create_symlink("i2.csv", f + "/link-to-i2"); }},
+    // A name of a descriptor is written through it, as '-' is: appending appends.
+    {.Name = "DevStdoutOnAnAppendedFile", .Args = SmallRun({"--seed", "1", "--runs", "1", "--csv", "/dev/stdout"}), .ExitCode = 0,
+     .Setup = [](const std::string& f) { WriteText(f + "/log", "a\nb\n"); }, .How = {.StdoutAppend = "log"}, .Changed = {"log"},
+     .Also = [](const std::string& f, const TToolRun&) { EXPECT_EQ(ReadFile(f + "/log").rfind("a\nb\n# zirpax-batch --seed 1 ", 0), 0u); }},
+    {.Name = "DevFdOnAnAppendedFile", .Args = SmallRun({"--seed", "1", "--runs", "1", "--csv", "/proc/self/fd/3"}), .ExitCode = 0,
+     .Setup = [](const std::string& f) { WriteText(f + "/keep.txt", "kept\n"); }, .How = {.Fd3Append = "keep.txt"}, .Changed = {"keep.txt"},
+     .Also = [](const std::string& f, const TToolRun&) { EXPECT_EQ(ReadFile(f + "/keep.txt").rfind("kept\n# zirpax-batch --seed 1 ", 0), 0u); }},
+    // What cannot be replaced is found before any work, and nothing is replaced.
+    {.Name = "AnotherUsersFileInAStickyFolder", .Args = SmallRun({"--seed", "1", "--runs", "2", "--csv", "mine.csv", "--summary", "theirs.csv"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --summary: cannot replace 'theirs.csv': it belongs to another user, and its folder '<F>' is sticky (only owners replace their files there)",
+     .Setup = [](const std::string& f) {
+         chmod(f.c_str(), 01777);
+         WriteText(f + "/mine.csv", "mine\n");
+         chown((f + "/mine.csv").c_str(), Nobody(), static_cast<gid_t>(-1));
+         WriteText(f + "/theirs.csv", "theirs\n");
+         chmod((f + "/theirs.csv").c_str(), 0666);
+     }, .How = {.AsNobody = true}, .NeedsRoot = true},
+    {.Name = "AReadOnlyFileIsNotReplaced", .Args = SmallRun({"--seed", "1", "--runs", "2", "--summary", "s.csv", "--csv", "ro.csv"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --csv: cannot replace 'ro.csv': the file is read-only for you (Permission denied)",
+     .Setup = [](const std::string& f) { chmod(f.c_str(), 0777); WriteText(f + "/ro.csv", "ro\n"); chmod((f + "/ro.csv").c_str(), 0444); },
+     .How = {.AsNobody = true}, .NeedsRoot = true},
+    {.Name = "AReplacedFileKeepsModeAndOwner", .Args = SmallRun({"--seed", "1", "--runs", "2", "--csv", "users.csv"}), .ExitCode = 0,
+     .Setup = [](const std::string& f) {
+         WriteText(f + "/users.csv", "the user's\n");
+         chown((f + "/users.csv").c_str(), Nobody(), static_cast<gid_t>(-1));
+         chmod((f + "/users.csv").c_str(), 0640);
+     }, .Changed = {"users.csv"}, .Also = [](const std::string& f, const TToolRun&) {
+         struct stat info{};
+         ASSERT_EQ(stat((f + "/users.csv").c_str(), &info), 0);
+         EXPECT_EQ(info.st_uid, Nobody());
+         EXPECT_EQ(info.st_mode & 07777, 0640u);
+         EXPECT_EQ(ReadFile(f + "/users.csv").rfind("# zirpax-batch --seed 1 ", 0), 0u);
+     }, .NeedsRoot = true},
+    // A rename that still fails names the files already replaced.
+    {.Name = "CommitFailingMidwayNamesWhatWasReplaced", .Args = {"--seed", "1", "--runs", "300", "--csv", "t.csv", "--summary", "s.csv"}, .ExitCode = 1,
+     .Message = "zirpax-batch: --summary: cannot replace 's.csv': Is a directory; already replaced: --csv 't.csv'", .Created = {"s.csv", "t.csv"},
+     .How = {.AtWork = [](const std::string& f) { fs::create_directory(f + "/s.csv"); }}},
+    // SIGHUP and SIGPIPE end a run as SIGTERM does, leaving no temporary.
+    {.Name = "HangUpWritesNothing", .Args = {"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt"}, .ExitCode = 129,
+     .Message = "zirpax-batch: hung up after <N> of 100000 runs; no file was written", .Signal = SIGHUP},
+    {.Name = "ClosedPipeWritesNothing", .Args = {"--seed", "1", "--runs", "300", "--csv", "-", "--summary", "precious.csv"}, .ExitCode = 141,
+     .Message = "zirpax-batch: stopped by a closed pipe after <N> of 300 runs; no file was written; standard output is incomplete",
+     .How = {.Stdout = TOutputEnd::ClosedPipe}},
+    {.Name = "MergeIntoAClosedPipeWritesNothing", .Args = {"merge", "--csv", "-", "--summary", "s.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 141,
+     .Message = "zirpax-batch: stopped by a closed pipe after 3 of 3 runs; no file was written; standard output is incomplete",
+     .Setup = Shards(), .How = {.Stdout = TOutputEnd::ClosedPipe}},
+    // A call blocked on a FIFO or a full pipe ends on a signal.
+    {.Name = "FifoNobodyWritesInterrupted", .Args = {"merge", "--csv", "o.csv", "i0.csv", "ff", "i2.csv"}, .ExitCode = 130,
+     .Message = "zirpax-batch: interrupted; no file was written", .Signal = SIGINT,
+     .Setup = [](const std::string& f) { Shards()(f); mkfifo((f + "/ff").c_str(), 0600); }, .How = {.SignalAfterMs = 300}},
+    {.Name = "FifoNobodyReadsTerminated", .Args = SmallRun({"--seed", "1", "--runs", "2", "--csv", "ff", "--summary", "s.csv"}), .ExitCode = 143,
+     .Message = "zirpax-batch: terminated; no file was written", .Signal = SIGTERM,
+     .Setup = [](const std::string& f) { mkfifo((f + "/ff").c_str(), 0600); }, .How = {.SignalAfterMs = 300}},
+    {.Name = "FullPipeTerminated", .Args = {"--seed", "1", "--runs", "100000", "--csv", "-", "--summary", "s.csv"}, .ExitCode = 143,
+     .Message = "zirpax-batch: terminated after <N> of 100000 runs; no file was written; standard output is incomplete", .Signal = SIGTERM,
+     .How = {.SignalAfterMs = 1000, .Stdout = TOutputEnd::UnreadPipe}},
+    // merge reads standard input, once.
+    {.Name = "MergeReadsStandardInput", .Args = {"merge", "--csv", "o.csv", "i0.csv", "-", "i2.csv"}, .ExitCode = 0,
+     .Created = {"o.csv"}, .Setup = Shards(), .How = {.Stdin = "i1.csv"},
+     .Also = [](const std::string& f, const TToolRun&) { EXPECT_EQ(ReadFile(f + "/o.csv"), ReadFile(f + "/whole.csv")); }},
+    {.Name = "MergeReadsDevStdin", .Args = {"merge", "--csv", "o.csv", "/dev/stdin", "i0.csv", "i1.csv"}, .ExitCode = 0,
+     .Created = {"o.csv"}, .Setup = Shards(), .How = {.Stdin = "i2.csv"},
+     .Also = [](const std::string& f, const TToolRun&) { EXPECT_EQ(ReadFile(f + "/o.csv"), ReadFile(f + "/whole.csv")); }},
+    {.Name = "StandardInputTwice", .Args = {"merge", "--csv", "o.csv", "-", "i1.csv", "-"}, .ExitCode = 2,
+     .Message = "zirpax-batch: TABLE: '-' (standard input) is given more than once; it can be read once", .Setup = Shards()},
+    // A line without an end is refused as it grows.
+    {.Name = "EndlessLine", .Args = {"merge", "--csv", "o.csv", "/dev/zero"}, .ExitCode = 2,
+     .Message = "zirpax-batch: /dev/zero:1: the line is longer than 4096 bytes, which no row of a table is"},
+    // With standard error closed, the seed's line goes nowhere, not into the table.
+    {.Name = "StandardErrorClosed", .Args = SmallRun({"--runs", "1", "--csv", "t.csv"}), .ExitCode = 0, .Created = {"t.csv"},
+     .How = {.CloseStderr = true},
+     .Also = [](const std::string& f, const TToolRun&) { EXPECT_EQ(ReadFile(f + "/t.csv").rfind("# zirpax-batch --seed ", 0), 0u); }},
+    // Rows no run can have.
+    {.Name = "BertaReachedFalls", .Args = {"merge", "--csv", "o.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 2,
+     .Message = "zirpax-batch: i1.csv:<N>: berta_reached falls from 1 to 0, which it never does within a run: '<...>",
+     .Setup = ShardsWithRow([](const auto& b, const auto& n) { return !b.empty() && n[0] > 1 && b[5] == 1 && n[5] == 1; },
+                            [](auto& n) { n[5] = 0; })},
+    {.Name = "DeniersBeforeBerta", .Args = {"merge", "--csv", "o.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 2,
+     .Message = "zirpax-batch: i1.csv:<N>: deniers before the rumour reached Berta, which no run has: '<...>",
+     .Setup = ShardsWithRow([](const auto&, const auto& n) { return n[5] == 0 && n[4] > 0; },
+                            [](auto& n) { ++n[2]; --n[4]; })},
+    {.Name = "PassiveAfterBerta", .Args = {"merge", "--csv", "o.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 2,
+     .Message = "zirpax-batch: i1.csv:<N>: passive persons after the rumour reached Berta, which no run has: '<...>",
+     .Setup = ShardsWithRow([](const auto&, const auto& n) { return n[5] == 1 && n[1] > 0; },
+                            [](auto& n) { --n[1]; ++n[3]; })},
+    // Messages: one line of plain text, the right words.
+    {.Name = "CarriageReturnShownEscaped", .Args = {"merge", "--csv", "o.csv", "crlf.csv"}, .ExitCode = 2,
+     .Message = "zirpax-batch: crlf.csv:1: the experiment's line is malformed: --shard: '0/3\\r' is not a shard I/K of two whole numbers",
+     .Setup = [](const std::string& f) {
+         Shards()(f);
+         std::string text;
+         for (const char c : ReadFile(f + "/i0.csv")) {
+             if (c == '\n')
+                 text.push_back('\r');
+             text.push_back(c);
+         }
+         WriteText(f + "/crlf.csv", text);
+     }},
+    {.Name = "CorruptGzipNamedOnce", .Args = {"merge", "--csv", "o.csv", "bad.csv.gz"}, .ExitCode = 2,
+     .Message = "zirpax-batch: bad.csv.gz: cannot read: corrupt gzip data (<...>",
+     .Setup = [](const std::string& f) { WriteText(f + "/bad.csv.gz", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "not deflate at all"); }},
+    {.Name = "WritableFileInAReadOnlyFolder", .Args = SmallRun({"--seed", "1", "--runs", "2", "--csv", "ro/w.csv"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --csv: cannot write 'ro/w.csv': no temporary file can be made in the folder '<F>/ro' (Permission denied)",
+     .Setup = [](const std::string& f) {
+         chmod(f.c_str(), 0755);
+         fs::create_directory(f + "/ro");
+         WriteText(f + "/ro/w.csv", "w\n");
+         chmod((f + "/ro/w.csv").c_str(), 0666);
+         chmod((f + "/ro").c_str(), 0555);
+     }, .How = {.AsNobody = true}, .NeedsRoot = true},
+    {.Name = "NameOf250Characters", .Args = SmallRun({"--seed", "1", "--runs", "2", "--csv", std::string(246, 'n') + ".csv"}), .ExitCode = 0,
+     .Created = {std::string(246, 'n') + ".csv"}},
+    {.Name = "InterruptedStandardOutputIsIncomplete", .Args = {"--seed", "1", "--runs", "100000", "--csv", "-", "--summary", "s.txt"}, .ExitCode = 130,
+     .Message = "zirpax-batch: interrupted after <N> of 100000 runs; no file was written; standard output is incomplete", .Signal = SIGINT},
+    {.Name = "HelpOnAFullDisk", .Args = {"--help"}, .ExitCode = 1,
+     .Message = "zirpax-batch: cannot write the help to standard output: No space left on device", .How = {.StdoutAppend = "/dev/full"}},
+    {.Name = "PlotNamedOnlyByItsEnding", .Args = SmallRun({"--plot", ".svg"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --plot: '.svg' is only an ending; give the file a name before it"},
+    {.Name = "EndingsInAnyCase", .Args = SmallRun({"--seed", "1", "--runs", "2", "--movie", "m.GIF", "--plot", "p.SVG", "--csv", "t.CSV.GZ"}), .ExitCode = 0,
+     .Created = {"m.GIF", "p.SVG", "t.CSV.GZ"},
+     .Also = [](const std::string& f, const TToolRun&) { EXPECT_EQ(ReadFile(f + "/t.CSV.GZ").substr(0, 2), "\x1f\x8b"); }},
+    {.Name = "MovieEveryPastTheSteps", .Args = SmallRun({"--movie", "m.gif", "--movie-every", "21", "--csv", "precious.csv"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --movie-every: 21 is more than the 20 steps of a run; the movie would show the start alone"},
+    // A dry run checks as a run does and writes nothing.
+    {.Name = "DryRunWritesNothing", .Args = SmallRun({"--seed", "1", "--runs", "2", "--dry-run", "--csv", "precious.csv", "--summary", "s.csv"}), .ExitCode = 0,
+     .Also = [](const std::string&, const TToolRun& run) {
+         EXPECT_NE(run.Out.find("\noutput --csv 'precious.csv': replaces the file (mode 0644"), std::string::npos) << run.Out;
+         EXPECT_NE(run.Out.find("\noutput --summary 's.csv': a new file\n"), std::string::npos) << run.Out;
+         EXPECT_NE(run.Out.find("\nplot: possible\n"), std::string::npos) << run.Out;
+     }},
+    {.Name = "DryRunRefusesAsARunDoes", .Args = SmallRun({"--dry-run", "--csv", "precious.csv", "--summary", "/nonexistent/s.txt"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --summary: cannot write '/nonexistent/s.txt': No such file or directory"},
+    {.Name = "MergeDryRunReadsEveryRow", .Args = {"merge", "--dry-run", "--csv", "o.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 2,
+     .Message = "zirpax-batch: i1.csv:<N>: deniers before the rumour reached Berta, which no run has: '<...>",
+     .Setup = ShardsWithRow([](const auto&, const auto& n) { return n[5] == 0 && n[4] > 0; },
+                            [](auto& n) { ++n[2]; --n[4]; })},
 };
 // clang-format on
 
@@ -169,18 +441,29 @@ void PrintTo(const TFault& fault, std::ostream* out)
 TEST_P(Fault, LeavesTheUsersFilesAsTheyWere)
 {
     const TFault& fault = GetParam();
+    if (fault.NeedsRoot && geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a second user";
     std::string line;
     for (const std::string& a : fault.Args)
         line += " '" + a + "'";
     SCOPED_TRACE("zirpax-batch" + line);
     TScratchFolder scratch;
     FillFolder(scratch.Path);
-    std::vector<std::string> expected = FolderContents(scratch.Path);
+    if (fault.Setup)
+        fault.Setup(scratch.Path);
+    const std::map<std::string, TEntry> before = Snapshot(scratch.Path);
+    std::vector<std::string> expected;
+    for (const auto& [name, entry] : before)
+        expected.push_back(name);
     expected.insert(expected.end(), fault.Created.begin(), fault.Created.end());
     std::sort(expected.begin(), expected.end());
 
-    const TToolRun run = fault.Terminal ? RunToolOnTerminal(fault.Args, scratch.Path)
-                                        : RunTool(fault.Args, {scratch.Path, fault.Signal});
+    TToolSetup how = fault.How;
+    how.Folder = scratch.Path;
+    how.Signal = fault.Signal;
+    const TToolRun run =
+        fault.Terminal ? RunToolOnTerminal(fault.Args, scratch.Path) : RunTool(fault.Args, how);
+    EXPECT_FALSE(run.Hung) << "still running after " << how.DeadlineSeconds << " s";
     if (fault.Terminal) {
         const std::vector<std::string> lines = VisibleLines(run.Out);
         const auto rows = std::ranges::count_if(
@@ -196,8 +479,24 @@ TEST_P(Fault, LeavesTheUsersFilesAsTheyWere)
     }
 
     EXPECT_EQ(run.ExitCode, fault.ExitCode) << run.Err;
-    EXPECT_TRUE(Matches(run.Err, fault.Message.empty() ? "" : fault.Message + "\n")) << run.Err;
-    EXPECT_EQ(FolderContents(scratch.Path), expected);
+    std::string message = fault.Message;
+    if (const std::size_t folder = message.find("<F>"); folder != std::string::npos)
+        message.replace(folder, 3, fs::canonical(scratch.Path).string());
+    EXPECT_TRUE(Matches(run.Err, message.empty() ? "" : message + "\n")) << run.Err;
+    // Every file as it was, with its mode and owner, but those the run rightly wrote;
+    // nothing more than those it created, so no temporary either.
+    const std::map<std::string, TEntry> after = Snapshot(scratch.Path);
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : after)
+        names.push_back(name);
+    EXPECT_EQ(names, expected);
+    for (const auto& [name, entry] : before) {
+        const bool changed =
+            std::ranges::count(fault.Changed, name) > 0 || (!fault.Kept && name == "precious.csv");
+        if (!changed && after.contains(name)) {
+            EXPECT_TRUE(after.at(name) == entry) << name << " changed";
+        }
+    }
     const std::string precious = ReadFile(scratch.File("precious.csv"));
     if (fault.Kept)
         EXPECT_EQ(precious, Precious);
@@ -207,7 +506,64 @@ TEST_P(Fault, LeavesTheUsersFilesAsTheyWere)
     EXPECT_TRUE(fs::is_symlink(scratch.File("stdout-link")));
     // A hard link is another name of the old file: a replaced file leaves it be.
     EXPECT_EQ(ReadFile(scratch.File("hard-to-precious")), Precious);
+    if (fault.Also)
+        fault.Also(scratch.Path, run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, Fault, testing::ValuesIn(Faults),
                          [](const testing::TestParamInfo<TFault>& row) { return row.param.Name; });
+
+namespace {
+
+// The names in `folder` of temporaries written for `name`.
+std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : FolderContents(folder))
+        if (entry.starts_with("." + name + ".zirpax-"))
+            found.push_back(entry);
+    return found;
+}
+
+// Waits, ten seconds at most, until the tool's temporary for `name` is there.
+bool AwaitTemporary(const std::string& folder, const std::string& name)
+{
+    for (int i = 0; i < 1000 && TemporariesOf(folder, name).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !TemporariesOf(folder, name).empty();
+}
+
+} // namespace
+
+// A killed run cannot remove its temporary; the next run into the folder does, as no
+// process holds its lock any more. A living run's temporary, locked, is left alone.
+TEST(Temporaries, AKilledRunsAreRemovedByTheNextRunALivingRunsKept)
+{
+    TScratchFolder scratch;
+    const std::vector<std::string> longRun{"--seed", "1", "--runs", "100000", "--csv"};
+    std::vector<std::string> killedArgs = longRun;
+    killedArgs.push_back("killed.csv");
+    const int killed = StartTool(killedArgs, scratch.Path);
+    ASSERT_TRUE(AwaitTemporary(scratch.Path, "killed.csv"));
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+    ASSERT_EQ(TemporariesOf(scratch.Path, "killed.csv").size(), 1u);
+
+    std::vector<std::string> livingArgs = longRun;
+    livingArgs.push_back("living.csv");
+    const int living = StartTool(livingArgs, scratch.Path);
+    ASSERT_TRUE(AwaitTemporary(scratch.Path, "living.csv"));
+    const std::vector<std::string> held = TemporariesOf(scratch.Path, "living.csv");
+
+    const TToolRun next =
+        RunTool(SmallRun({"--seed", "1", "--runs", "1", "--csv", "next.csv"}), {scratch.Path});
+    EXPECT_EQ(next.ExitCode, 0) << next.Err;
+    EXPECT_TRUE(TemporariesOf(scratch.Path, "killed.csv").empty());
+    EXPECT_EQ(TemporariesOf(scratch.Path, "living.csv"), held);
+
+    kill(living, SIGTERM);
+    int status = 0;
+    waitpid(living, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143);
+    EXPECT_EQ(FolderContents(scratch.Path), std::vector<std::string>{"next.csv"});
+}

@@ -45,6 +45,32 @@ std::vector<char*> ArgvOf(std::vector<std::string>& all)
 
 } // namespace
 
+namespace {
+
+// Waits for the tool until the deadline; one that is still running has hung and is
+// killed, so that a hanging row fails instead of stopping the suite.
+int WaitBounded(pid_t pid, int deadlineSeconds, bool& hung)
+{
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return status;
+        if (std::chrono::steady_clock::now() > deadline) {
+            hung = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
 TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
 {
     TScratchFolder scratch;
@@ -52,39 +78,90 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     const std::string err = scratch.File("stderr");
 
     std::vector<std::string> all = ToolCommand(args);
+    if (setup.AsNobody)
+        all.insert(all.begin(), {"/usr/sbin/runuser", "-u", "nobody", "--"});
     const std::vector<char*> argv = ArgvOf(all);
 
+    int pipeEnds[2] = {-1, -1};
+    if (setup.Stdout != TOutputEnd::File && pipe2(pipeEnds, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    if (setup.Stdout == TOutputEnd::ClosedPipe) {
+        close(pipeEnds[0]);
+        pipeEnds[0] = -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!setup.Folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, setup.Folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, setup.Stdin.c_str(), O_RDONLY, 0);
+    if (pipeEnds[1] >= 0)
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    else if (!setup.StdoutAppend.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, setup.StdoutAppend.c_str(),
+                                         O_WRONLY | O_APPEND, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (setup.CloseStderr)
+        posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!setup.Fd3Append.empty())
+        posix_spawn_file_actions_addopen(&actions, 3, setup.Fd3Append.c_str(), O_WRONLY | O_APPEND,
+                                         0);
+    const bool awaitWork = (setup.Signal && !setup.SignalAfterMs) || setup.AtWork;
     const std::vector<std::string> before =
-        setup.Signal ? FolderContents(setup.Folder) : std::vector<std::string>{};
+        awaitWork ? FolderContents(setup.Folder) : std::vector<std::string>{};
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0)
+        close(pipeEnds[1]);
+    if (failed) {
+        if (pipeEnds[0] >= 0)
+            close(pipeEnds[0]);
+        throw std::runtime_error("cannot start " + all[0]);
+    }
+
+    if (setup.Signal && setup.SignalAfterMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(setup.SignalAfterMs));
+        kill(pid, setup.Signal);
+    } else if (awaitWork) {
+        // At work once its temporaries are there; give up waiting after ten seconds.
+        for (int i = 0; i < 1000 && FolderContents(setup.Folder) == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (setup.AtWork)
+            setup.AtWork(setup.Folder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (setup.Signal)
+            kill(pid, setup.Signal);
+    }
+    TToolRun run;
+    const int status = WaitBounded(pid, setup.DeadlineSeconds, run.Hung);
+    if (pipeEnds[0] >= 0)
+        close(pipeEnds[0]);
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.Out = ReadAndRemove(out);
+    run.Err = ReadAndRemove(err);
+    return run;
+}
+
+int StartTool(const std::vector<std::string>& args, const std::string& folder)
+{
+    std::vector<std::string> all = ToolCommand(args);
+    const std::vector<char*> argv = ArgvOf(all);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed)
         throw std::runtime_error("cannot start " + all[0]);
-
-    int status = 0;
-    if (setup.Signal) {
-        // At work once its temporaries are there; give up waiting after ten seconds.
-        for (int i = 0; i < 1000 && FolderContents(setup.Folder) == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, setup.Signal);
-    }
-    waitpid(pid, &status, 0);
-    TToolRun run;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.Out = ReadAndRemove(out);
-    run.Err = ReadAndRemove(err);
-    return run;
+    return pid;
 }
 
 TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder)

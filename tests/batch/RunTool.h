@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,41 @@ struct TToolRun
     int ExitCode = -1;
     std::string Out;
     std::string Err;
+    bool Hung = false; // still running at the deadline, and killed
+};
+
+// Where the tool's standard output goes.
+enum class TOutputEnd
+{
+    File,       // a file, read back into Out
+    UnreadPipe, // a pipe that nobody reads, so writes block once it is full
+    ClosedPipe, // a pipe whose reader is gone, so a write raises SIGPIPE
 };
 
 // Where and how to run it: in `Folder` (empty: here); with `Signal` set, that signal is
 // sent once the tool has created a file in `Folder`, that is once it is at work.
 struct TToolSetup
 {
-    std::string Folder;
+    std::string Folder{};
     int Signal = 0;
+    // Sent after this many milliseconds instead, for a tool blocked before any file.
+    int SignalAfterMs = 0;
+    // Done once the tool is at work, as Signal is sent: a change under its feet.
+    std::function<void(const std::string& folder)> AtWork{};
+    std::string Stdin = "/dev/null"; // relative to Folder
+    TOutputEnd Stdout = TOutputEnd::File;
+    std::string StdoutAppend{}; // when set, standard output is appended to this file
+    std::string Fd3Append{};    // when set, descriptor 3 is appended to this file
+    bool CloseStderr = false;
+    bool AsNobody = false;    // through runuser -u nobody (the caller must be root)
+    int DeadlineSeconds = 60; // a run still going then has hung: it is killed
 };
 
 TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup = {});
+
+// Starts it in `folder` with its standard streams on /dev/null and returns at once;
+// the caller waits for the process.
+int StartTool(const std::vector<std::string>& args, const std::string& folder);
 
 // Runs it with standard output and standard error on one terminal (a pseudo-terminal
 // without line-ending translation), as a user at a shell sees it; Out gets all the

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCompletionCase{"TheSubcommandAsFirstWordOnly", {"--runs", "5", "me"}, {}},
         TCompletionCase{"MergesOwnOptions",
                         {"merge", "--"},
-                        {"--help", "--version", "--csv", "--summary", "--plot"}},
+                        {"--help", "--version", "--csv", "--summary", "--plot", "--dry-run"}},
         TCompletionCase{"TablesForCsv", {"--csv", ""}, {"a.csv", "b.csv.gz", "c.txt", "sub"}},
         TCompletionCase{"TablesForSummary", {"--summary", "b"}, {"b.csv.gz"}},
         TCompletionCase{
