@@ -56,10 +56,10 @@ void TExperimentPlot::AddConfiguration(std::uint64_t index,
     const experiment::THistogram& steps = statistics.Column(S::BertaStep);
     point.Runs = statistics.Runs();
     point.Reached = steps.Count();
-    if (point.Reached > 0) {
-        point.StepMedian = steps.Quantile(0.5);
-        point.StepLow = steps.Quantile(0.1);
-        point.StepHigh = steps.Quantile(0.9);
+    if (point.Runs > 0) {
+        point.StepLow = steps.QuantileAmong(0.1, point.Runs);
+        point.StepMedian = steps.QuantileAmong(0.5, point.Runs);
+        point.StepHigh = steps.QuantileAmong(0.9, point.Runs);
     }
     const int ordinary = OrdinaryCount(c.Start.PersonCount);
     const double scale = ordinary > 0 ? 1.0 / ordinary : 0.0;
@@ -127,7 +127,8 @@ std::string TExperimentPlot::Render(TPlotFormat format)
     const char* label = axis == TAxis::Persons ? "persons"
                         : axis == TAxis::Anton ? "Anton's start cell (x,y)"
                                                : "Berta's start cell (x,y)";
-    return RenderSweepPlot({Title(), Subtitle(), label, Experiment.Steps, Points}, format);
+    return RenderSweepPlot(
+        {Title(), Subtitle(), label, Experiment.Steps, Points, axis != TAxis::Persons}, format);
 }
 
 } // namespace zirpax::plot

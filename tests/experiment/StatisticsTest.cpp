@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -71,6 +72,40 @@ TEST(Histogram, QuantilesMatchASortedList)
         const THistogram h = Of(300, values);
         for (double p : {0.0, 0.1, 0.25, 0.5, 0.9, 1.0})
             EXPECT_NEAR(h.Quantile(p), ReferenceQuantile(values, p), 1e-9) << n << " " << p;
+    }
+}
+
+// Runs that never reached Berta count as later than every step: a quantile among them
+// is not known, one below them is the plain quantile over all runs.
+TEST(Histogram, QuantileAmongLaterValues)
+{
+    struct TCase
+    {
+        std::vector<std::uint32_t> Values;
+        std::uint64_t Total;
+        double P;
+        std::optional<double> Expected;
+    };
+    // clang-format off
+    const std::vector<TCase> cases{
+        {{10, 20, 30}, 3, 0.5, 20},
+        {{10, 20, 30}, 4, 0.5, 25},    // h = 1.5: ranks 1 and 2 both held
+        {{10, 20}, 4, 0.5, std::nullopt}, // rank 2 is a later run
+        {{10, 20}, 3, 0.5, 20},
+        {{10, 20}, 3, 0.9, std::nullopt},
+        {{10}, 10, 0.1, std::nullopt}, // h = 0.9 needs rank 1
+        {{10, 12}, 10, 0.1, 11.8},
+        {{}, 5, 0.1, std::nullopt},
+        {{7}, 1, 1.0, 7},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        const THistogram h = Of(50, c.Values);
+        const std::optional<double> got = h.QuantileAmong(c.P, c.Total);
+        ASSERT_EQ(got.has_value(), c.Expected.has_value()) << c.Total << " " << c.P;
+        if (got) {
+            EXPECT_NEAR(*got, *c.Expected, 1e-12) << c.Total << " " << c.P;
+        }
     }
 }
 
