@@ -7,6 +7,19 @@ namespace zirpax::plot {
 using experiment::TAxis;
 using experiment::TConfiguration;
 
+namespace {
+
+// ", until berta or carriers>=90%": what ended runs early, when anything could.
+std::string StopText(const experiment::TExperiment& e)
+{
+    std::string text;
+    for (const experiment::TStopCondition& condition : e.StopWhen)
+        text += (text.empty() ? ", until " : " or ") + experiment::StopConditionText(condition);
+    return text;
+}
+
+} // namespace
+
 std::optional<std::string> WhyNoPlot(const experiment::TExperiment& e)
 {
     // The band chart draws every step of runs that all play every step.
@@ -108,7 +121,7 @@ std::string TExperimentPlot::Subtitle() const
                ".." + std::to_string(end - 1) + " of " + std::to_string(e.Runs) + ") of " +
                std::to_string(e.Steps) + " steps";
     std::string text = seed + ", " + std::to_string(e.Runs) + " runs of " +
-                       std::to_string(e.Steps) + " steps per configuration";
+                       std::to_string(e.Steps) + " steps per configuration" + StopText(e);
     if (Shard) {
         text += ", shard " + std::to_string(shard.Index) + "/" + std::to_string(shard.Count);
         text += end == begin
