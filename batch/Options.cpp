@@ -400,7 +400,9 @@ TCommandLine<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* a
     CLI::App app("Merges the tables of an experiment's shards, plain or gzip, given in any\n"
                  "order, into the table, summary and plot that one process playing the\n"
                  "whole experiment writes, byte for byte. Checks first that they are one\n"
-                 "experiment with every (configuration, run) once and all its steps.",
+                 "experiment with every (configuration, run) once and all its steps.\n"
+                 "Tables thinned by --every or --final no longer hold the runs' outcomes:\n"
+                 "for --summary or --plot give each shard's --summary file among them too.",
                  "zirpax-batch merge");
     app.footer(ExitCodes() + "Example: zirpax-batch merge --csv table.csv.gz --summary "
                              "summary.csv --plot plot.svg part-*.csv.gz");
@@ -409,7 +411,9 @@ TCommandLine<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* a
     TBinding binding(app);
     TMergeOptions options;
     AddOutputs(binding, options, true);
-    app.add_option("TABLE", options.Tables, "Tables written with --csv by zirpax-batch")
+    app.add_option("TABLE", options.Tables,
+                   "Tables written with --csv by zirpax-batch, and the shards' summaries "
+                   "(--summary), which tables thinned by --every or --final need")
         ->required()
         ->type_name("TABLE");
     binding.Accept("TABLE", "the tables of the shards, written with --csv");
