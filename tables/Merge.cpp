@@ -335,6 +335,17 @@ TMergePlan PlanMerge(const std::vector<std::string>& paths)
     const TExperiment e = tables.front().Experiment;
     // A summary brings the outcomes of the runs of the table of its shard.
     for (TTableInfo& summary : summaries) {
+        // An empty shard's summary holds no runs: nothing to pair (empty shards share
+        // one range).
+        if (summary.Begin == summary.End) {
+            TLineReader& reader = summary.Input->Resume();
+            std::string_view line;
+            if (reader.Next(line))
+                throw EMergeError(reader.Where(reader.Line()) +
+                                  ": a row in a summary whose shard holds no runs: " + Shown(line));
+            summary.Input->Close();
+            continue;
+        }
         const auto table = std::ranges::find_if(tables, [&](const TTableInfo& t) {
             return t.Begin == summary.Begin && t.End == summary.End;
         });

@@ -32,3 +32,7 @@ play(--csv ${FOLDER}/thin.csv --summary ${FOLDER}/thin-summary.csv --plot ${FOLD
 foreach(i RANGE 2)
   play(--shard ${i}/3 --csv ${FOLDER}/thin-${i}.csv.gz --summary ${FOLDER}/thin-summary-${i}.csv)
 endforeach()
+# More parts than pairs: two shards hold no runs, their tables and summaries only heads.
+foreach(i RANGE 13)
+  play(--shard ${i}/14 --csv ${FOLDER}/thin14-${i}.csv --summary ${FOLDER}/thin14-summary-${i}.csv)
+endforeach()

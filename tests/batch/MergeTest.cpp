@@ -98,6 +98,15 @@ TEST_F(Merge, ThinnedTablesWithTheirSummariesGiveTheBytesOfOneProcess)
     EXPECT_EQ(ReadFile(out.File("s.csv")), ReadFile(File("thin-summary.csv")));
     EXPECT_EQ(ReadFile(out.File("p.svg")), ReadFile(File("thin.svg")));
 
+    // More shards than pairs: the empty shards' summaries pair with no table.
+    std::vector<std::string> fourteen{"merge", "--summary", out.File("s14.csv")};
+    for (int i = 13; i >= 0; --i)
+        fourteen.insert(fourteen.end(), {File("thin14-summary-" + std::to_string(i) + ".csv"),
+                                         File("thin14-" + std::to_string(i) + ".csv")});
+    const TToolRun many = RunTool(fourteen);
+    ASSERT_EQ(many.ExitCode, 0) << many.Err;
+    EXPECT_EQ(ReadFile(out.File("s14.csv")), ReadFile(File("thin-summary.csv")));
+
     // The table alone needs no summaries.
     const TToolRun table = RunTool({"merge", "--csv", "-", t2, t1, t0});
     ASSERT_EQ(table.ExitCode, 0) << table.Err;
