@@ -67,7 +67,6 @@ class TBinding
 {
 public:
     explicit TBinding(CLI::App& app) : App(app) {}
-    CLI::App& Cli() { return App; }
 
     // `accepts`: what the option takes, for the message when its value is missing.
     CLI::Option* Add(const std::string& name, const std::string& type, const std::string& help,
@@ -191,12 +190,9 @@ void AddExperiment(TBinding& b, experiment::TExperimentText& text)
           "Table rows only at steps K, 2K, ... and the last step played (1). The summary's "
           "outcomes still come from every step",
           Within("K", 1, MaxSteps), read("--every"));
-    b.Cli()
-        .add_flag_function(
-            "--final",
-            [&text](std::int64_t) { experiment::ReadExperimentOption(text, "--final", {}); },
-            "Table rows only at the last step each run played")
-        ->trigger_on_parse();
+    b.AddFlag(
+        "--final", [&text] { experiment::ReadExperimentOption(text, "--final", {}); },
+        "Table rows only at the last step each run played");
     b.Add("--shard", "I/K",
           "Play part I of K, I 0..K-1 (0/1): K near-equal contiguous parts of the "
           "experiment's (configuration, run) pairs",
@@ -247,6 +243,13 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
 
 void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
 {
+    b.AddFlag(
+        "--resume", [&o] { o.Resume = true; },
+        "Go on with this command where it was interrupted (Ctrl+C, kill, power loss): the "
+        "runs it finished are not played again and the outputs are the bytes of an "
+        "uninterrupted run. What it keeps meanwhile lies next to the first output and is "
+        "removed once the outputs are in place. Not for outputs on standard output, a pipe "
+        "or a device");
     // "all cores", not their number: the help, and the manual page made from it, must
     // not depend on the machine.
     b.Add("--threads", "T",

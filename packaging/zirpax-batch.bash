@@ -9,7 +9,7 @@ _zirpax_batch()
 
     local main_options='-h --help --version --persons --anton --berta --steps --runs
         --seed --stop-when --every --final --shard --threads --csv --summary --plot --movie
-        --movie-run --movie-every --movie-delay --dry-run'
+        --movie-run --movie-every --movie-delay --resume --dry-run'
     local merge_options='-h --help --version --csv --summary --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
@@ -47,7 +47,7 @@ _zirpax_batch()
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "$merge_options" -- "$cur"))
         else
-            _filedir '@(csv|txt)?(.gz)'
+            _filedir 'csv?(.gz)'
         fi
         return
     fi
