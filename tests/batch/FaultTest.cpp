@@ -522,7 +522,9 @@ std::vector<std::string> TemporariesOf(const std::string& folder, const std::str
 {
     std::vector<std::string> found;
     for (const std::string& entry : FolderContents(folder))
-        if (entry.starts_with("." + name + ".zirpax-") && !entry.ends_with(".zirpax-kept-runs"))
+        // ".NAME.zirpax-" and six letters: not the runs kept for --resume.
+        if (entry.starts_with("." + name + ".zirpax-") &&
+            entry.size() == name.size() + std::string_view("..zirpax-XXXXXX").size())
             found.push_back(entry);
     return found;
 }
