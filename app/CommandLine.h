@@ -13,6 +13,7 @@ namespace zirpax {
 // Exit codes of the window program.
 inline constexpr int ExitClosed = 0;         // the window was closed
 inline constexpr int ExitNoDisplay = 1;      // no display could be opened
+inline constexpr int ExitNotWritten = 1;     // --help or --version could not be written
 inline constexpr int ExitBadCommandLine = 2; // no window was opened
 
 // What the window program is asked to do.
@@ -22,19 +23,24 @@ struct TProgramOptions
     std::optional<std::uint64_t> Seed;
 };
 
-// The outcome of reading the command line: options to open the window with, or a text
-// to print instead (help or version, for standard output), or one line saying what is
-// wrong (for standard error, without the program's name).
+// The outcome of reading the command line: options to open the window with and Qt's own
+// options to start Qt with, or a text to print instead (help or version, for standard
+// output), or one line saying what is wrong (for standard error, without the program's
+// name).
 struct TCommandLine
 {
     std::optional<TProgramOptions> Options;
+    // Qt's options among the arguments, in the form Qt reads: -name, and its value as
+    // the next argument, whichever way it was typed (--name, -name=value).
+    QStringList QtArguments;
     QString Output;
     QString Fault;
 };
 
-// Reads the program's arguments, the program itself first. They are read before Qt
-// starts, so Qt's own options (-platform and the like) are not among them; Qt takes
-// those from its environment variables (QT_QPA_PLATFORM and the like).
+// Reads the program's arguments, the program itself first, before Qt starts, so a bad
+// option, --help and --version need no display. Qt's own options (-platform, -style,
+// -display and the like) are taken too, for Qt; an option is named in a fault as it
+// was typed.
 TCommandLine ReadCommandLine(const QStringList& arguments);
 
 // The window's generator for the options: the runs of the seed, or the clock.

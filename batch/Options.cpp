@@ -5,6 +5,7 @@
 #include "plot/ExperimentPlot.h"
 #include "plot/Plot.h"
 #include "tables/OutputFile.h"
+#include "view/GifMovie.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +22,7 @@ namespace {
 using experiment::EValueFault;
 using experiment::MaxRuns;
 using experiment::MaxSteps;
+constexpr int MaxMovieDelayMs = view::TGifMovie::MaxDelayMs;
 using experiment::ReadWhole;
 
 constexpr unsigned MaxThreads = std::numeric_limits<unsigned>::max();

@@ -30,8 +30,6 @@ struct TOutputPaths
     bool DryRun = false;
 };
 
-inline constexpr int MaxMovieDelayMs = 655350; // a GIF counts 65535 hundredths at most
-
 // The run a movie records, and how.
 struct TMovieOptions
 {

@@ -5,6 +5,11 @@ target_compile_features(zirpax_options INTERFACE cxx_std_20)
 target_compile_options(zirpax_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow
   $<$<BOOL:${ZIRPAX_WERROR}>:-Werror>)
+# Debian's hardening: libc's checked calls where the compiler optimises (it needs to),
+# and the relocations bound and made read-only at start.
+target_compile_definitions(zirpax_options INTERFACE
+  $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+target_link_options(zirpax_options INTERFACE LINKER:-z,relro,-z,now)
 
 if(ZIRPAX_SANITIZE)
   set(_zirpax_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

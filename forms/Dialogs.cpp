@@ -101,6 +101,8 @@ void Show(QMessageBox::Icon icon, const QString& text)
     QPointer<QWidget> previous = QApplication::activeWindow();
     TCentredBox box(icon, text);
     box.exec();
+    if (ProgramEnding())
+        throw TProgramEnded();
     if (previous)
         previous->activateWindow();
 }

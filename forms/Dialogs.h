@@ -6,8 +6,9 @@ namespace zirpax::forms {
 
 // The plain message box: the application title as caption, no icon, the text and one
 // "OK" button that Enter and Esc press too; modal, centred on the screen. Returns
-// when it is closed. The text is always plain text, never markup; one too long for
-// the screen is broken into lines and cut with an ellipsis, so the box stays on it.
+// when it is closed; should the program end meanwhile, throws TProgramEnded instead.
+// The text is always plain text, never markup; one too long for the screen is broken
+// into lines and cut with an ellipsis, so the box stays on it.
 void ShowMessage(const QString& text);
 
 // The standard error box: like ShowMessage, with a stop icon. The text is shown as

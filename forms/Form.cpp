@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace zirpax::forms {
 
@@ -19,6 +21,30 @@ TForm::TForm(QWidget* parent) : QWidget(parent)
             FitCheck.start();
         }
     });
+    BoundSize();
+    connect(qApp, &QGuiApplication::screenAdded, this, &TForm::BoundSize);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TForm::BoundSize);
+}
+
+void TForm::BoundSize()
+{
+    QRect desktop;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        desktop |= screen->geometry();
+        connect(screen, &QScreen::geometryChanged, this, &TForm::BoundSize, Qt::UniqueConnection);
+    }
+    if (desktop.isEmpty())
+        return; // no screen known: nothing to bound by
+    setMaximumSize(desktop.size().expandedTo(Bounds.size()));
+}
+
+void TForm::KeepInBound()
+{
+    // A window manager keeps to the bound; without one, a size set from outside
+    // arrives as it is, and goes back to the bound before anything is painted at it.
+    const QSize bounded = size().boundedTo(maximumSize());
+    if (bounded != size())
+        resize(bounded);
 }
 
 void TForm::SetColor(canvas::TColor color)
@@ -46,6 +72,7 @@ void TForm::Show()
 void TForm::SetBounds(const QRect& outer)
 {
     Bounds = outer;
+    BoundSize();
     Fitted = false;
     move(outer.topLeft());
     resize(outer.size());
@@ -53,6 +80,8 @@ void TForm::SetBounds(const QRect& outer)
 
 bool TForm::event(QEvent* event)
 {
+    if (event->type() == QEvent::Resize)
+        KeepInBound();
     const bool result = QWidget::event(event);
     switch (event->type()) {
     case QEvent::Show:

@@ -19,7 +19,9 @@ enum class TWindowState
 };
 
 // A top-level window designed at fixed positions: its controls keep their places
-// whatever size the window has.
+// whatever size the window has. It grows no larger than all screens together (nor
+// smaller than its designed size): a window's picture is kept at the window's full
+// size, so a size set from outside could otherwise take gigabytes.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ protected:
 
 private:
     void FitFrame();
+    void BoundSize();
+    void KeepInBound();
 
     QRect Bounds;
     bool Fitted = true; // nothing to fit before SetBounds

@@ -34,12 +34,8 @@ void UpdateStates(TSimulation& s)
     ClearTallies(s.Field);
     Tally(s, n);
 
-    TCell* bertaCell = n >= 2 ? &CellOf(s, Berta(s)) : nullptr;
-    if (bertaCell && tally::ReachesBerta(bertaCell->Tally))
-        s.BertaReached = true;
-    Classify(s.Field, s.BertaReached);
-    if (bertaCell)
-        bertaCell->State = tally::CellState(bertaCell->Tally, s.BertaReached, true);
+    tally::ClassifyWithBerta(n >= 2 ? &CellOf(s, Berta(s)) : nullptr, s.BertaReached,
+                             [&](bool reached) { Classify(s.Field, reached); });
 
     for (TPerson& p : s.Persons.First(OrdinaryCount(n)))
         p.State = CellOf(s, p).State;

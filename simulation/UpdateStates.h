@@ -49,6 +49,22 @@ inline bool ReachesBerta(std::int32_t bertaTally)
     return bertaTally >= 0;
 }
 
+// Every cell's state, Berta's by her own rule. Once a carrier gets through to her the
+// rumour has reached her for good, which decides how every cell reads a negative tally:
+// so the flag comes first, then `classify(reached)` gives every cell its state by the
+// common rule, and last her own cell takes hers, where a balance means denial. `berta`
+// is her cell, anything with a Tally and a State (the field's, or the fast step's view
+// of its tables), or null without a run.
+template <class Cell, class Classify>
+void ClassifyWithBerta(Cell* berta, bool& reached, Classify classify)
+{
+    if (berta && ReachesBerta(berta->Tally))
+        reached = true;
+    classify(reached);
+    if (berta)
+        berta->State = CellState(berta->Tally, reached, true);
+}
+
 } // namespace tally
 
 } // namespace zirpax

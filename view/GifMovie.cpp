@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace zirpax::view {
 
@@ -34,8 +35,9 @@ TGifMovie::TGifMovie(TSink sink, int width, int height, std::span<const QRgb> pa
         throw std::invalid_argument("a GIF frame is 1 to 65535 pixels wide and high");
     if (palette.empty() || palette.size() > 255)
         throw std::invalid_argument("a GIF palette holds 1 to 255 colours and transparency");
-    if (delayMs < 0 || delayMs > 655350)
-        throw std::invalid_argument("a GIF frame's delay is 0 to 655350 ms");
+    if (delayMs < 0 || delayMs > MaxDelayMs)
+        throw std::invalid_argument("a GIF frame's delay is 0 to " + std::to_string(MaxDelayMs) +
+                                    " ms");
 
     int error = 0;
     Gif = EGifOpen(this, &TGifMovie::Write, &error);

@@ -25,8 +25,11 @@ public:
     // exception then comes out of the call that wrote.
     using TSink = std::function<void(std::string_view bytes)>;
 
+    // A GIF counts a frame's delay in hundredths of a second, 65535 at most.
+    static constexpr int MaxDelayMs = 655350;
+
     // palette: every colour a frame may hold, at most 255 (one index stays free for
-    // transparency). delayMs: the time each frame is shown, 0..655350, rounded to the
+    // transparency). delayMs: the time each frame is shown, 0..MaxDelayMs, rounded to the
     // hundredths of a second GIF counts in. Throws std::invalid_argument for a bad size,
     // palette or delay.
     TGifMovie(TSink sink, int width, int height, std::span<const QRgb> palette, int delayMs);

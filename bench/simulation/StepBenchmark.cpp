@@ -4,6 +4,8 @@
 // time per person and step.
 //
 // BM_Step is the step the window and the batch tool run (the fused fast path);
+// BM_StepCounted the same with the counts of the ordinary persons, as the batch tool
+// records every step;
 // BM_Operations runs the same step as its separate operations, MovePersons then
 // UpdateStates, which stay the plain statement of the rules.
 #include "runtime/Random.h"
@@ -48,6 +50,15 @@ void BM_Step(benchmark::State& state)
     OnRun(state, [](TSimulation& s, TClockRandom& random) { Step(s, random); });
 }
 
+void BM_StepCounted(benchmark::State& state)
+{
+    OnRun(state, [](TSimulation& s, TClockRandom& random) {
+        TOrdinaryCounts counts;
+        Step(s, random, &counts);
+        benchmark::DoNotOptimize(counts);
+    });
+}
+
 void BM_Operations(benchmark::State& state)
 {
     OnRun(state, [](TSimulation& s, TClockRandom& random) {
@@ -68,6 +79,7 @@ void BM_UpdateStates(benchmark::State& state)
 }
 
 BENCHMARK(BM_Step)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_StepCounted)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Operations)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_MovePersons)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_UpdateStates)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <QProcess>
+
 using namespace zirpax;
 using namespace zirpax::canvas;
 using namespace zirpax::forms;
@@ -40,4 +42,28 @@ void ExpectPictureShowsField(const TForm1& form, const TSimulation& simulation)
                       ExpectedColour(simulation.Field[X][Y].State))
                 << "cell " << X << "," << Y;
         }
+}
+
+TStartedProgram StartProgram(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZIRPAX_PROGRAM), arguments);
+    EXPECT_TRUE(program.waitForStarted());
+    program.setReadChannel(QProcess::StandardError);
+    while (!program.canReadLine() && program.state() == QProcess::Running)
+        program.waitForReadyRead(10000);
+    TStartedProgram started;
+    started.FirstLine = QString::fromLocal8Bit(program.readLine());
+    started.KeptItsWindow = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished();
+    return started;
+}
+
+QProcessEnvironment OffscreenEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
 }

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <memory>
 
+#include <QProcessEnvironment>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 // The real main window on a fresh simulation, shown and active as at program start.
@@ -43,3 +46,15 @@ protected:
 
 // Every square of the grid shows the colour of its field cell's state.
 void ExpectPictureShowsField(const zirpax::TForm1& form, const zirpax::TSimulation& simulation);
+
+// The program itself, started as a user starts it, with --seed among its arguments: its
+// first line on standard error, and whether it was still running then, its window open.
+struct TStartedProgram
+{
+    QString FirstLine;
+    bool KeptItsWindow = false;
+};
+TStartedProgram StartProgram(const QStringList& arguments, const QProcessEnvironment& environment);
+
+// The test's environment on Qt's offscreen platform.
+QProcessEnvironment OffscreenEnvironment();

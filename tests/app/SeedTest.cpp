@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 using namespace zirpax;
@@ -178,9 +177,7 @@ struct TProgramRun
 TProgramRun RunProgram(const QStringList& arguments)
 {
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(OffscreenEnvironment());
     program.start(QStringLiteral(ZIRPAX_PROGRAM), arguments);
     if (!program.waitForFinished(10000)) {
         program.kill();
@@ -210,9 +207,19 @@ TEST(SeedOption, ABadSeedIsOneLineAndCodeTwoAndNoWindow)
          "Zirpax: --seed: '18446744073709551616' is not in 0..18446744073709551615"},
         {{"--seed", "1", "--seed", "2"}, "Zirpax: --seed: given more than once"},
         {{"--seed"}, "Zirpax: Missing value after '--seed'."},
-        {{"--sed", "7"}, "Zirpax: Unknown option 'sed'."},
         {{"7"}, "Zirpax: not expected: 7"},
-        {{"-platform", "offscreen"}, "Zirpax: Unknown option 'platform'."},
+        // An option is named as it was typed.
+        {{"-seed", "sieben"}, "Zirpax: -seed: 'sieben' is not a whole number"},
+        {{"--seed=1", "-seed", "2"}, "Zirpax: -seed: given more than once"},
+        {{"--sed", "7"}, "Zirpax: Unknown option '--sed'."},
+        {{"-platfrom", "offscreen"}, "Zirpax: Unknown option '-platfrom'."},
+        {{"--sed=7", "-x"}, "Zirpax: Unknown options: '--sed', '-x'."},
+        {{"--seed", "--x", "-x"}, "Zirpax: Unknown option '-x'."},
+        {{"-platform"}, "Zirpax: Missing value after '-platform'."},
+        {{"--reverse=1"}, "Zirpax: Unexpected value after '--reverse'."},
+        // A line break typed into an argument does not break the one line.
+        {{"--a\nb"}, "Zirpax: Unknown option '--a\\nb'."},
+        {{"--seed", "1\n2"}, "Zirpax: --seed: '1\\n2' is not a whole number"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
@@ -236,26 +243,31 @@ TEST(SeedOption, HelpAndVersionOpenNoWindow)
     EXPECT_TRUE(version.Err.isEmpty()) << version.Err.toStdString();
 }
 
+// Help or version into a full device: one line says so, and the code is not 0.
+TEST(SeedOption, HelpOrVersionThatCannotBeWrittenIsOneLineAndCodeOne)
+{
+    for (const char* option : {"--help", "--version"}) {
+        QProcess program;
+        program.setProcessEnvironment(OffscreenEnvironment());
+        program.setStandardOutputFile(QStringLiteral("/dev/full"));
+        program.start(QStringLiteral(ZIRPAX_PROGRAM), {QString::fromUtf8(option)});
+        ASSERT_TRUE(program.waitForFinished(10000)) << option;
+        EXPECT_EQ(program.exitCode(), ExitNotWritten) << option;
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+                  QStringLiteral("Zirpax: cannot write to standard output: No space left on "
+                                 "device\n"))
+            << option;
+    }
+}
+
 // The seed in use is said at start, before the window opens.
 TEST(SeedOption, TheSeedInUseIsPrintedAtStart)
 {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZIRPAX_PROGRAM),
-                  {QStringLiteral("--seed"), QStringLiteral("18446744073709551615")});
-    ASSERT_TRUE(program.waitForStarted());
-    program.setReadChannel(QProcess::StandardError);
-    while (!program.canReadLine() && program.state() == QProcess::Running)
-        program.waitForReadyRead(10000);
-    const QString line = QString::fromLocal8Bit(program.readLine());
-    const bool stillRunning = program.state() == QProcess::Running;
-    program.kill();
-    program.waitForFinished();
-    EXPECT_EQ(line, QStringLiteral("Zirpax: seed 18446744073709551615 (repeat with --seed "
-                                   "18446744073709551615)\n"));
-    EXPECT_TRUE(stillRunning) << "the window did not stay open";
+    const TStartedProgram program = StartProgram(
+        {QStringLiteral("--seed"), QStringLiteral("18446744073709551615")}, OffscreenEnvironment());
+    EXPECT_EQ(program.FirstLine, QStringLiteral("Zirpax: seed 18446744073709551615 (repeat with "
+                                                "--seed 18446744073709551615)\n"));
+    EXPECT_TRUE(program.KeptItsWindow) << "the window did not stay open";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/WindowRandom.h"
 
+#include "tests/runtime/Draws.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -12,18 +14,10 @@ using zirpax::TWindowRandom;
 
 namespace {
 
-template <class R> std::vector<std::uint32_t> Draws(R& random, int count)
-{
-    std::vector<std::uint32_t> values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(random.Random(1000000));
-    return values;
-}
-
 // The draws of the generator the window has in use.
 std::vector<std::uint32_t> Draws(TWindowRandom& random, int count)
 {
-    return random.Use([count](auto& r) { return Draws(r, count); });
+    return random.Use([count](auto& r) { return ::Draws(r, count); });
 }
 
 void Randomize(TWindowRandom& random)

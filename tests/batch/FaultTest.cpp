@@ -299,7 +299,7 @@ const TFault Faults[] = {
      .Setup = [](const std::string& f) {
          chmod(f.c_str(), 01777);
          WriteText(f + "/mine.csv", "mine\n");
-         chown((f + "/mine.csv").c_str(), Nobody(), static_cast<gid_t>(-1));
+         ASSERT_EQ(chown((f + "/mine.csv").c_str(), Nobody(), static_cast<gid_t>(-1)), 0);
          WriteText(f + "/theirs.csv", "theirs\n");
          chmod((f + "/theirs.csv").c_str(), 0666);
      }, .How = {.AsNobody = true}, .NeedsRoot = true},
@@ -310,7 +310,7 @@ const TFault Faults[] = {
     {.Name = "AReplacedFileKeepsModeAndOwner", .Args = SmallRun({"--seed", "1", "--runs", "2", "--csv", "users.csv"}), .ExitCode = 0,
      .Setup = [](const std::string& f) {
          WriteText(f + "/users.csv", "the user's\n");
-         chown((f + "/users.csv").c_str(), Nobody(), static_cast<gid_t>(-1));
+         ASSERT_EQ(chown((f + "/users.csv").c_str(), Nobody(), static_cast<gid_t>(-1)), 0);
          chmod((f + "/users.csv").c_str(), 0640);
      }, .Changed = {"users.csv"}, .Also = [](const std::string& f, const TToolRun&) {
          struct stat info{};

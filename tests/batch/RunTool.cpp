@@ -202,20 +202,6 @@ TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::stri
     return run;
 }
 
-TScratchFolder::TScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "zirpax-batch-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a scratch folder");
-    Path = pattern;
-}
-
-TScratchFolder::~TScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(Path, ignored);
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

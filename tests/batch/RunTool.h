@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ScratchFolder.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,20 +55,6 @@ TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::stri
 
 // The names in a folder, hidden ones included.
 std::vector<std::string> FolderContents(const std::string& folder);
-
-// A fresh, empty folder for one test's files; removed with everything in it.
-class TScratchFolder
-{
-public:
-    TScratchFolder();
-    ~TScratchFolder();
-    TScratchFolder(const TScratchFolder&) = delete;
-    TScratchFolder& operator=(const TScratchFolder&) = delete;
-
-    std::string File(const std::string& name) const { return Path + "/" + name; }
-
-    std::string Path;
-};
 
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

@@ -2,7 +2,11 @@
 
 #include "WindowTesting.h"
 
+#include <QBackingStore>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,48 @@ TEST(Form, PaintsItsBackgroundInItsColour)
     form.resize(50, 40);
     const QImage picture = form.grab().toImage();
     EXPECT_EQ(picture.pixel(25, 20), clBtnFace);
+}
+
+QSize AllScreens()
+{
+    QRect all;
+    for (const QScreen* screen : QGuiApplication::screens())
+        all |= screen->geometry();
+    return all.size();
+}
+
+// Its largest size is all screens together, or its designed size where that is larger.
+TEST(Form, GrowsNoLargerThanAllScreensOrItsDesignedSize)
+{
+    const QSize screens = AllScreens();
+    const QSize designs[] = {{655, 562}, screens + QSize(100, 50)};
+    for (const QSize& design : designs) {
+        TForm form;
+        form.SetBounds(QRect(QPoint(208, 96), design));
+        EXPECT_EQ(form.maximumSize(), screens.expandedTo(design)) << design.width();
+    }
+}
+
+// A size set from outside, as a window system reports it, past the largest size goes
+// back to it before it is painted, so the window's picture (its backing store) never
+// takes the size asked for; a size within it is kept.
+TEST(Form, ASizeFromOutsideStaysWithinTheLargestSize)
+{
+    const QSize screens = AllScreens();
+    const QSize asked[] = {{32000, 32000}, screens * 4, {700, 500}};
+    for (const QSize& size : asked) {
+        TForm form;
+        form.SetBounds(QRect(208, 96, 655, 562));
+        ASSERT_TRUE(ShowActive(form));
+        form.windowHandle()->resize(size);
+        const QSize expected = size.boundedTo(screens);
+        SCOPED_TRACE(testing::PrintToString(size));
+        // The comparison below says what came instead.
+        (void)QTest::qWaitFor([&] { return form.size() == expected; }, 2000);
+        EXPECT_EQ(form.size(), expected);
+        form.repaint();
+        EXPECT_EQ(form.backingStore()->size(), expected);
+    }
 }
 
 } // namespace

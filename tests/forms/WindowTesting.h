@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -64,8 +65,13 @@ zirpax::forms::TApplication& TestApplication();
 // Returns whether it became active.
 bool ShowActive(QWidget& window);
 
-// Readable failure messages for texts.
+// Readable failure messages for texts and sizes.
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QSize& size, std::ostream* os)
+{
+    *os << size.width() << "x" << size.height();
 }

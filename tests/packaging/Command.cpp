@@ -36,8 +36,8 @@ TCommandRun RunCommand(const std::vector<std::string>& argv, const std::string& 
                        const std::vector<std::string>& environment)
 {
     TScratchFolder scratch;
-    const std::string out = scratch.Path() + "/stdout";
-    const std::string err = scratch.Path() + "/stderr";
+    const std::string out = scratch.Path + "/stdout";
+    const std::string err = scratch.Path + "/stderr";
 
     std::vector<std::string> args = argv;
     std::vector<std::string> env = environment;
@@ -75,23 +75,4 @@ TCommandRun RunCommand(const std::vector<std::string>& argv, const std::string& 
     run.Out = ReadTextFile(out);
     run.Err = ReadTextFile(err);
     return run;
-}
-
-TScratchFolder::TScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "zirpax-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a scratch folder");
-    Path_ = pattern;
-}
-
-TScratchFolder::~TScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(Path_, ignored);
-}
-
-void TScratchFolder::Touch(const std::string& name) const
-{
-    std::ofstream(Path_ + "/" + name).flush();
 }

@@ -78,8 +78,8 @@ TEST_P(CompletionTest, OffersWhatTheWordCanBe)
     for (const char* name :
          {"a.csv", "b.csv.gz", "c.txt", "d.svg", "e.png", "f.gif", "g.csv.bz2", "h.dat"})
         folder.Touch(name);
-    RunCommand({"mkdir", folder.Path() + "/sub"});
-    EXPECT_EQ(Complete(GetParam().Words, folder.Path()), GetParam().Offered);
+    RunCommand({"mkdir", folder.Path + "/sub"});
+    EXPECT_EQ(Complete(GetParam().Words, folder.Path), GetParam().Offered);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,23 +1,13 @@
 #include "runtime/RunRandom.h"
 
+#include "tests/runtime/Draws.h"
+
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 using zirpax::TRunRandom;
-
-namespace {
-
-template <class R> std::vector<std::uint32_t> Draws(R& random, int count)
-{
-    std::vector<std::uint32_t> values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(random.Random(1000000));
-    return values;
-}
-
-} // namespace
 
 // A seed repeats its runs in every later version, and in both programs: these are the
 // numbers zirpax-batch has always drawn for seed 42, run 7, re-seeds 0..2.

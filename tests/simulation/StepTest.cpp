@@ -2,6 +2,7 @@
 // UpdateStates is the plain statement of the rules. Here the two play the same runs
 // side by side and must agree on every person, every cell, the flag, the counter and
 // the draws taken.
+#include "OrdinaryCounts.h"
 #include "SameState.h"
 #include "ScriptedRandom.h"
 #include "simulation/Simulation.h"
@@ -32,24 +33,6 @@ void ExpectSame(const TSimulation& fast, const TSimulation& reference, const std
 {
     SCOPED_TRACE(where);
     ExpectSameState(fast, reference);
-}
-
-// The counts a step hands out are its ordinary persons' states, counted one by one.
-void ExpectCounts(const TOrdinaryCounts& counts, const TSimulation& s)
-{
-    TOrdinaryCounts expected;
-    for (int k = 1; k <= OrdinaryCount(s.PersonCount); ++k) {
-        const char state = s.Persons[k].State;
-        ++(state == StateCarrier   ? expected.Carriers
-           : state == StateDenier  ? expected.Deniers
-           : state == StatePassive ? expected.Passive
-                                   : expected.Untouched);
-    }
-    ASSERT_TRUE(counts.Carriers == expected.Carriers && counts.Deniers == expected.Deniers &&
-                counts.Passive == expected.Passive && counts.Untouched == expected.Untouched)
-        << "carriers " << counts.Carriers << "/" << expected.Carriers << ", deniers "
-        << counts.Deniers << "/" << expected.Deniers << ", passive " << counts.Passive << "/"
-        << expected.Passive << ", untouched " << counts.Untouched << "/" << expected.Untouched;
 }
 
 // A run whose field and unused table entries hold leftovers, as after an earlier run:
@@ -98,7 +81,7 @@ void StepBoth(TSimulation& fast, R& fastRandom, TSimulation& reference, R& refer
     TOrdinaryCounts counts;
     Step(fast, fastRandom, &counts);
     ReferenceStep(reference, referenceRandom);
-    ASSERT_NO_FATAL_FAILURE(ExpectCounts(counts, reference));
+    ASSERT_EQ(counts, CountOrdinary(reference)) << where;
     ASSERT_NO_FATAL_FAILURE(ExpectSame(fast, reference, where));
 }
 
@@ -161,12 +144,16 @@ TEST(Step, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
 // draw that needs a second try.
 TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
 {
-    if (!fused::CanWalkGroupsOf(8) && !fused::CanWalkGroupsOf(16))
-        GTEST_SKIP() << "this processor walks one person at a time only";
+    const fused::TWalkVersion& plain = fused::WalkVersions.back();
+    ASSERT_EQ(plain.Lanes, 1u) << "the last version is the plain walk";
     FixedSeedRandom source(21);
-    for (std::size_t lanes : {std::size_t{8}, std::size_t{16}}) {
-        if (!fused::CanWalkGroupsOf(lanes))
+    int tried = 0;
+    for (const fused::TWalkVersion& version :
+         fused::WalkVersions.first(fused::WalkVersions.size() - 1)) {
+        if (!version.Runs())
             continue;
+        ++tried;
+        const std::size_t lanes = version.Lanes;
         for (std::size_t zeroAt :
              {std::size_t{1000}, std::size_t{0}, std::size_t{7}, std::size_t{37}}) {
             std::vector<std::uint32_t> numbers;
@@ -180,25 +167,25 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                                  std::to_string(zeroAt) + ", first " + std::to_string(first) +
                                  ", " + std::to_string(shown) + " shown");
                     auto grouped = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
-                    auto plain = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
+                    auto reference = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
                     fused::TScratch groupedScratch{}, plainScratch{};
                     const auto span = std::span<const std::uint32_t>(numbers).first(shown);
-                    const std::size_t walkedGrouped = fused::WalkGroupsOf(
-                        lanes, grouped->Persons.First(DefaultPersons), first, span, groupedScratch);
-                    const std::size_t walkedPlain = fused::WalkPlain(
-                        plain->Persons.First(DefaultPersons), first, span, plainScratch);
+                    const std::size_t walkedGrouped = version.Walk(
+                        grouped->Persons.First(DefaultPersons), first, span, groupedScratch);
+                    const std::size_t walkedPlain = plain.Walk(
+                        reference->Persons.First(DefaultPersons), first, span, plainScratch);
 
                     // Whole groups only, as many as the numbers and persons allow; the
                     // plain walk goes on from there.
                     const std::size_t expected = std::min({DefaultPersons - first, shown, zeroAt});
                     ASSERT_EQ(walkedPlain, expected);
                     ASSERT_EQ(walkedGrouped, expected / lanes * lanes);
-                    const std::size_t rest = fused::WalkPlain(
-                        grouped->Persons.First(DefaultPersons), first + walkedGrouped,
-                        span.subspan(walkedGrouped), groupedScratch);
+                    const std::size_t rest =
+                        plain.Walk(grouped->Persons.First(DefaultPersons), first + walkedGrouped,
+                                   span.subspan(walkedGrouped), groupedScratch);
                     ASSERT_EQ(walkedGrouped + rest, walkedPlain);
 
-                    ExpectSame(*grouped, *plain, "persons");
+                    ExpectSame(*grouped, *reference, "persons");
                     EXPECT_EQ(groupedScratch.Tallies, plainScratch.Tallies);
                     for (std::size_t k = first; k < first + walkedPlain; ++k)
                         ASSERT_EQ(groupedScratch.CellOf[k], plainScratch.CellOf[k])
@@ -207,6 +194,26 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
             }
         }
     }
+    if (tried == 0)
+        GTEST_SKIP() << "this processor walks one person at a time only";
+}
+
+// The step walks with the widest version this processor runs. Twelve numbers tell the
+// versions apart: groups of 16 walk none of them, groups of 8 walk 8, the plain walk 12.
+TEST(Step, WalksWithTheWidestVersionThisProcessorRuns)
+{
+    const auto widest = std::ranges::find_if(fused::WalkVersions,
+                                             [](const fused::TWalkVersion& v) { return v.Runs(); });
+    ASSERT_NE(widest, fused::WalkVersions.end());
+    FixedSeedRandom source(8);
+    std::vector<std::uint32_t> numbers;
+    for (int i = 0; i < 12; ++i)
+        numbers.push_back(source.Next());
+    auto s = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
+    fused::TScratch scratch{};
+    EXPECT_EQ(fused::WalkFromBlock(s->Persons.First(DefaultPersons), 0, numbers, scratch),
+              numbers.size() / widest->Lanes * widest->Lanes)
+        << "widest version: " << widest->Lanes << " lanes";
 }
 
 TEST(Step, DrawsLikeTheWalk)

@@ -1,0 +1,266 @@
+#include "StepWalk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <utility>
+
+namespace zirpax::fused {
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZIRPAX_WALK_GROUPS 1 // GCC's vector extensions, and a choice by processor
+#endif
+
+namespace {
+
+#ifdef ZIRPAX_WALK_GROUPS
+
+// Each rule of the walk as one word: its number of choices in bits 20..22, and for each
+// choice r the move in bits 4r..4r+3, as (dX + 1) + 4 (dY + 1). Picking a lane's rule is
+// then one shuffle over registers, and its move one shift, for all lanes at once.
+constexpr int ChoicesShift = 20;
+constexpr std::size_t RuleRegisterLanes = 8; // the narrowest vector used
+constexpr auto RuleWords = [] {
+    std::array<std::uint32_t, 2 * RuleRegisterLanes> words{};
+    static_assert(walk::MoveRules.size() <= words.size());
+    for (std::size_t rule = 0; rule < walk::MoveRules.size(); ++rule) {
+        const walk::TMoveRule& m = walk::MoveRules[rule];
+        std::uint32_t w = m.Choices << ChoicesShift;
+        for (std::size_t r = 0; r < m.Choices; ++r)
+            w |= static_cast<std::uint32_t>((m.DX[r] + 1) + 4 * (m.DY[r] + 1)) << (4 * r);
+        words[rule] = w;
+    }
+    return words;
+}();
+
+// L lanes of 32-bit numbers, as GCC's vector extensions give them: the same code becomes
+// AVX2 or AVX-512 instructions in the versions below.
+// (A typedef in a class template: GCC drops the vector attribute from alias templates.)
+template <std::size_t L> struct TLanes
+{
+    typedef std::uint32_t TVec __attribute__((vector_size(4 * L)));
+    typedef std::int32_t TMask __attribute__((vector_size(4 * L)));
+    typedef std::int8_t TBytes __attribute__((vector_size(L)));
+    typedef std::uint16_t TCells __attribute__((vector_size(2 * L)));
+};
+template <std::size_t L> using TVec = typename TLanes<L>::TVec;
+template <std::size_t L> using TMask = typename TLanes<L>::TMask;
+template <std::size_t L> using TBytes = typename TLanes<L>::TBytes;
+template <std::size_t L> using TCells = typename TLanes<L>::TCells;
+
+template <std::size_t L, class F, std::size_t... I>
+constexpr TVec<L> MakeVec(F f, std::index_sequence<I...>)
+{
+    return TVec<L>{static_cast<std::uint32_t>(f(I))...};
+}
+template <std::size_t L, class F> constexpr TVec<L> MakeVec(F f)
+{
+    return MakeVec<L>(f, std::make_index_sequence<L>{});
+}
+
+// Word w of the three registers holding L persons is part w % 3 (X, Y, state) of person
+// w / 3. Taking part c apart: from the first two registers, then the third.
+template <std::size_t L> constexpr TVec<L> PartFromFirstTwo(std::size_t c)
+{
+    return MakeVec<L>([=](std::size_t j) { return 3 * j + c < 2 * L ? 3 * j + c : 0; });
+}
+template <std::size_t L> constexpr TVec<L> PartFromThird(std::size_t c)
+{
+    return MakeVec<L>([=](std::size_t j) { return 3 * j + c < 2 * L ? j : 3 * j + c - L; });
+}
+// Putting X and Y back into register q: first X and Y in place, then the states kept.
+template <std::size_t L> constexpr TVec<L> XYInto(std::size_t q)
+{
+    return MakeVec<L>([=](std::size_t i) {
+        const std::size_t w = q * L + i;
+        return w % 3 == 0 ? w / 3 : (w % 3 == 1 ? L + w / 3 : 0);
+    });
+}
+template <std::size_t L> constexpr TVec<L> KeepStates(std::size_t q)
+{
+    return MakeVec<L>([=](std::size_t i) { return (q * L + i) % 3 == 2 ? L + i : i; });
+}
+
+// Whether a comparison holds in any lane. With AVX-512 (groups of 16) the lanes narrow
+// to bytes in one instruction; other processors have none for that, so there the lanes
+// are OR-ed together as whole words.
+template <std::size_t L> [[gnu::always_inline]] inline bool AnyLane(TMask<L> m)
+{
+    std::uint64_t any = 0;
+    if constexpr (L == 16) {
+        const auto bytes = __builtin_convertvector(m, TBytes<L>);
+        std::uint64_t words[L / 8];
+        std::memcpy(words, &bytes, sizeof words);
+        for (std::uint64_t w : words)
+            any |= w;
+    } else {
+        std::uint64_t words[L / 2];
+        std::memcpy(words, &m, sizeof words);
+        for (std::uint64_t w : words)
+            any |= w;
+    }
+    return any != 0;
+}
+
+// L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
+// instructions per person on loads, index arithmetic and table lookups; here most of them
+// serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
+// three registers, taken apart and put together again by shuffles.
+template <std::size_t L>
+[[gnu::always_inline]] inline std::size_t WalkGroups(std::span<TPerson> persons, std::size_t first,
+                                                     std::span<const std::uint32_t> numbers,
+                                                     TScratch& scratch)
+{
+    using V = TVec<L>;
+    static_assert(sizeof(TPerson) == 3 * sizeof(std::uint32_t));
+    static_assert(L % RuleRegisterLanes == 0);
+    // The shuffles, worked out while compiling.
+    constexpr V XFirst = PartFromFirstTwo<L>(0), XThird = PartFromThird<L>(0);
+    constexpr V YFirst = PartFromFirstTwo<L>(1), YThird = PartFromThird<L>(1);
+    constexpr V SFirst = PartFromFirstTwo<L>(2), SThird = PartFromThird<L>(2);
+    constexpr V XYInto0 = XYInto<L>(0), XYInto1 = XYInto<L>(1), XYInto2 = XYInto<L>(2);
+    constexpr V Keep0 = KeepStates<L>(0), Keep1 = KeepStates<L>(1), Keep2 = KeepStates<L>(2);
+    // The rules in one register, or two if one is too narrow.
+    V rulesLow{}, rulesHigh{};
+    constexpr std::size_t inLow = std::min(sizeof rulesLow, sizeof RuleWords);
+    std::memcpy(&rulesLow, RuleWords.data(), inLow);
+    std::memcpy(&rulesHigh, reinterpret_cast<const char*>(RuleWords.data()) + inLow,
+                sizeof RuleWords - inLow);
+
+    const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
+    std::size_t g = 0;
+    for (; g < groups; ++g) {
+        const std::size_t k0 = first + g * L;
+        char* group = reinterpret_cast<char*>(static_cast<void*>(persons.data() + k0));
+        V number, v0, v1, v2;
+        std::memcpy(&number, numbers.data() + g * L, sizeof number);
+        std::memcpy(&v0, group, sizeof v0);
+        std::memcpy(&v1, group + sizeof v0, sizeof v1);
+        std::memcpy(&v2, group + 2 * sizeof v0, sizeof v2);
+        V x = __builtin_shuffle(__builtin_shuffle(v0, v1, XFirst), v2, XThird);
+        V y = __builtin_shuffle(__builtin_shuffle(v0, v1, YFirst), v2, YThird);
+        const V state = __builtin_shuffle(__builtin_shuffle(v0, v1, SFirst), v2, SThird) & 0xFF;
+
+        // The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1
+        // inside and 2 on the high edge (a comparison gives -1 where it holds).
+        const V borderX = -(V)(x != 0) - (V)(x == FieldSize - 1);
+        const V borderY = -(V)(y != 0) - (V)(y == FieldSize - 1);
+        const V rule = __builtin_shuffle(rulesLow, rulesHigh, 3 * borderX + borderY);
+        const V choices = rule >> ChoicesShift;
+
+        // Lemire's draw for small bounds in 32-bit lanes: the high half of number * choices
+        // from the product split at bit 3 (exact, as choices < 8). A low half below the
+        // bound may need a second try: leave the group to the plain walk.
+        const TMask<L> second = number * choices < choices;
+        if (AnyLane<L>(second)) [[unlikely]]
+            break;
+        const V r = ((number >> 3) * choices + (((number & 7) * choices) >> 3)) >> 29;
+
+        const V move = (rule >> (4 * r)) & 15;
+        x += (move & 3) - 1;
+        y += (move >> 2) - 1;
+
+        // The tallies one lane at a time, as persons of a group may share a cell.
+        const V cell = x * FieldSize + y;
+        const V weight = (V)(state == StateDenier) - (V)(state == StateCarrier);
+        for (std::size_t k = 0; k < L; ++k)
+            scratch.Tallies[cell[k]] =
+                static_cast<std::int16_t>(scratch.Tallies[cell[k]] + weight[k]);
+        const auto cells = __builtin_convertvector(cell, TCells<L>);
+        std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
+
+        // Back into place, the state words as they were.
+        v0 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto0), v0, Keep0);
+        v1 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto1), v1, Keep1);
+        v2 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto2), v2, Keep2);
+        std::memcpy(group, &v0, sizeof v0);
+        std::memcpy(group + sizeof v0, &v1, sizeof v1);
+        std::memcpy(group + 2 * sizeof v0, &v2, sizeof v2);
+    }
+    return g * L;
+}
+
+// The group walk as AVX2 and AVX-512 give it, each compiled for its processors.
+__attribute__((target("avx2"))) std::size_t WalkEight(std::span<TPerson> persons, std::size_t first,
+                                                      std::span<const std::uint32_t> numbers,
+                                                      TScratch& scratch)
+{
+    return WalkGroups<8>(persons, first, numbers, scratch);
+}
+__attribute__((target("arch=x86-64-v4"))) std::size_t
+WalkSixteen(std::span<TPerson> persons, std::size_t first, std::span<const std::uint32_t> numbers,
+            TScratch& scratch)
+{
+    return WalkGroups<16>(persons, first, numbers, scratch);
+}
+
+#endif // ZIRPAX_WALK_GROUPS
+
+// Lemire's draw as TPcg32 gives it, but from the numbers shown; where the low half
+// falls below the bound the draw may need a second try, which is left to the generator.
+std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
+                      std::span<const std::uint32_t> numbers, TScratch& scratch)
+{
+    const std::size_t count = std::min(persons.size() - first, numbers.size());
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        TPerson& p = persons[first + i];
+        const walk::TMoveRule& rule = walk::RuleAt(p.X, p.Y);
+        const std::uint64_t m = std::uint64_t{numbers[i]} * rule.Choices;
+        if (static_cast<std::uint32_t>(m) < rule.Choices)
+            break;
+        const auto r = static_cast<std::size_t>(m >> 32);
+        const std::int32_t weight = tally::WeightOf(p.State);
+        p.X += rule.DX[r];
+        p.Y += rule.DY[r];
+        const std::size_t cell = CellIndex(p);
+        scratch.Tallies[cell] = static_cast<std::int16_t>(scratch.Tallies[cell] + weight);
+        scratch.CellOf[first + i] = static_cast<std::uint16_t>(cell);
+    }
+    return i;
+}
+
+// The versions, widest first, each asking the processor at run time, so the package
+// runs on any x86-64. Without AVX2 the vectors would be worked half or one lane at a
+// time, several times slower than the plain walk, so there the plain walk goes.
+constexpr TWalkVersion Versions[] = {
+#ifdef ZIRPAX_WALK_GROUPS
+    {16, [] { return __builtin_cpu_supports("x86-64-v4") != 0; }, WalkSixteen},
+    {8, [] { return __builtin_cpu_supports("avx2") != 0; }, WalkEight},
+#endif
+    {1, [] { return true; }, WalkPlain},
+};
+
+} // namespace
+
+constinit const std::span<const TWalkVersion> WalkVersions = Versions;
+
+namespace {
+
+std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
+                          std::span<const std::uint32_t> numbers, TScratch& scratch);
+
+// The version the step walks with. At first a stand-in that looks it up, puts it here
+// and walks with it; from then on a call goes straight to it, with no check and no
+// registers saved for one. Atomic, as the batch tool's threads may make their first
+// calls at once (all put the same version here).
+constinit std::atomic<TBlockWalk*> Picked{LookUpAndWalk};
+
+std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
+                          std::span<const std::uint32_t> numbers, TScratch& scratch)
+{
+    TBlockWalk* const walk =
+        std::ranges::find_if(WalkVersions, [](const TWalkVersion& v) { return v.Runs(); })->Walk;
+    Picked.store(walk, std::memory_order_relaxed);
+    return walk(persons, first, numbers, scratch);
+}
+
+} // namespace
+
+std::size_t WalkFromBlock(std::span<TPerson> persons, std::size_t first,
+                          std::span<const std::uint32_t> numbers, TScratch& scratch)
+{
+    return Picked.load(std::memory_order_relaxed)(persons, first, numbers, scratch);
+}
+
+} // namespace zirpax::fused

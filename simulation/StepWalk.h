@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Model.h"
+#include "MovePersons.h"
+#include "RandomSource.h"
+#include "StepScratch.h"
+#include "UpdateStates.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zirpax::fused {
+
+// The walk and tally of persons[first], persons[first + 1] ... with their draws taken
+// from `numbers` in order, as long as both last and no draw needs Lemire's second try;
+// notes their cells and gives the number of persons walked.
+using TBlockWalk = std::size_t(std::span<TPerson> persons, std::size_t first,
+                               std::span<const std::uint32_t> numbers, TScratch& scratch);
+
+// One way of walking from a block: how many persons it walks at once (whole groups
+// only), whether this processor has the instructions it needs, and the walk.
+struct TWalkVersion
+{
+    std::size_t Lanes;
+    bool (*Runs)();
+    TBlockWalk* Walk;
+};
+
+// Every version this build has, widest first: 16 persons at a time with AVX-512 and 8
+// with AVX2 (built with GCC for x86-64), and last the plain walk, one person at a time,
+// which runs anywhere. The step walks with the first that runs here; a test holds every
+// one to the plain walk.
+extern const std::span<const TWalkVersion> WalkVersions;
+
+// The walk from a block with the first of the versions this processor runs.
+std::size_t WalkFromBlock(std::span<TPerson> persons, std::size_t first,
+                          std::span<const std::uint32_t> numbers, TScratch& scratch);
+
+// The walk and tally of persons[k] the plain way, drawing from the generator.
+template <RandomSource R>
+void WalkOne(std::span<TPerson> persons, std::size_t k, R& random, TScratch& scratch)
+{
+    TPerson& p = persons[k];
+    const std::int32_t weight = tally::WeightOf(p.State);
+    walk::Move(p, random);
+    const std::size_t cell = CellIndex(p);
+    scratch.Tallies[cell] = static_cast<std::int16_t>(scratch.Tallies[cell] + weight);
+    scratch.CellOf[k] = static_cast<std::uint16_t>(cell);
+}
+
+// The walk and tally of every person of the run, the draws taken in exactly the order
+// of MovePersons. In groups from the generator's block where it has one; a person the
+// plain way where no whole group is left, the block ends within one, or a draw needs a
+// second try.
+template <RandomSource R>
+void WalkAndTally(std::span<TPerson> persons, R& random, TScratch& scratch)
+{
+    std::size_t next = 0;
+    if constexpr (BlockRandomSource<R>) {
+        while (next < persons.size()) {
+            const std::size_t walked = WalkFromBlock(persons, next, random.Ahead(), scratch);
+            random.Take(walked);
+            next += walked;
+            if (walked == 0)
+                WalkOne(persons, next++, random, scratch);
+        }
+    }
+    for (; next < persons.size(); ++next)
+        WalkOne(persons, next, random, scratch);
+}
+
+} // namespace zirpax::fused

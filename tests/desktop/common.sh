@@ -1,0 +1,56 @@
+# Sourced by the desktop checks: starting the window manager and Zirpax on the virtual
+# X server, and waiting for Zirpax to end.
+
+# Skips the check (exit code 77) unless every tool a desktop check uses is installed.
+desktop_tools_or_skip() {
+  local tool
+  for tool in xvfb-run openbox xdotool xwininfo xprop; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+
+# Starts openbox and waits until it manages the screen: a window mapped before the
+# window manager runs is not managed by it. Sets wm_pid.
+start_openbox() {
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "openbox did not start" >&2
+  return 1
+}
+
+# Starts Zirpax ($1) with its standard error into $2 and waits for its window. Sets
+# zirpax_pid and zirpax_wid.
+start_zirpax() {
+  "$1" 2>"$2" >/dev/null &
+  zirpax_pid=$!
+  zirpax_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Das Zirpax$' | head -n 1)
+  [ -n "$zirpax_wid" ] || { echo "no window appeared" >&2; return 1; }
+  sleep 1
+}
+
+# Waits up to $2 seconds for process $1, a child of this shell, to end. Sets end_code
+# to its exit code, or to "running".
+wait_end() {
+  local pid=$1 seconds=$2
+  end_code=running
+  for _ in $(seq $((seconds * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      end_code=0
+      wait "$pid" || end_code=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+}
+
+# The client area's size of window $1, as WIDTHxHEIGHT.
+window_size() {
+  xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
