@@ -40,7 +40,16 @@ const std::vector<TScenario> Scenarios{
       "--csv", "t.csv", "--plot", "p.svg"},
      {"s.csv", "t.csv", "p.svg"},
      ".s.csv.zirpax-kept-runs"},
+    {"stopped runs, thinned table",
+     {"--seed", "7", "--runs", "800", "--steps", "600", "--persons", "800:1600:400", "--stop-when",
+      "carriers>=60%", "--every", "10", "--summary", "s.csv", "--csv", "t.csv.gz", "--plot",
+      "p.svg"},
+     {"s.csv", "t.csv.gz", "p.svg"},
+     ".s.csv.zirpax-kept-runs"},
 };
+
+const std::array<const char*, 3> TestNames{"SweepGzipTable", "OneConfigurationBands",
+                                           "StoppedRunsThinnedTable"};
 
 class Resume : public testing::TestWithParam<TScenario>
 {
@@ -139,7 +148,7 @@ TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
 
 INSTANTIATE_TEST_SUITE_P(Kills, Resume, testing::ValuesIn(Scenarios),
                          [](const testing::TestParamInfo<TScenario>& param) {
-                             return param.index == 0 ? "SweepGzipTable" : "OneConfigurationBands";
+                             return std::string(TestNames[param.index]);
                          });
 
 // After an interruption, --resume refuses another command, outputs that stream and kept
