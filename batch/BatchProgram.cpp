@@ -1,6 +1,7 @@
 #include "BatchProgram.h"
 
 #include "Interrupts.h"
+#include "KeptRuns.h"
 #include "Options.h"
 #include "Outputs.h"
 #include "Progress.h"
@@ -80,7 +81,7 @@ struct TProgress
 
 // Ends a command on the first of SIGINT, SIGTERM, SIGHUP and SIGPIPE: what it was
 // doing, that no file was written, and which streamed output was cut short.
-int Interrupted(const TProgress& progress, const TOutputs* outputs)
+int Interrupted(const TProgress& progress, const TOutputs* outputs, const std::string& hint = {})
 {
     const int signal = InterruptSignal();
     const char* what = signal == SIGTERM   ? "terminated"
@@ -98,37 +99,100 @@ int Interrupted(const TProgress& progress, const TOutputs* outputs)
         message += (i == 0 ? "; " : i + 1 == cut.size() ? " and " : ", ") + cut[i];
     if (!cut.empty())
         message += cut.size() == 1 ? " is incomplete" : " are incomplete";
-    Complain(message);
+    Complain(message + hint);
     return 128 + signal;
 }
 
 // Gives up on a command: every output it created is removed, and the fault said; a
 // fault that an interrupt caused (a call cut short) is told as the interrupt.
 int GiveUp(TOutputs* outputs, const std::exception& fault, int exitCode,
-           const TProgress& progress = {})
+           const TProgress& progress = {}, const std::string& hint = {})
 {
     if (outputs)
         outputs->Files().DiscardAll();
     if (InterruptAsked())
-        return Interrupted(progress, outputs);
+        return Interrupted(progress, outputs, hint);
     Complain(fault.what());
     return exitCode;
 }
 
 // The end of a command: every output completed and renamed into place, or after an
 // interrupt all of them discarded. The renames run with the interrupts held back.
-int Conclude(TOutputs& outputs, const TProgress& progress)
+int Conclude(TOutputs& outputs, const TProgress& progress, const std::string& hint = {})
 {
     if (!InterruptAsked())
         outputs.End();
     const TInterruptsHeld held;
     if (InterruptAsked()) {
         outputs.Files().DiscardAll();
-        return Interrupted(progress, &outputs);
+        return Interrupted(progress, &outputs, hint);
     }
     outputs.Files().Commit();
     return ExitOk;
 }
+
+// The command as --resume must find it again: the experiment (its seed only when given),
+// the outputs and the movie; not the threads, which change no byte.
+std::string CommandIdentity(const TBatchOptions& o, experiment::TExperiment e)
+{
+    if (!o.SeedGiven)
+        e.Seed = 0;
+    std::string identity = experiment::WriteExperimentLine(e, o.Shard);
+    if (!o.SeedGiven)
+        identity += " (a seed from the clock)";
+    for (const std::string& option : o.OutputsTyped)
+        identity += " " + option + " " +
+                    experiment::Escaped(option == "--csv"       ? o.CsvPath
+                                        : option == "--summary" ? o.SummaryPath
+                                                                : o.PlotPath);
+    if (!o.MoviePath.empty())
+        identity += " --movie " + experiment::Escaped(o.MoviePath) + " --movie-run " +
+                    std::to_string(o.Movie.Run) + " --movie-every " +
+                    std::to_string(o.Movie.Every) + " --movie-delay " +
+                    std::to_string(o.Movie.DelayMs);
+    return identity;
+}
+
+// The output next to which the finished runs are kept: the first one typed.
+std::string FirstOutput(const TBatchOptions& o)
+{
+    if (o.OutputsTyped.empty())
+        return o.MoviePath;
+    const std::string& option = o.OutputsTyped.front();
+    return option == "--csv" ? o.CsvPath : option == "--summary" ? o.SummaryPath : o.PlotPath;
+}
+
+// Hands every finished run to the outputs and keeps it for --resume.
+class TKeepingConsumer final : public experiment::TRunConsumer
+{
+public:
+    TKeepingConsumer(TOutputs& outputs, TKeptRuns* kept, const experiment::TExperiment& e)
+        : Outputs(outputs), Kept(kept), Experiment(e)
+    {
+    }
+
+    void Consume(const experiment::TRunResult& result) override
+    {
+        Outputs.Consume(result);
+        if (!Kept)
+            return;
+        const experiment::TConfiguration c = Experiment.Configuration(result.Configuration);
+        // Rows the workers did not format are the band plot's: every step.
+        Rows.clear();
+        if (result.Rows.empty() && Outputs.WantsRuns())
+            tables::AppendRows(Rows, Experiment.Seed, c, result.Run, result.Steps);
+        std::optional<experiment::TRunOutcome> outcome;
+        if (Outputs.WantsOutcomes())
+            outcome = experiment::OutcomeOf(result.Steps, c.StopWhen);
+        Kept->Add(result, result.Rows.empty() ? Rows : result.Rows, outcome);
+    }
+
+private:
+    TOutputs& Outputs;
+    TKeptRuns* Kept;
+    const experiment::TExperiment& Experiment;
+    std::string Rows;
+};
 
 // Plays the movie's run again, with the draws it had in the experiment, as the window
 // would have shown it; the workers had every core meanwhile. Gives up between two steps
@@ -227,9 +291,29 @@ int PlayMain(int argc, const char* const* argv)
         e.Seed = SeedFromClock();
 
     std::optional<TOutputs> outputs;
+    std::optional<TKeptRuns> kept;
+    std::string resumeHint;
     try {
         outputs.emplace(options, e, options.Shard);
-    } catch (const EOutputError& error) {
+        if (!options.DryRun && outputs->Files().AnyStreams()) {
+            if (options.Resume)
+                throw EResumeError("--resume: outputs on standard output, a pipe or a device "
+                                   "cannot be resumed: their bytes are gone; write them to "
+                                   "files");
+            resumeHint = "; outputs on standard output, a pipe or a device cannot be resumed";
+        } else if (!options.DryRun) {
+            kept.emplace(KeptRunsPath(FirstOutput(options)), CommandIdentity(options, e),
+                         outputs->WantsTable() || outputs->WantsRuns(), outputs->WantsOutcomes());
+            // An interrupted run of this command picked its seed: that one goes on.
+            if (const std::optional<std::uint64_t> seed =
+                    options.Resume ? kept->KeptSeed() : std::nullopt;
+                seed && !options.SeedGiven) {
+                e.Seed = *seed;
+                outputs.emplace(options, e, options.Shard);
+            }
+            resumeHint = "; the same command with --resume goes on from there";
+        }
+    } catch (const std::runtime_error& error) {
         return GiveUp(nullptr, error, ExitBadOptions);
     }
     if (options.DryRun) {
@@ -256,7 +340,7 @@ int PlayMain(int argc, const char* const* argv)
         plan.FormatRows = [](std::string& rows, const experiment::TExperiment& x,
                              const experiment::TConfiguration& c,
                              const experiment::TRunResult& result) {
-            tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps);
+            tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps, x.Measure);
         };
     plan.Stop = &InterruptFlag();
     TProgress done{0, plan.End - plan.Begin, true};
@@ -268,6 +352,11 @@ int PlayMain(int argc, const char* const* argv)
     } catch (const EOutputError& error) {
         return GiveUp(&*outputs, error, ExitBadOptions, {0, done.Total, false});
     }
+    // Kept runs go to the outputs and the fresh kept file first; they are not played.
+    const auto forget = [&kept](bool keep) {
+        if (kept)
+            keep ? kept->Close() : kept->Remove();
+    };
     // Only once the options have all passed, so that a fault stays the one line.
     if (!options.SeedGiven)
         Complain("seed " + std::to_string(e.Seed) + " (repeat with --seed " +
@@ -275,10 +364,18 @@ int PlayMain(int argc, const char* const* argv)
 
     try {
         outputs->Begin();
-        done.Done = RunExperiment(plan, *outputs, [&](std::uint64_t runs) {
-            done.Done = runs;
-            progress.Update(runs);
-        });
+        std::uint64_t replayed = 0;
+        if (kept)
+            replayed = kept->Start(
+                e.Seed, options.Resume, plan.Begin, plan.End,
+                [&](const experiment::TRunResult& result) { outputs->Consume(result); }, e);
+        plan.Begin += replayed;
+        done.Done = replayed;
+        TKeepingConsumer consumer(*outputs, kept ? &*kept : nullptr, e);
+        done.Done = replayed + RunExperiment(plan, consumer, [&](std::uint64_t runs) {
+                        done.Done = replayed + runs;
+                        progress.Update(done.Done);
+                    });
         // The last state stays on its own line, unless output follows on the same terminal.
         if (InterruptAsked() || outputs->Files().AnyOnTerminal())
             progress.Clear();
@@ -286,10 +383,14 @@ int PlayMain(int argc, const char* const* argv)
             progress.Finish(done.Done);
         if (!InterruptAsked() && outputs->Movie())
             RecordMovie(e, options.Movie, *outputs->Movie());
-        return Conclude(*outputs, done);
+        const int exitCode = Conclude(*outputs, done, resumeHint);
+        // Removed only once the outputs are in place.
+        forget(exitCode != ExitOk);
+        return exitCode;
     } catch (const std::exception& error) {
         progress.Clear();
-        return GiveUp(&*outputs, error, ExitFailed, done);
+        forget(InterruptAsked());
+        return GiveUp(&*outputs, error, ExitFailed, done, resumeHint);
     }
 }
 
@@ -306,6 +407,15 @@ int MergeMain(int argc, const char* const* argv)
     try {
         tables = tables::PlanMerge(options.Tables);
         const experiment::TExperiment& e = tables.Tables.front().Experiment;
+        const char* outcomes = !options.SummaryPath.empty() ? "--summary"
+                               : !options.PlotPath.empty()  ? "--plot"
+                                                            : nullptr;
+        if (outcomes && !tables::HaveOutcomes(tables))
+            throw tables::EMergeError(
+                std::string(outcomes) +
+                ": the tables keep only some steps (--every or --final), so the runs' outcomes "
+                "come from the shards' summaries: give each shard's --summary file with the "
+                "tables");
         if (!options.PlotPath.empty())
             if (const std::optional<std::string> why = plot::WhyNoPlot(e))
                 throw tables::EMergeError("--plot: " + *why);

@@ -182,6 +182,19 @@ void AddExperiment(TBinding& b, experiment::TExperimentText& text)
           "Seed, 0..2^64-1 (one from the clock, 0..2^53-1, printed on standard error); run r "
           "of every configuration draws from a generator seeded from (S, r)",
           Within("S", 0, std::numeric_limits<std::uint64_t>::max()), read("--seed"));
+    b.Add("--stop-when", "CONDITION",
+          "End a run after the first step at which CONDITION holds (or at --steps): " +
+              std::string(experiment::StopConditionGrammar) +
+              "; e.g. berta, untouched==0, carriers>=90%, deniers>carriers, unchanged:50. "
+              "Repeatable: any of them ends the run",
+          "CONDITION: " + std::string(experiment::StopConditionGrammar), read("--stop-when"));
+    b.Add("--every", "K",
+          "Table rows only at steps K, 2K, ... and the last step played (1). The summary's "
+          "outcomes still come from every step",
+          Within("K", 1, MaxSteps), read("--every"));
+    b.AddFlag(
+        "--final", [&text] { experiment::ReadExperimentOption(text, "--final", {}); },
+        "Table rows only at the last step each run played");
     b.Add("--shard", "I/K",
           "Play part I of K, I 0..K-1 (0/1): K near-equal contiguous parts of the "
           "experiment's (configuration, run) pairs",
@@ -232,6 +245,13 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
 
 void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
 {
+    b.AddFlag(
+        "--resume", [&o] { o.Resume = true; },
+        "Go on with this command where it was interrupted (Ctrl+C, kill, power loss): the "
+        "runs it finished are not played again and the outputs are the bytes of an "
+        "uninterrupted run. What it keeps meanwhile lies next to the first output and is "
+        "removed once the outputs are in place. Not for outputs on standard output, a pipe "
+        "or a device");
     // "all cores", not their number: the help, and the manual page made from it, must
     // not depend on the machine.
     b.Add("--threads", "T",
@@ -385,7 +405,9 @@ TCommandLine<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* a
     CLI::App app("Merges the tables of an experiment's shards, plain or gzip, given in any\n"
                  "order, into the table, summary and plot that one process playing the\n"
                  "whole experiment writes, byte for byte. Checks first that they are one\n"
-                 "experiment with every (configuration, run) once and all its steps.",
+                 "experiment with every (configuration, run) once and all its steps.\n"
+                 "Tables thinned by --every or --final no longer hold the runs' outcomes:\n"
+                 "for --summary or --plot give each shard's --summary file among them too.",
                  "zirpax-batch merge");
     app.footer(ExitCodes() + "Example: zirpax-batch merge --csv table.csv.gz --summary "
                              "summary.csv --plot plot.svg part-*.csv.gz");
@@ -394,7 +416,9 @@ TCommandLine<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* a
     TBinding binding(app);
     TMergeOptions options;
     AddOutputs(binding, options, true);
-    app.add_option("TABLE", options.Tables, "Tables written with --csv by zirpax-batch")
+    app.add_option("TABLE", options.Tables,
+                   "Tables written with --csv by zirpax-batch, and the shards' summaries "
+                   "(--summary), which tables thinned by --every or --final need")
         ->required()
         ->type_name("TABLE");
     binding.Accept("TABLE", "the tables of the shards, written with --csv");

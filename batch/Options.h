@@ -45,6 +45,7 @@ struct TBatchOptions : TOutputPaths
     std::optional<experiment::TShard> Shard; // when --shard was given
     unsigned Threads = 1;                    // already capped at the cores
     TMovieOptions Movie;                     // meaningful only with a MoviePath
+    bool Resume = false; // go on from what an interrupted run of this command kept
 };
 
 // The result of reading a command line: either options to run with, or the text that

@@ -30,7 +30,8 @@ void TOutputs::Begin()
 {
     // The line that plays the experiment again; merge reads it back from every table.
     const std::string line = std::string(tables::ExperimentPrefix) +
-                             experiment::WriteExperimentLine(Experiment, Shard) + "\n";
+                             experiment::WriteExperimentLine(Experiment, Shard) + "\n" +
+                             tables::VersionLine();
     if (Table)
         Table->Write(line + std::string(tables::TableHeader));
     if (SummaryFile)
@@ -51,12 +52,16 @@ void TOutputs::Consume(const experiment::TRunResult& result)
             Table->Write(result.Rows);
         } else {
             Rows.clear();
-            tables::AppendRows(Rows, Experiment.Seed, Configuration, result.Run, result.Steps);
+            tables::AppendRows(Rows, Experiment.Seed, Configuration, result.Run, result.Steps,
+                               Experiment.Measure);
             Table->Write(Rows);
         }
     }
     if (Statistics) {
-        const experiment::TRunOutcome outcome = experiment::OutcomeOf(result.Steps);
+        // Merge of thinned tables brings each run's outcome from the shards' summaries.
+        const experiment::TRunOutcome outcome =
+            result.Outcome ? *result.Outcome
+                           : experiment::OutcomeOf(result.Steps, Configuration.StopWhen);
         if (SummaryFile)
             SummaryFile->Write(
                 tables::SummaryRunRow(Experiment.Seed, Configuration, result.Run, outcome));

@@ -27,6 +27,10 @@ public:
              std::optional<experiment::TShard> shard);
 
     bool WantsTable() const { return Table != nullptr; }
+    // Whether the plot needs every step of every run (one configuration).
+    bool WantsRuns() const { return Plot && Plot->WantsRuns(); }
+    // Whether the summary or the plot needs each run's outcome.
+    bool WantsOutcomes() const { return SummaryFile || PlotFile; }
     // The movie's file, written by the recording rather than run by run; or none.
     TOutputFile* Movie() const { return MovieFile; }
     // Every file, to open, commit or discard together.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # One task of the job array that zirpax-slurm submits: plays shard I of K of the
-# experiment, I and K taken from the array, into part-I.csv.gz in the job's folder.
+# experiment, I and K taken from the array, into part-I.csv.gz in the job's folder,
+# and its summary into summary-I.csv: with --every or --final the table keeps only
+# some steps, and merge takes the runs' outcomes from the summaries.
 # The arguments are the experiment's options, the same for every task.
 #SBATCH --job-name=zirpax-shard
 #SBATCH --ntasks=1
@@ -16,4 +18,4 @@ if [ -n "${SLURM_CPUS_PER_TASK:-}" ]; then
 fi
 exec "$batch" "${options[@]}" \
   --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" \
-  --csv "part-$SLURM_ARRAY_TASK_ID.csv.gz"
+  --csv "part-$SLURM_ARRAY_TASK_ID.csv.gz" --summary "summary-$SLURM_ARRAY_TASK_ID.csv"

@@ -10,7 +10,7 @@ TConfiguration TExperiment::Configuration(std::uint64_t c) const
     c /= Bertas.size();
     const TCellPosition anton = Antons[c % Antons.size()];
     c /= Antons.size();
-    return {{Persons[c], anton.X, anton.Y, berta.X, berta.Y}, Steps};
+    return {{Persons[c], anton.X, anton.Y, berta.X, berta.Y}, Steps, StopWhen};
 }
 
 TAxis TExperiment::Axis() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StopCondition.h"
 #include "simulation/Defaults.h"
 #include "simulation/Model.h"
 #include "simulation/StartConfiguration.h"
@@ -19,16 +20,33 @@ inline constexpr std::uint64_t MaxRuns = std::numeric_limits<std::uint32_t>::max
 inline constexpr int DefaultSteps = 1000;
 inline constexpr std::uint64_t DefaultRuns = 100;
 
-// What one run starts from and how long it plays: the window's start values and a
-// number of steps.
+// What one run starts from and how long it plays: the window's start values, a number
+// of steps, and the conditions that end it sooner.
 struct TConfiguration
 {
     TStartValues Start{DefaultPersons, DefaultAnton.X, DefaultAnton.Y, DefaultBerta.X,
                        DefaultBerta.Y};
     int Steps = DefaultSteps;
+    std::vector<TStopCondition> StopWhen{};
 
     TCellPosition Anton() const { return {Start.AntonX, Start.AntonY}; }
     TCellPosition Berta() const { return {Start.BertaX, Start.BertaY}; }
+};
+
+// Which steps of a run the table keeps: every Every-th, or with Final none, and always
+// the last step played, so a stopped run's last row says where and why it stopped.
+struct TCadence
+{
+    int Every = 1;
+    bool Final = false;
+
+    bool Keeps(int step, int lastStep) const
+    {
+        return step == lastStep || (!Final && step % Every == 0);
+    }
+    bool KeepsAll() const { return Every == 1 && !Final; }
+
+    friend bool operator==(const TCadence&, const TCadence&) = default;
 };
 
 // Which of the three start inputs takes more than one value in an experiment.
@@ -57,6 +75,8 @@ struct TExperiment
     int Steps = DefaultSteps;
     std::uint64_t Runs = DefaultRuns;
     std::uint64_t Seed = 0;
+    std::vector<TStopCondition> StopWhen; // any of them ends a run
+    TCadence Measure;
 
     std::uint64_t Configurations() const
     {

@@ -141,8 +141,9 @@ std::uint64_t ReadSeed(std::string_view text)
 
 namespace {
 
-constexpr std::array<std::string_view, 7> Options{"--seed",  "--steps", "--runs", "--persons",
-                                                  "--anton", "--berta", "--shard"};
+constexpr std::array<std::string_view, 10> Options{"--seed",  "--steps", "--runs",  "--persons",
+                                                   "--anton", "--berta", "--shard", "--stop-when",
+                                                   "--every", "--final"};
 
 } // namespace
 
@@ -153,7 +154,12 @@ bool IsExperimentOption(std::string_view name)
 
 bool IsRepeatable(std::string_view name)
 {
-    return name == "--persons" || name == "--anton" || name == "--berta";
+    return name == "--persons" || name == "--anton" || name == "--berta" || name == "--stop-when";
+}
+
+bool IsFlag(std::string_view name)
+{
+    return name == "--final";
 }
 
 void ReadExperimentOption(TExperimentText& text, std::string_view name, std::string_view value)
@@ -180,6 +186,12 @@ void ReadExperimentOption(TExperimentText& text, std::string_view name, std::str
         cells.push_back(cell);
     } else if (name == "--shard") {
         text.Shard = ReadShard(value);
+    } else if (name == "--stop-when") {
+        e.StopWhen.push_back(ReadStopCondition(value));
+    } else if (name == "--every") {
+        e.Measure.Every = static_cast<int>(ReadWhole(value, 1, MaxSteps));
+    } else if (name == "--final") {
+        e.Measure.Final = true;
     } else {
         throw EValueFault("not an option of an experiment");
     }
@@ -207,6 +219,8 @@ void CheckExperiment(const TExperimentText& text)
     RefuseRepeats(e.Persons, "--persons", [](int n) { return std::to_string(n); });
     RefuseRepeats(e.Antons, "--anton", CellText);
     RefuseRepeats(e.Bertas, "--berta", CellText);
+    if (e.Measure.Final && e.Measure.Every != 1)
+        throw EExperimentFault("--final: keeps only the last step, so not with --every");
     if (e.Runs > std::numeric_limits<std::uint64_t>::max() / e.Configurations())
         throw EExperimentFault("--runs: " + std::to_string(e.Runs) + " runs of " +
                                std::to_string(e.Configurations()) +
@@ -223,8 +237,15 @@ std::string WriteExperimentLine(const TExperiment& e, const std::optional<TShard
         line += " --anton " + CellText(anton);
     for (const TCellPosition& berta : e.Bertas)
         line += " --berta " + CellText(berta);
+    // Only when given, so that the line of an experiment without them stays as it was.
+    for (const TStopCondition& condition : e.StopWhen)
+        line += " --stop-when " + StopConditionText(condition);
+    if (e.Measure.Every != 1)
+        line += " --every " + std::to_string(e.Measure.Every);
     if (shard)
         line += " --shard " + std::to_string(shard->Index) + "/" + std::to_string(shard->Count);
+    if (e.Measure.Final)
+        line += " --final";
     return line;
 }
 
@@ -236,6 +257,13 @@ TExperimentText ReadExperimentLine(std::string_view line)
         const std::string name(words[i]);
         if (!IsExperimentOption(name))
             throw EExperimentFault("not expected: " + name);
+        // The line writes its one flag last, so that every other word pairs with a value.
+        if (IsFlag(name)) {
+            if (i + 1 != words.size())
+                throw EExperimentFault(name + ": must be the last option of the line");
+            ReadExperimentOption(text, name, {});
+            break;
+        }
         if (i + 1 == words.size())
             throw EExperimentFault(name + ": missing value");
         if (!IsRepeatable(name) && std::ranges::find(text.Given, name) != text.Given.end())

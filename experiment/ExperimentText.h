@@ -53,11 +53,14 @@ struct TExperimentText
     std::vector<std::string> Given;
 };
 
-// The experiment's options: --seed, --steps, --runs, --persons, --anton, --berta and
-// --shard. Only the last three name a configuration's values and may be given again,
-// each value adding to the experiment.
+// The experiment's options: --seed, --steps, --runs, --persons, --anton, --berta,
+// --shard, --stop-when, --every and --final. --persons, --anton and --berta name a
+// configuration's values and may be given again, each value adding to the experiment;
+// so may --stop-when, each condition adding to those that end a run. --final is a flag
+// and takes no value.
 bool IsExperimentOption(std::string_view name);
 bool IsRepeatable(std::string_view name);
+bool IsFlag(std::string_view name);
 
 // Reads the value of one of the experiment's options into `text`: the first value of
 // --persons, --anton or --berta replaces the default. Throws EValueFault.

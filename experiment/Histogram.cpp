@@ -34,6 +34,21 @@ double THistogram::Quantile(double p) const
     return lowValue + fraction * (highValue - lowValue);
 }
 
+std::optional<double> THistogram::QuantileAmong(double p, std::uint64_t total) const
+{
+    assert(total > 0 && total >= Total && p >= 0.0 && p <= 1.0);
+    const double h = static_cast<double>(total - 1) * p;
+    const auto low = static_cast<std::uint64_t>(std::floor(h));
+    const double fraction = h - static_cast<double>(low);
+    // Both order statistics the interpolation needs must be among the values held.
+    if (low >= Total || (fraction > 0.0 && low + 1 >= Total))
+        return std::nullopt;
+    const double lowValue = ValueOfRank(low);
+    if (fraction == 0.0)
+        return lowValue;
+    return lowValue + fraction * (ValueOfRank(low + 1) - lowValue);
+}
+
 std::uint32_t THistogram::ValueOfRank(std::uint64_t rank) const
 {
     std::uint64_t seen = 0;

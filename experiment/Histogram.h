@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zirpax::experiment {
@@ -23,6 +24,10 @@ public:
     // The p-quantile (0 <= p <= 1), interpolated linearly between the two nearest order
     // statistics (the common "type 7" definition, as in spreadsheets and NumPy).
     double Quantile(double p) const;
+    // The same p-quantile among `total` values, the Count() held here and the rest
+    // later than any of them (runs that never reached Berta); none when it lies among
+    // the later ones. Needs total >= Count() and total > 0.
+    std::optional<double> QuantileAmong(double p, std::uint64_t total) const;
 
 private:
     // The value of rank `rank` (0-based) in sorted order.

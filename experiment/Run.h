@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Experiment.h"
+#include "StopCondition.h"
 #include "runtime/RunRandom.h"
 #include "simulation/Model.h"
 #include "simulation/StartConfiguration.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -36,10 +38,11 @@ struct TNoWatcher
 
 // Plays run `run` of the configuration under the experiment's `seed` on `s` (whatever
 // an earlier run left in it) and puts the counts after each step, steps 1..Steps, into
-// `steps`. The start and every step go through the same operations as the window's two
-// buttons. Gives up between two steps once `stop` is set, and then returns false. The
-// watcher (anything with Started and Stepped, such as view's movie) sees the start and
-// every step.
+// `steps`; it ends after the first step at which one of the configuration's stop
+// conditions holds, tested on the counts the step hands out. The start and every step go through
+// the same operations as the window's two buttons. Gives up between two steps once `stop` is set,
+// and then returns false. The watcher (anything with Started and Stepped, such as view's movie)
+// sees the start and every step.
 template <class TWatcher = TNoWatcher>
 bool PlayRun(TSimulation& s, const TConfiguration& c, std::uint64_t seed, std::uint64_t run,
              std::vector<TStepCounts>& steps, const std::atomic<bool>* stop = nullptr,
@@ -51,6 +54,10 @@ bool PlayRun(TSimulation& s, const TConfiguration& c, std::uint64_t seed, std::u
 
     steps.clear();
     steps.reserve(static_cast<std::size_t>(c.Steps));
+    const auto ordinary = static_cast<std::uint32_t>(OrdinaryCount(c.Start.PersonCount));
+    std::optional<TStopTest> stopTest;
+    if (!c.StopWhen.empty())
+        stopTest.emplace(c.StopWhen, ordinary);
     for (int step = 0; step < c.Steps; ++step) {
         // A long run of many persons takes seconds; an interrupt must not wait for it.
         if (stop && stop->load(std::memory_order_relaxed))
@@ -59,6 +66,8 @@ bool PlayRun(TSimulation& s, const TConfiguration& c, std::uint64_t seed, std::u
         Step(s, random, &counts);
         counts.BertaReached = s.BertaReached;
         watcher.Stepped(s);
+        if (stopTest && stopTest->Holds(counts))
+            break;
     }
     return true;
 }

@@ -2,10 +2,12 @@
 
 #include "Experiment.h"
 #include "Run.h"
+#include "Statistics.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct TRunResult
     std::uint64_t Run = 0;
     std::vector<TStepCounts> Steps;
     std::string Rows; // its rows of the per-step table, when the plan formats them
+    // Its outcome when Steps are not every step it played (merge of thinned tables).
+    std::optional<TRunOutcome> Outcome;
 };
 
 // Receives the results of an experiment one run after another, in pair order, on the

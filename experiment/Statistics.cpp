@@ -2,36 +2,69 @@
 
 namespace zirpax::experiment {
 
-TRunOutcome OutcomeOf(std::span<const TStepCounts> steps)
+TRunOutcome OutcomeOf(std::span<const TStepCounts> steps, std::span<const TStopCondition> stopWhen)
 {
     TRunOutcome outcome;
+    if (steps.empty())
+        return outcome;
+    // Every step holds all the ordinary persons, so the first tells how many there are.
+    const TStepCounts& first = steps.front();
+    const std::uint64_t ordinary =
+        std::uint64_t{first.Carriers} + first.Deniers + first.Passive + first.Untouched;
+    TStopTest stopTest(stopWhen, static_cast<std::uint32_t>(ordinary));
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].BertaReached) {
-            outcome.BertaStep = static_cast<std::uint32_t>(i + 1);
-            break;
+        const TStepCounts& counts = steps[i];
+        const auto step = static_cast<std::uint32_t>(i + 1);
+        if (counts.BertaReached && !outcome.BertaStep)
+            outcome.BertaStep = step;
+        if (2 * std::uint64_t{counts.Carriers} > ordinary && !outcome.HalfStep)
+            outcome.HalfStep = step;
+        if (counts.Deniers > outcome.PeakDeniers) {
+            outcome.PeakDeniers = counts.Deniers;
+            outcome.PeakDeniersStep = step;
         }
+        outcome.Stopped = stopTest.Holds(counts);
     }
-    if (!steps.empty())
-        outcome.Final = steps.back();
+    outcome.Final = steps.back();
+    outcome.LastStep = static_cast<std::uint32_t>(steps.size());
+    outcome.DenialMajority = 2 * std::uint64_t{outcome.Final.Deniers} > ordinary;
     return outcome;
+}
+
+std::array<std::optional<std::uint32_t>, OutcomeColumns.size()>
+OutcomeValues(const TRunOutcome& outcome)
+{
+    const TStepCounts& f = outcome.Final;
+    return {outcome.BertaStep,
+            f.Carriers,
+            f.Deniers,
+            f.Passive,
+            f.Untouched,
+            outcome.LastStep,
+            outcome.Stopped,
+            outcome.HalfStep,
+            outcome.PeakDeniers,
+            outcome.PeakDeniersStep,
+            outcome.DenialMajority};
 }
 
 TOutcomeStatistics::TOutcomeStatistics(int persons, int steps)
 {
     const auto ordinary = static_cast<std::uint32_t>(OrdinaryCount(persons));
-    Columns[BertaStep] = THistogram(static_cast<std::uint32_t>(steps));
-    for (std::size_t i = 1; i < Columns.size(); ++i)
-        Columns[i] = THistogram(ordinary);
+    const auto last = static_cast<std::uint32_t>(steps);
+    // The range of each column, in the order of OutcomeColumns.
+    const std::array<std::uint32_t, OutcomeColumns.size()> ranges{
+        last, ordinary, ordinary, ordinary, ordinary, last, 1, last, ordinary, last, 1};
+    for (std::size_t i = 0; i < Columns.size(); ++i)
+        Columns[i] = THistogram(ranges[i]);
 }
 
 void TOutcomeStatistics::Add(const TRunOutcome& outcome)
 {
-    if (outcome.BertaStep)
-        Columns[BertaStep].Add(*outcome.BertaStep);
-    Columns[1].Add(outcome.Final.Carriers);
-    Columns[2].Add(outcome.Final.Deniers);
-    Columns[3].Add(outcome.Final.Passive);
-    Columns[4].Add(outcome.Final.Untouched);
+    const auto values = OutcomeValues(outcome);
+    for (std::size_t i = 0; i < Columns.size(); ++i)
+        if (values[i])
+            Columns[i].Add(*values[i]);
 }
 
 } // namespace zirpax::experiment

@@ -8,8 +8,8 @@ _zirpax_batch()
     _init_completion -s || return
 
     local main_options='-h --help --version --persons --anton --berta --steps --runs
-        --seed --shard --threads --csv --summary --plot --movie --movie-run --movie-every
-        --movie-delay --dry-run'
+        --seed --stop-when --every --final --shard --threads --csv --summary --plot --movie
+        --movie-run --movie-every --movie-delay --resume --dry-run'
     local merge_options='-h --help --version --csv --summary --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
@@ -32,8 +32,12 @@ _zirpax_batch()
             return
             ;;
         --persons | --anton | --berta | --steps | --runs | --seed | --shard | \
-            --threads | --movie-run | --movie-every | --movie-delay)
+            --threads | --movie-run | --movie-every | --movie-delay | --every)
             # A number or a cell: nothing to offer.
+            [[ $merge -eq 0 ]] && return
+            ;;
+        --stop-when)
+            [[ $merge -eq 0 ]] && COMPREPLY=($(compgen -W "berta unchanged:" -- "$cur"))
             [[ $merge -eq 0 ]] && return
             ;;
     esac

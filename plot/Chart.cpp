@@ -64,6 +64,13 @@ void Dot(QPainter& p, QPointF at, const QColor& colour)
     p.drawEllipse(at, 3, 3);
 }
 
+void HollowDot(QPainter& p, QPointF at, const QColor& colour)
+{
+    p.setPen(QPen(colour, 2));
+    p.setBrush(Qt::white);
+    p.drawEllipse(at, 5, 5);
+}
+
 double LegendTextWidth(QPainter& p, const QString& text)
 {
     return QFontMetricsF(Font(12), p.device()).horizontalAdvance(text);
@@ -136,6 +143,9 @@ void DrawLegend(QPainter& p, double baseline, double x, std::span<const TLegendE
             p.setPen(Qt::NoPen);
             p.setBrush(Shade(entry.Colour));
             p.drawRect(swatch);
+            break;
+        case TLegendEntry::Hollow:
+            HollowDot(p, QPointF(x + 15, baseline - 4), entry.Colour);
             break;
         case TLegendEntry::NeutralBand:
             p.setPen(QPen(QColor(150, 150, 150), 1));

@@ -31,6 +31,8 @@ void Text(QPainter& p, QPointF at, const QString& text, int size, TAnchor anchor
           bool upright = false);
 void Line(QPainter& p, const QPolygonF& points, const QColor& colour, double width);
 void Dot(QPainter& p, QPointF at, const QColor& colour);
+// A white dot ringed in the colour: a figure that is not known, only bounded.
+void HollowDot(QPainter& p, QPointF at, const QColor& colour);
 // The width of `text` in the legend's font.
 double LegendTextWidth(QPainter& p, const QString& text);
 
@@ -88,9 +90,10 @@ struct TLegendEntry
 {
     enum TSwatch
     {
-        Line,       // the colour's line
-        Band,       // the colour's band
-        NeutralBand // a grey band standing for every band of the chart
+        Line,        // the colour's line
+        Band,        // the colour's band
+        NeutralBand, // a grey band standing for every band of the chart
+        Hollow       // the colour's hollow dot
     };
     QColor Colour;
     QString Label;

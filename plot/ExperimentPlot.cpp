@@ -7,8 +7,26 @@ namespace zirpax::plot {
 using experiment::TAxis;
 using experiment::TConfiguration;
 
+namespace {
+
+// ", until berta or carriers>=90%": what ended runs early, when anything could.
+std::string StopText(const experiment::TExperiment& e)
+{
+    std::string text;
+    for (const experiment::TStopCondition& condition : e.StopWhen)
+        text += (text.empty() ? ", until " : " or ") + experiment::StopConditionText(condition);
+    return text;
+}
+
+} // namespace
+
 std::optional<std::string> WhyNoPlot(const experiment::TExperiment& e)
 {
+    // The band chart draws every step of runs that all play every step.
+    if (e.Axis() == TAxis::None && (!e.StopWhen.empty() || !e.Measure.KeepsAll()))
+        return std::string("no plot of one configuration with --stop-when, --every or --final: "
+                           "its bands need every step of every run; plot a sweep, or leave "
+                           "those out");
     if (e.Axis() != TAxis::Several)
         return std::nullopt;
     return "no plot for a sweep in which more than one of --persons, --anton and --berta "
@@ -51,10 +69,10 @@ void TExperimentPlot::AddConfiguration(std::uint64_t index,
     const experiment::THistogram& steps = statistics.Column(S::BertaStep);
     point.Runs = statistics.Runs();
     point.Reached = steps.Count();
-    if (point.Reached > 0) {
-        point.StepMedian = steps.Quantile(0.5);
-        point.StepLow = steps.Quantile(0.1);
-        point.StepHigh = steps.Quantile(0.9);
+    if (point.Runs > 0) {
+        point.StepLow = steps.QuantileAmong(0.1, point.Runs);
+        point.StepMedian = steps.QuantileAmong(0.5, point.Runs);
+        point.StepHigh = steps.QuantileAmong(0.9, point.Runs);
     }
     const int ordinary = OrdinaryCount(c.Start.PersonCount);
     const double scale = ordinary > 0 ? 1.0 / ordinary : 0.0;
@@ -103,7 +121,7 @@ std::string TExperimentPlot::Subtitle() const
                ".." + std::to_string(end - 1) + " of " + std::to_string(e.Runs) + ") of " +
                std::to_string(e.Steps) + " steps";
     std::string text = seed + ", " + std::to_string(e.Runs) + " runs of " +
-                       std::to_string(e.Steps) + " steps per configuration";
+                       std::to_string(e.Steps) + " steps per configuration" + StopText(e);
     if (Shard) {
         text += ", shard " + std::to_string(shard.Index) + "/" + std::to_string(shard.Count);
         text += end == begin
@@ -122,7 +140,8 @@ std::string TExperimentPlot::Render(TPlotFormat format)
     const char* label = axis == TAxis::Persons ? "persons"
                         : axis == TAxis::Anton ? "Anton's start cell (x,y)"
                                                : "Berta's start cell (x,y)";
-    return RenderSweepPlot({Title(), Subtitle(), label, Experiment.Steps, Points}, format);
+    return RenderSweepPlot(
+        {Title(), Subtitle(), label, Experiment.Steps, Points, axis != TAxis::Persons}, format);
 }
 
 } // namespace zirpax::plot

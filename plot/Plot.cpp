@@ -74,15 +74,23 @@ void Paint(QPainter& p, const TPlotData& plot)
     }
 }
 
+// A figure of the step reaching Berta as drawn: one that lies among the runs that never
+// reached Berta stands on the line of the last step.
+double Drawn(const std::optional<double>& step, int steps)
+{
+    return step.value_or(static_cast<double>(steps));
+}
+
 void PaintSweep(QPainter& p, const TSweepPlotData& plot)
 {
     DrawPage(p, plot.Title, plot.Subtitle);
+    const bool anyLater = std::ranges::any_of(
+        plot.Points, [](const TSweepPoint& point) { return !point.StepHigh.has_value(); });
     const TLegendEntry legend[] = {
         {StepBlue, QStringLiteral("median step reaching Berta"), TLegendEntry::Line},
         {StepBlue, QString::fromUtf8("10\u201390 % of runs"), TLegendEntry::Band},
-        {CarrierRed, QStringLiteral("carriers at the end, mean"), TLegendEntry::Line},
-        {DenierGreen, QStringLiteral("deniers at the end, mean"), TLegendEntry::Line}};
-    DrawLegend(p, 78, 95, legend, 0);
+        {StepBlue, QStringLiteral("median later than the last step"), TLegendEntry::Hollow}};
+    DrawLegend(p, 78, 95, std::span(legend, anyLater ? 3 : 2), 0);
 
     double xLow = 0;
     double xHigh = 1;
@@ -92,14 +100,19 @@ void PaintSweep(QPainter& p, const TSweepPlotData& plot)
         xHigh = plot.Points.back().X;
     }
     for (const TSweepPoint& point : plot.Points)
-        if (point.Reached > 0)
-            stepMax = std::max(stepMax, point.StepHigh);
+        for (const std::optional<double>& step : {point.StepLow, point.StepMedian, point.StepHigh})
+            stepMax = std::max(stepMax, step ? *step : 0.0);
+    // Runs that never reached Berta count as later than the last step: that line shows.
+    if (anyLater)
+        stepMax = std::max(stepMax, static_cast<double>(plot.Steps));
     const double stepTick = NiceTickStep(std::max(stepMax, 1.0), 5);
     const double stepTop = std::max(stepTick, std::ceil(stepMax / stepTick) * stepTick);
     const double left = 90;
     const double width = PlotWidth - left - 40;
-    const TPanel steps{left, 100, width, 200, xLow, xHigh, stepTop, stepTick};
-    const TPanel shares{left, 340, width, 170, xLow, xHigh, 100, 25};
+    // Categories stand half a slot in from either edge, so none sits on the frame.
+    const double margin = plot.Categories ? 0.5 : 0.0;
+    const TPanel steps{left, 100, width, 190, xLow - margin, xHigh + margin, stepTop, stepTick};
+    const TPanel shares{left, 345, width, 165, xLow - margin, xHigh + margin, 100, 25};
     // Every point gets its tick; the labels, under the lower panel, thin out when they
     // would collide.
     const std::size_t every = std::max<std::size_t>(1, (plot.Points.size() + 11) / 12);
@@ -113,34 +126,73 @@ void PaintSweep(QPainter& p, const TSweepPlotData& plot)
                                          : std::nullopt});
     }
     DrawPanel(p, steps, bare, {std::nullopt, QStringLiteral("step reaching Berta"), 13});
-    DrawPanel(p, shares, labelled, {std::nullopt, QStringLiteral("% of ordinary persons"), 13});
+    DrawPanel(p, shares, labelled, {std::nullopt, QStringLiteral("%"), 13});
     Text(p, {left + width / 2, PlotHeight - 30}, QString::fromStdString(plot.XLabel), 14,
          TAnchor::Middle);
+    if (anyLater) {
+        const QPointF from = steps.At(steps.XLow, plot.Steps);
+        const QPointF to = steps.At(steps.XHigh, plot.Steps);
+        p.setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+        p.drawLine(from, to);
+        Text(p, {to.x() - 4, to.y() - 4}, QStringLiteral("last step"), 11, TAnchor::End);
+    }
 
-    // The band and the median, broken where no run reached Berta.
+    // The band and the median over all runs. A sweep of numbers joins them, broken where
+    // the median is later than the last step; categories get a bar each.
     std::vector<std::vector<TBandSample>> pieces(1);
     for (const TSweepPoint& point : plot.Points) {
-        if (point.Reached > 0)
-            pieces.back().push_back({point.X, point.StepLow, point.StepMedian, point.StepHigh});
-        else if (!pieces.back().empty())
+        const TBandSample sample{point.X, Drawn(point.StepLow, plot.Steps),
+                                 Drawn(point.StepMedian, plot.Steps),
+                                 Drawn(point.StepHigh, plot.Steps)};
+        if (plot.Categories) {
+            p.setPen(QPen(StepBlue, 2));
+            p.drawLine(steps.At(sample.X, sample.Low), steps.At(sample.X, sample.High));
+        } else if (point.StepMedian) {
+            pieces.back().push_back(sample);
+        } else if (!pieces.back().empty()) {
             pieces.emplace_back();
+        }
     }
-    for (const std::vector<TBandSample>& piece : pieces) {
-        if (piece.empty())
-            continue;
-        DrawBand(p, steps, piece, StepBlue);
-        for (const TBandSample& sample : piece)
-            Dot(p, steps.At(sample.X, sample.Middle), StepBlue);
+    for (const std::vector<TBandSample>& piece : pieces)
+        if (!piece.empty())
+            DrawBand(p, steps, piece, StepBlue);
+    for (const TSweepPoint& point : plot.Points) {
+        const QPointF at = steps.At(point.X, Drawn(point.StepMedian, plot.Steps));
+        if (point.StepMedian)
+            Dot(p, at, StepBlue);
+        else
+            HollowDot(p, at, StepBlue);
     }
-    for (const auto& [share, colour] : {std::pair{&TSweepPoint::CarrierShare, CarrierRed},
-                                        std::pair{&TSweepPoint::DenierShare, DenierGreen}}) {
+
+    // How many runs reached Berta (k of R), and the final shares, in percent.
+    const TLegendEntry shareLegend[] = {
+        {StepBlue, QStringLiteral("runs reaching Berta"), TLegendEntry::Line},
+        {CarrierRed, QStringLiteral("carriers at the end, mean"), TLegendEntry::Line},
+        {DenierGreen, QStringLiteral("deniers at the end, mean"), TLegendEntry::Line}};
+    DrawLegend(p, 330, 95, shareLegend, 0);
+    const auto reached = [](const TSweepPoint& point) {
+        return point.Runs > 0 ? static_cast<double>(point.Reached) / point.Runs : 0.0;
+    };
+    for (const auto& [share, colour] :
+         {std::pair<std::function<double(const TSweepPoint&)>, QColor>{reached, StepBlue},
+          {&TSweepPoint::CarrierShare, CarrierRed},
+          {&TSweepPoint::DenierShare, DenierGreen}}) {
         QPolygonF line;
         for (const TSweepPoint& point : plot.Points)
-            line << shares.At(point.X, 100 * (point.*share));
-        Line(p, line, colour, 2);
+            line << shares.At(point.X, 100 * share(point));
+        if (!plot.Categories)
+            Line(p, line, colour, 2);
         for (const QPointF& at : line)
             Dot(p, at, colour);
     }
+    // "k/R" over each point where some runs never reached Berta, when the labels fit.
+    if (plot.Points.size() <= 13)
+        for (const TSweepPoint& point : plot.Points)
+            if (point.Reached < point.Runs)
+                Text(p, shares.At(point.X, 100 * reached(point)) + QPointF(0, -8),
+                     QString::fromStdString(std::to_string(point.Reached) + "/" +
+                                            std::to_string(point.Runs)),
+                     10, TAnchor::Middle);
 }
 
 std::string Render(const std::function<void(QPainter&)>& paint, TPlotFormat format)

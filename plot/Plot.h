@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +21,17 @@ struct TPlotData
 };
 
 // One configuration of a sweep: where it stands on the x axis, the first step at which
-// the rumour reached Berta (over the runs in which it did) and the final shares.
+// the rumour reached Berta over all its runs, a run that never did counting as later
+// than the last step, and the final shares.
 struct TSweepPoint
 {
     double X = 0;
     std::string Label; // the tick's text
     std::uint64_t Runs = 0;
-    std::uint64_t Reached = 0;                        // runs in which the rumour reached Berta
-    double StepMedian = 0, StepLow = 0, StepHigh = 0; // when Reached > 0
-    double CarrierShare = 0, DenierShare = 0;         // means, of the ordinary persons
+    std::uint64_t Reached = 0; // runs in which the rumour reached Berta
+    // p10, median and p90; none where it lies among the runs that never reached Berta.
+    std::optional<double> StepLow, StepMedian, StepHigh;
+    double CarrierShare = 0, DenierShare = 0; // means, of the ordinary persons
 };
 
 struct TSweepPlotData
@@ -38,6 +41,8 @@ struct TSweepPlotData
     std::string XLabel;
     int Steps = 0;
     std::vector<TSweepPoint> Points;
+    // Start cells: each point stands alone, no line joins it to the next.
+    bool Categories = false;
 };
 
 enum class TPlotFormat
@@ -60,8 +65,10 @@ double NiceTickStep(double range, int wanted);
 std::string RenderPlot(const TPlotData& plot, TPlotFormat format);
 
 // A sweep of one input: above, the median step at which the rumour reached Berta with
-// its 10-90 % band; below, the mean final share of carriers and of deniers; both
-// against the input.
+// its 10-90 % band over all runs, a figure that lies among the runs that never reached
+// Berta drawn on the line of the last step as "later"; below, the share of runs that
+// reached Berta and the mean final share of carriers and of deniers; all against the
+// input, joined by lines only where the input is a number.
 std::string RenderSweepPlot(const TSweepPlotData& plot, TPlotFormat format);
 
 } // namespace zirpax::plot

@@ -35,6 +35,8 @@ struct TTableInfo
     std::uint64_t Begin = 0;
     std::uint64_t End = 0;
     std::shared_ptr<TTableInput> Input;
+    // The summary of the same shard, when given: it brings the runs' outcomes.
+    std::shared_ptr<TTableInfo> Summary;
 };
 
 // The tables of a merge in the experiment's order, and every file read, for the check
@@ -47,12 +49,19 @@ struct TMergePlan
 
 // Opens every table once ("-" is standard input, at most once; a pipe, FIFO or
 // process substitution is read as it comes, gzip told from its first bytes), reads its
-// first two lines and checks that they are tables of one experiment that hold each of
-// its pairs exactly once.
+// first three lines and checks that they are tables of one experiment, written by this
+// version, that hold each of its pairs exactly once. Summaries among them are paired
+// with the table of their shard.
 TMergePlan PlanMerge(const std::vector<std::string>& paths);
 
+// Whether the runs' outcomes can be known: the tables keep every step, or each comes
+// with its shard's summary.
+bool HaveOutcomes(const TMergePlan& plan);
+
 // Reads the rows of the tables in that order, once, checks each one (the run and step
-// it must be, whole numbers written as the tool writes them, counts that add up, and
+// it must be under the experiment's cadence, a run ending early only where a stop
+// condition holds, the summary's row agreeing with the table's rows, whole numbers
+// written as the tool writes them, counts that add up, and
 // what every run of the model keeps: berta_reached never falls, no deniers before it
 // rises, no passive persons after), and hands every run to `consumer`. Stops early,
 // between two runs, once `stop` is set. Returns the runs handed on. Reads a run at a

@@ -4,14 +4,14 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace zirpax::tables {
 
 using experiment::THistogram;
 
 namespace {
-
-constexpr const char* ColumnNames = "berta_step,carriers,deniers,passive,untouched";
 
 std::string Fixed(double value)
 {
@@ -24,18 +24,19 @@ std::string Fixed(double value)
 
 std::string SummaryHeader()
 {
-    return std::string("seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,") +
-           ColumnNames + "\n";
+    std::string header = "seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic";
+    for (std::string_view name : experiment::OutcomeColumns)
+        header.append(",").append(name);
+    return header + "\n";
 }
 
 std::string SummaryRunRow(std::uint64_t seed, const experiment::TConfiguration& c,
                           std::uint64_t run, const experiment::TRunOutcome& outcome)
 {
-    const experiment::TStepCounts& f = outcome.Final;
-    return ConfigurationColumns(seed, c) + std::to_string(run) + ",," +
-           (outcome.BertaStep ? std::to_string(*outcome.BertaStep) : std::string()) + ',' +
-           std::to_string(f.Carriers) + ',' + std::to_string(f.Deniers) + ',' +
-           std::to_string(f.Passive) + ',' + std::to_string(f.Untouched) + '\n';
+    std::string row = ConfigurationColumns(seed, c) + std::to_string(run) + ',';
+    for (const std::optional<std::uint32_t>& value : experiment::OutcomeValues(outcome))
+        row += ',' + (value ? std::to_string(*value) : std::string());
+    return row + '\n';
 }
 
 std::string SummaryStatisticsRows(std::uint64_t seed, const experiment::TConfiguration& c,

@@ -34,16 +34,19 @@ std::string RunPrefix(std::uint64_t seed, const TConfiguration& c, std::uint64_t
 }
 
 void AppendRows(std::string& out, std::uint64_t seed, const TConfiguration& c, std::uint64_t run,
-                std::span<const TStepCounts> steps)
+                std::span<const TStepCounts> steps, experiment::TCadence cadence)
 {
     // The configuration and run columns are the same on every row of the run.
     const std::string prefix = RunPrefix(seed, c, run);
 
     std::array<char, 96> row{};
     char* const end = row.data() + row.size();
-    std::uint64_t step = 0;
+    const auto last = static_cast<int>(steps.size());
+    int step = 0;
     for (const TStepCounts& counts : steps) {
-        char* at = Put(row.data(), end, ++step, ',');
+        if (!cadence.Keeps(++step, last))
+            continue;
+        char* at = Put(row.data(), end, static_cast<std::uint64_t>(step), ',');
         at = Put(at, end, counts.Carriers, ',');
         at = Put(at, end, counts.Deniers, ',');
         at = Put(at, end, counts.Passive, ',');
@@ -53,6 +56,11 @@ void AppendRows(std::string& out, std::uint64_t seed, const TConfiguration& c, s
         out += prefix;
         out.append(row.data(), static_cast<std::size_t>(at - row.data()));
     }
+}
+
+std::string VersionLine()
+{
+    return std::string(VersionPrefix) + ZIRPAX_VERSION + "\n";
 }
 
 } // namespace zirpax::tables

@@ -28,8 +28,14 @@ std::string ConfigurationColumns(std::uint64_t seed, const TConfiguration& c);
 // The columns before the step: the configuration's, then "run,".
 std::string RunPrefix(std::uint64_t seed, const TConfiguration& c, std::uint64_t run);
 
-// Appends one row per step (steps numbered from 1) of run `run` of configuration `c`.
+// Appends a row for each step (steps numbered from 1) of run `run` of configuration `c`
+// that the cadence keeps.
 void AppendRows(std::string& out, std::uint64_t seed, const TConfiguration& c, std::uint64_t run,
-                std::span<const TStepCounts> steps);
+                std::span<const TStepCounts> steps, experiment::TCadence cadence = {});
+
+// The second line of every table and summary: the version that wrote it, and no clock
+// time, so that the same experiment gives the same bytes. merge reads it back.
+inline constexpr std::string_view VersionPrefix = "# written by zirpax-batch ";
+std::string VersionLine();
 
 } // namespace zirpax::tables

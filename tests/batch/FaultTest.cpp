@@ -242,11 +242,12 @@ const TFault Faults[] = {
      "zirpax-batch: --movie './m.gif' is the same file as --csv 'm.gif'"},
     {"MovieInAMissingFolder", SmallRun({"--csv", "precious.csv", "--movie", "/nonexistent/m.gif"}), 2,
      "zirpax-batch: --movie: cannot write '/nonexistent/m.gif': No such file or directory"},
-    // An interrupt writes nothing and says so.
+    // An interrupt writes nothing and says so, and how to go on: the runs it finished
+    // are kept beside the first output.
     {"InterruptWritesNothing", {"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt", "--plot", "p.svg"}, 130,
-     "zirpax-batch: interrupted after <N> of 100000 runs; no file was written", SIGINT},
+     "zirpax-batch: interrupted after <N> of 100000 runs; no file was written; the same command with --resume goes on from there", SIGINT, true, {".precious.csv.zirpax-kept-runs"}},
     {"TerminateWritesNothing", {"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt"}, 143,
-     "zirpax-batch: terminated after <N> of 100000 runs; no file was written", SIGTERM},
+     "zirpax-batch: terminated after <N> of 100000 runs; no file was written; the same command with --resume goes on from there", SIGTERM, true, {".precious.csv.zirpax-kept-runs"}},
     // A failed write keeps the file it would have replaced; the movie's too.
     {"FullDiskKeepsTheTable", SmallRun({"--seed", "1", "--runs", "3", "--csv", "precious.csv", "--summary", "/dev/full"}), 1,
      "zirpax-batch: --summary: cannot write '/dev/full': No space left on device"},
@@ -324,9 +325,10 @@ const TFault Faults[] = {
      .How = {.AtWork = [](const std::string& f) { fs::create_directory(f + "/s.csv"); }}},
     // SIGHUP and SIGPIPE end a run as SIGTERM does, leaving no temporary.
     {.Name = "HangUpWritesNothing", .Args = {"--seed", "1", "--runs", "100000", "--csv", "precious.csv", "--summary", "s.txt"}, .ExitCode = 129,
-     .Message = "zirpax-batch: hung up after <N> of 100000 runs; no file was written", .Signal = SIGHUP},
+     .Message = "zirpax-batch: hung up after <N> of 100000 runs; no file was written; the same command with --resume goes on from there", .Signal = SIGHUP,
+     .Created = {".precious.csv.zirpax-kept-runs"}},
     {.Name = "ClosedPipeWritesNothing", .Args = {"--seed", "1", "--runs", "300", "--csv", "-", "--summary", "precious.csv"}, .ExitCode = 141,
-     .Message = "zirpax-batch: stopped by a closed pipe after <N> of 300 runs; no file was written; standard output is incomplete",
+     .Message = "zirpax-batch: stopped by a closed pipe after <N> of 300 runs; no file was written; standard output is incomplete; outputs on standard output, a pipe or a device cannot be resumed",
      .How = {.Stdout = TOutputEnd::ClosedPipe}},
     {.Name = "MergeIntoAClosedPipeWritesNothing", .Args = {"merge", "--csv", "-", "--summary", "s.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 141,
      .Message = "zirpax-batch: stopped by a closed pipe after 3 of 3 runs; no file was written; standard output is incomplete",
@@ -339,7 +341,7 @@ const TFault Faults[] = {
      .Message = "zirpax-batch: terminated; no file was written", .Signal = SIGTERM,
      .Setup = [](const std::string& f) { mkfifo((f + "/ff").c_str(), 0600); }, .How = {.SignalAfterMs = 300}},
     {.Name = "FullPipeTerminated", .Args = {"--seed", "1", "--runs", "100000", "--csv", "-", "--summary", "s.csv"}, .ExitCode = 143,
-     .Message = "zirpax-batch: terminated after <N> of 100000 runs; no file was written; standard output is incomplete", .Signal = SIGTERM,
+     .Message = "zirpax-batch: terminated after <N> of 100000 runs; no file was written; standard output is incomplete; outputs on standard output, a pipe or a device cannot be resumed", .Signal = SIGTERM,
      .How = {.SignalAfterMs = 1000, .Stdout = TOutputEnd::UnreadPipe}},
     // merge reads standard input, once.
     {.Name = "MergeReadsStandardInput", .Args = {"merge", "--csv", "o.csv", "i0.csv", "-", "i2.csv"}, .ExitCode = 0,
@@ -398,7 +400,7 @@ const TFault Faults[] = {
     {.Name = "NameOf250Characters", .Args = SmallRun({"--seed", "1", "--runs", "2", "--csv", std::string(246, 'n') + ".csv"}), .ExitCode = 0,
      .Created = {std::string(246, 'n') + ".csv"}},
     {.Name = "InterruptedStandardOutputIsIncomplete", .Args = {"--seed", "1", "--runs", "100000", "--csv", "-", "--summary", "s.txt"}, .ExitCode = 130,
-     .Message = "zirpax-batch: interrupted after <N> of 100000 runs; no file was written; standard output is incomplete", .Signal = SIGINT},
+     .Message = "zirpax-batch: interrupted after <N> of 100000 runs; no file was written; standard output is incomplete; outputs on standard output, a pipe or a device cannot be resumed", .Signal = SIGINT},
     {.Name = "HelpOnAFullDisk", .Args = {"--help"}, .ExitCode = 1,
      .Message = "zirpax-batch: cannot write the help to standard output: No space left on device", .How = {.StdoutAppend = "/dev/full"}},
     {.Name = "PlotNamedOnlyByItsEnding", .Args = SmallRun({"--plot", ".svg"}), .ExitCode = 2,
@@ -520,7 +522,9 @@ std::vector<std::string> TemporariesOf(const std::string& folder, const std::str
 {
     std::vector<std::string> found;
     for (const std::string& entry : FolderContents(folder))
-        if (entry.starts_with("." + name + ".zirpax-"))
+        // ".NAME.zirpax-" and six letters: not the runs kept for --resume.
+        if (entry.starts_with("." + name + ".zirpax-") &&
+            entry.size() == name.size() + std::string_view("..zirpax-XXXXXX").size())
             found.push_back(entry);
     return found;
 }
@@ -565,5 +569,11 @@ TEST(Temporaries, AKilledRunsAreRemovedByTheNextRunALivingRunsKept)
     int status = 0;
     waitpid(living, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143);
-    EXPECT_EQ(FolderContents(scratch.Path), std::vector<std::string>{"next.csv"});
+    // Beside the output only what each run kept for --resume may stay (a kill may come
+    // before there is any).
+    std::vector<std::string> left = FolderContents(scratch.Path);
+    std::erase_if(left, [](const std::string& name) {
+        return name.ends_with(".zirpax-kept-runs") || name.ends_with(".zirpax-kept-runs.new");
+    });
+    EXPECT_EQ(left, std::vector<std::string>{"next.csv"});
 }

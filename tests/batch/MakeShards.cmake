@@ -23,3 +23,16 @@ foreach(parts 2 3 4 12)
     endforeach()
   endforeach()
 endforeach()
+
+# The same sweep stopped when the rumour reaches Berta, its table thinned to every 4th
+# step: its shards bring their summaries.
+set(experiment --seed 8 --steps 60 --runs 4 --persons 100:300:100 --berta 20,20
+    --stop-when berta --stop-when deniers>=5 --every 4)
+play(--csv ${FOLDER}/thin.csv --summary ${FOLDER}/thin-summary.csv --plot ${FOLDER}/thin.svg)
+foreach(i RANGE 2)
+  play(--shard ${i}/3 --csv ${FOLDER}/thin-${i}.csv.gz --summary ${FOLDER}/thin-summary-${i}.csv)
+endforeach()
+# More parts than pairs: two shards hold no runs, their tables and summaries only heads.
+foreach(i RANGE 13)
+  play(--shard ${i}/14 --csv ${FOLDER}/thin14-${i}.csv --summary ${FOLDER}/thin14-summary-${i}.csv)
+endforeach()

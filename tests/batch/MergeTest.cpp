@@ -78,6 +78,93 @@ TEST_F(Merge, ShardsInAnyOrderGiveTheBytesOfOneProcess)
     EXPECT_EQ(plain.Out, ReadFile(File("whole.csv")));
 }
 
+// A stopped sweep with a thinned table: its shards' tables and summaries, in any order,
+// merge to the bytes of one process; the summaries are needed for the outcomes, and the
+// rows must keep to the cadence and end where a condition holds.
+TEST_F(Merge, ThinnedTablesWithTheirSummariesGiveTheBytesOfOneProcess)
+{
+    const std::string t0 = File("thin-0.csv.gz");
+    const std::string t1 = File("thin-1.csv.gz");
+    const std::string t2 = File("thin-2.csv.gz");
+    const std::string s0 = File("thin-summary-0.csv");
+    const std::string s1 = File("thin-summary-1.csv");
+    const std::string s2 = File("thin-summary-2.csv");
+    TScratchFolder out;
+    const TToolRun run =
+        RunTool({"merge", "--csv", out.File("t.csv"), "--summary", out.File("s.csv"), "--plot",
+                 out.File("p.svg"), s2, t1, s0, t2, t0, s1});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadFile(out.File("t.csv")), ReadFile(File("thin.csv")));
+    EXPECT_EQ(ReadFile(out.File("s.csv")), ReadFile(File("thin-summary.csv")));
+    EXPECT_EQ(ReadFile(out.File("p.svg")), ReadFile(File("thin.svg")));
+
+    // More shards than pairs: the empty shards' summaries pair with no table.
+    std::vector<std::string> fourteen{"merge", "--summary", out.File("s14.csv")};
+    for (int i = 13; i >= 0; --i)
+        fourteen.insert(fourteen.end(), {File("thin14-summary-" + std::to_string(i) + ".csv"),
+                                         File("thin14-" + std::to_string(i) + ".csv")});
+    const TToolRun many = RunTool(fourteen);
+    ASSERT_EQ(many.ExitCode, 0) << many.Err;
+    EXPECT_EQ(ReadFile(out.File("s14.csv")), ReadFile(File("thin-summary.csv")));
+
+    // The table alone needs no summaries.
+    const TToolRun table = RunTool({"merge", "--csv", "-", t2, t1, t0});
+    ASSERT_EQ(table.ExitCode, 0) << table.Err;
+    EXPECT_EQ(table.Out, ReadFile(File("thin.csv")));
+
+    // A run that ends early where no condition holds, or rows off the cadence.
+    const std::string whole = ReadFile(File("thin.csv"));
+    const auto rowsOf = [&](std::string_view prefix) {
+        std::vector<std::size_t> at;
+        for (std::size_t i = whole.find('\n' + std::string(prefix)); i != std::string::npos;
+             i = whole.find('\n' + std::string(prefix), i + 1))
+            at.push_back(i + 1);
+        return at;
+    };
+    // Run 0 of 100 persons: drop its last row, or move its second row off the cadence.
+    const std::vector<std::size_t> rows = rowsOf("8,100,0,0,20,20,0,");
+    ASSERT_GE(rows.size(), 3u);
+    std::string cut = whole;
+    const std::size_t lastEnd = whole.find('\n', rows.back()) + 1;
+    cut.erase(rows.back(), lastEnd - rows.back());
+    std::string moved = whole;
+    moved.replace(rows[1], std::string("8,100,0,0,20,20,0,8").size(), "8,100,0,0,20,20,0,7");
+    TScratchFolder own;
+    WriteFile(own.File("cut.csv"), cut);
+    WriteFile(own.File("moved.csv"), moved);
+    struct TCase
+    {
+        std::vector<std::string> Args;
+        std::string Start; // of the line on standard error, after "zirpax-batch: "
+    };
+    const std::vector<TCase> cases{
+        {{"--summary", out.File("x.csv"), t0, t1, t2},
+         "--summary: the tables keep only some steps (--every or --final), so the runs' "
+         "outcomes come from the shards' summaries: give each shard's --summary file with the "
+         "tables"},
+        {{"--plot", out.File("x.svg"), t0, t1, t2, s0, s1}, "--plot: the tables keep only"},
+        {{"--csv", out.File("x.csv"), own.File("cut.csv")},
+         own.File("cut.csv") + ":" +
+             std::to_string(std::ranges::count(cut.substr(0, rows[rows.size() - 2]), '\n') + 1) +
+             ": run 0 of persons 100, Anton at 0,0, Berta at 20,20 ends at step"},
+        {{"--csv", out.File("x.csv"), own.File("moved.csv")},
+         own.File("moved.csv") + ":" +
+             std::to_string(std::ranges::count(whole.substr(0, rows[1]), '\n') + 1) +
+             ": run 0 of persons 100, Anton at 0,0, Berta at 20,20 ends at step 7, before step "
+             "60, where no --stop-when condition holds"},
+        {{"--summary", out.File("x.csv"), t0, t1, t2, s0, s2, s1, File("thin-summary.csv")},
+         File("thin-summary.csv") + " is the summary of a shard whose table is not given"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args{"merge"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TToolRun bad = RunTool(args);
+        EXPECT_EQ(bad.ExitCode, 2) << c.Start;
+        EXPECT_EQ(bad.Err.rfind("zirpax-batch: " + c.Start, 0), 0u) << bad.Err;
+        EXPECT_FALSE(fs::exists(out.File("x.csv")));
+    }
+}
+
 // Every way the tables can fail to be one whole experiment: exit code 2, one line
 // naming the fault (and the file and line of a bad row), and no file written.
 TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
@@ -91,14 +178,16 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
             at = text.find('\n', at) + 1;
         return text.replace(at, text.find('\n', at) - at, with);
     };
-    WriteFile(Own("bad-row.csv"), replaceLine(part1, 5, "8,200,0,0,20,20,0,3,1,0,0,x,0"));
-    WriteFile(Own("bad-sum.csv"), replaceLine(part1, 6, "8,200,0,0,20,20,0,4,1,0,0,1,0"));
-    WriteFile(Own("leading-zero.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,0,01,0,0,0,198,0"));
+    WriteFile(Own("bad-row.csv"), replaceLine(part1, 6, "8,200,0,0,20,20,0,3,1,0,0,x,0"));
+    WriteFile(Own("bad-sum.csv"), replaceLine(part1, 7, "8,200,0,0,20,20,0,4,1,0,0,1,0"));
+    WriteFile(Own("leading-zero.csv"), replaceLine(part1, 4, "8,200,0,0,20,20,0,01,0,0,0,198,0"));
     WriteFile(Own("no-end.csv"), part1.substr(0, part1.size() - 1));
     WriteFile(Own("short.csv"), part1.substr(0, part1.rfind('\n', part1.size() - 2) + 1));
     WriteFile(Own("extra.csv"), part1 + part1.substr(part1.rfind('\n', part1.size() - 2) + 1));
     WriteFile(Own("not-ours.csv"), "a,b,c\n1,2,3\n");
-    WriteFile(Own("wrong-run.csv"), replaceLine(part1, 3, "8,200,0,0,20,20,1,1,0,0,0,198,0"));
+    WriteFile(Own("old-version.csv"), replaceLine(part1, 2, "# written by zirpax-batch 0.9.0"));
+    WriteFile(Own("no-version.csv"), replaceLine(part1, 2, "").erase(part1.find('\n') + 1, 1));
+    WriteFile(Own("wrong-run.csv"), replaceLine(part1, 4, "8,200,0,0,20,20,1,1,0,0,0,198,0"));
     const std::string gz = ReadFile(File(Name(1, 3, ".csv.gz")));
     WriteFile(Own("cut.csv.gz"), gz.substr(0, gz.size() / 2));
     for (const auto& [name, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
@@ -153,25 +242,25 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
          Own("other-persons.csv") + " and " + p0 +
              " are tables of different experiments: their configurations differ"},
         {{p0, Own("bad-row.csv"), p2},
-         Own("bad-row.csv") + ":5: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
+         Own("bad-row.csv") + ":6: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
                               "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'"},
         {{p0, Own("bad-sum.csv"), p2},
-         Own("bad-sum.csv") + ":6: the counts do not add up to the 198 ordinary persons or "
+         Own("bad-sum.csv") + ":7: the counts do not add up to the 198 ordinary persons or "
                               "berta_reached is not 0 or 1: '8,200,0,0,20,20,0,4,1,0,0,1,0'"},
         {{p0, Own("leading-zero.csv"), p2},
-         Own("leading-zero.csv") + ":3: step 1 of run 0 of persons 200, Anton at 0,0, Berta "
+         Own("leading-zero.csv") + ":4: step 1 of run 0 of persons 200, Anton at 0,0, Berta "
                                    "at 20,20 expected, found '8,200,0,0,20,20,0,01,0,0,0,198,0'"},
         {{p0, Own("wrong-run.csv"), p2},
-         Own("wrong-run.csv") + ":3: step 1 of run 0 of persons 200, Anton at 0,0, Berta at "
+         Own("wrong-run.csv") + ":4: step 1 of run 0 of persons 200, Anton at 0,0, Berta at "
                                 "20,20 expected, found '8,200,0,0,20,20,1,1,0,0,0,198,0'"},
         {{p0, Own("no-end.csv"), p2},
-         Own("no-end.csv") + ":77: the file ends in the middle of a row"},
+         Own("no-end.csv") + ":78: the file ends in the middle of a row"},
         {{p0, Own("short.csv"), p2},
-         Own("short.csv") + ": ends after line 76, before step 25 of run 2 of persons 200, "
+         Own("short.csv") + ": ends after line 77, before step 25 of run 2 of persons 200, "
                             "Anton at 0,0, Berta at 20,20"},
         {{p0, Own("extra.csv"), p2},
          Own("extra.csv") +
-             ":78: a row after the last run the table holds (run 2 of persons "
+             ":79: a row after the last run the table holds (run 2 of persons "
              "200, Anton at 0,0, Berta at 20,20): "
              "'8,200,0,0,20,20,2,25," +
              part1.substr(part1.rfind(",25,") + 4, part1.size() - part1.rfind(",25,") - 5) + "'"},
@@ -179,9 +268,18 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
          Own("not-ours.csv") + ":1: not a table of zirpax-batch: its first line must be the "
                                "experiment's, '# zirpax-batch --seed ...'"},
         {{p0, File("whole-summary.csv")},
-         File("whole-summary.csv") +
-             ":2: the header is not seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,"
-             "carriers,deniers,passive,untouched,berta_reached"},
+         File("whole-summary.csv") + " is the summary of a shard whose table is not given"},
+        {{p0, Own("old-version.csv"), p2},
+         Own("old-version.csv") + ":2: not written by this version, written by zirpax-batch " +
+             ZIRPAX_VERSION +
+             " (found '# written by zirpax-batch 0.9.0'): merge the tables with the version "
+             "that played them"},
+        {{p0, Own("no-version.csv"), p2},
+         Own("no-version.csv") + ":2: not written by this version, written by zirpax-batch " +
+             ZIRPAX_VERSION +
+             " (found 'seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,deniers,"
+             "passive,untouched,berta_reach...'): merge the tables with the version that played "
+             "them"},
         {{p0, Own("missing.csv")}, Own("missing.csv") + ": cannot read: No such file or directory"},
         {{p0, Own("cut.csv.gz"), p2},
          Own("cut.csv.gz") + ": cannot read after line <N>: unexpected end of file"},

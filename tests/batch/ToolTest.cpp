@@ -119,18 +119,18 @@ TEST(Tool, SweepRowsOfAConfigurationEqualThatConfigurationAlone)
                                         c.Persons, "--berta", c.Berta, "--csv", "-"});
         ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
         const std::vector<std::string> lines = Lines(alone.Out);
-        ASSERT_EQ(lines.size(), 2u + 3u * 30u);
+        ASSERT_EQ(lines.size(), 3u + 3u * 30u);
         const std::string own = std::string("4,") + c.Persons + ",0,0," + c.Berta + ",";
-        for (std::size_t i = 2; i < lines.size(); ++i) {
+        for (std::size_t i = 3; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].rfind(own, 0), 0u) << lines[i];
             rows += lines[i] + '\n';
         }
     }
     // The order of the configurations: persons outermost, Berta's cell fastest.
     const std::vector<std::string> sweepLines = Lines(all.Out);
-    ASSERT_GE(sweepLines.size(), 2u);
+    ASSERT_GE(sweepLines.size(), 3u);
     std::string sweepRows;
-    for (std::size_t i = 2; i < sweepLines.size(); ++i)
+    for (std::size_t i = 3; i < sweepLines.size(); ++i)
         sweepRows += sweepLines[i] + '\n';
     EXPECT_EQ(sweepRows, rows);
 }
@@ -140,18 +140,20 @@ TEST(Tool, TableHasAHeaderAndRowsThatAddUpToTheOrdinaryPersons)
     const TToolRun run = RunTool(With({"--seed", "3", "--csv", "-"}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const std::vector<std::string> lines = Lines(run.Out);
-    ASSERT_EQ(lines.size(), 2u + 8u * 40u);
+    ASSERT_EQ(lines.size(), 3u + 8u * 40u);
     EXPECT_EQ(lines[0], "# zirpax-batch --seed 3 --steps 40 --runs 8 --persons 300 --anton 0,0 "
                         "--berta 59,59");
-    EXPECT_EQ(lines[1], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,"
+    // The version that wrote it, and no clock time: the same experiment, the same bytes.
+    EXPECT_EQ(lines[1], "# written by zirpax-batch " ZIRPAX_VERSION);
+    EXPECT_EQ(lines[2], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,"
                         "deniers,passive,untouched,berta_reached");
-    for (std::size_t i = 2; i < lines.size(); ++i) {
+    for (std::size_t i = 3; i < lines.size(); ++i) {
         const std::vector<long long> f = Fields(lines[i]);
         ASSERT_EQ(f.size(), 13u) << lines[i];
         EXPECT_EQ(f[0], 3);
         EXPECT_EQ(f[1], 300);
-        EXPECT_EQ(f[6], static_cast<long long>((i - 2) / 40));
-        EXPECT_EQ(f[7], static_cast<long long>((i - 2) % 40 + 1));
+        EXPECT_EQ(f[6], static_cast<long long>((i - 3) / 40));
+        EXPECT_EQ(f[7], static_cast<long long>((i - 3) % 40 + 1));
         ASSERT_EQ(f[8] + f[9] + f[10] + f[11], 298) << lines[i];
     }
 }
@@ -184,7 +186,7 @@ TEST(Tool, ClockSeedIsPrintedWrittenAndRepeatable)
     const std::string seed =
         first.Err.substr(prefix.size(), first.Err.find(' ', prefix.size()) - prefix.size());
     EXPECT_EQ(Lines(first.Out).at(0).rfind("# zirpax-batch --seed " + seed + " ", 0), 0u);
-    EXPECT_EQ(Lines(first.Out).at(2).rfind(seed + ",300,0,0,59,59,0,1,", 0), 0u);
+    EXPECT_EQ(Lines(first.Out).at(3).rfind(seed + ",300,0,0,59,59,0,1,", 0), 0u);
 
     const TToolRun again = RunTool(With({"--csv", "-", "--seed", seed}));
     ASSERT_EQ(again.ExitCode, 0);
@@ -203,8 +205,8 @@ TEST(Tool, ClockSeedComesBackExactlyFromAFloat64Reader)
             RunTool({"--persons", "2", "--steps", "2", "--runs", "2", "--csv", "-"});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         const std::vector<std::string> lines = Lines(run.Out);
-        ASSERT_EQ(lines.size(), 6u) << run.Out;
-        for (std::size_t i = 2; i < lines.size(); ++i) {
+        ASSERT_EQ(lines.size(), 7u) << run.Out;
+        for (std::size_t i = 3; i < lines.size(); ++i) {
             const std::string written = lines[i].substr(0, lines[i].find(','));
             std::array<char, 32> read{};
             std::snprintf(read.data(), read.size(), "%.0f", std::strtod(written.c_str(), nullptr));
@@ -231,17 +233,19 @@ TEST(Tool, SummaryNamesTheExperimentAndEndsWithStatistics)
     const TToolRun run = RunTool(With({"--seed", "11", "--summary", "-"}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const std::vector<std::string> lines = Lines(run.Out);
-    ASSERT_EQ(lines.size(), 2u + 8u + 5u);
+    ASSERT_EQ(lines.size(), 3u + 8u + 5u);
     EXPECT_EQ(lines[0], "# zirpax-batch --seed 11 --steps 40 --runs 8 --persons 300 --anton 0,0 "
                         "--berta 59,59");
-    EXPECT_EQ(lines[1], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,berta_step,"
-                        "carriers,deniers,passive,untouched");
-    EXPECT_EQ(lines[2].rfind("11,300,0,0,59,59,0,,", 0), 0u);
-    EXPECT_EQ(lines[10].rfind("11,300,0,0,59,59,,runs,", 0), 0u);
-    EXPECT_EQ(lines[14].rfind("11,300,0,0,59,59,,p90,", 0), 0u);
+    EXPECT_EQ(lines[1], "# written by zirpax-batch " ZIRPAX_VERSION);
+    EXPECT_EQ(lines[2], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,berta_step,"
+                        "carriers,deniers,passive,untouched,last_step,stopped,half_step,"
+                        "peak_deniers,peak_deniers_step,denial_majority");
+    EXPECT_EQ(lines[3].rfind("11,300,0,0,59,59,0,,", 0), 0u);
+    EXPECT_EQ(lines[11].rfind("11,300,0,0,59,59,,runs,", 0), 0u);
+    EXPECT_EQ(lines[15].rfind("11,300,0,0,59,59,,p90,", 0), 0u);
     // Every row has the columns of the header.
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        EXPECT_EQ(std::ranges::count(lines[i], ','), 12) << lines[i];
+    for (std::size_t i = 2; i < lines.size(); ++i)
+        EXPECT_EQ(std::ranges::count(lines[i], ','), 18) << lines[i];
 }
 
 TEST(Tool, PngPlotIsAPngFile)

@@ -105,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Values, Grammar, testing::Values(
     TValue{"--shard", "1", "'1' is not a shard I/K of two whole numbers"},
     TValue{"--shard", "1/-2", "'1/-2' is not a shard I/K of two whole numbers"},
     TValue{"--shard", "1/99999999999999999999", "'1/99999999999999999999': I and K run to 18446744073709551615"},
-    TValue{"--shard", "", "empty value"}));
+    TValue{"--shard", "", "empty value"},
+    TValue{"--every", "10", ""},
+    TValue{"--every", "0", "0 is not in 1..65535"},
+    TValue{"--stop-when", "deniers>carriers", ""},
+    TValue{"--stop-when", "carriers>=101%", "'carriers>=101%' is not a condition: berta, unchanged:K, or COUNT OP VALUE with COUNT carriers, deniers, passive or untouched, OP one of == != < <= > >=, and VALUE a whole number, a share N% of the ordinary persons (0..100) or another COUNT"}));
 // clang-format on
 
 TEST(Grammar, LeadingZerosAreDecimal)
@@ -234,6 +238,25 @@ TEST(ExperimentLine, ReadBackGivesTheSameExperiment)
     EXPECT_EQ(WriteExperimentLine(e, std::nullopt).find("--shard"), std::string::npos);
 }
 
+// Stop conditions and the measuring cadence are part of the experiment: merge reads
+// them back from every table to check its rows.
+TEST(ExperimentLine, StopConditionsAndCadenceReadBack)
+{
+    TExperiment e;
+    e.Seed = 3;
+    e.StopWhen = {ReadStopCondition("berta"), ReadStopCondition("carriers>=90%")};
+    e.Measure.Every = 25;
+    TExperiment last = e;
+    last.Measure = {1, true};
+    const std::string line = WriteExperimentLine(e, TShard{0, 2});
+    EXPECT_EQ(line, "--seed 3 --steps 1000 --runs 100 --persons 1800 --anton 0,0 --berta 59,59 "
+                    "--stop-when berta --stop-when carriers>=90% --every 25 --shard 0/2");
+    EXPECT_EQ(ReadExperimentLine(line).Experiment, e);
+    const std::string finalLine = WriteExperimentLine(last, TShard{0, 2});
+    EXPECT_TRUE(finalLine.ends_with(" --shard 0/2 --final")) << finalLine;
+    EXPECT_EQ(ReadExperimentLine(finalLine).Experiment, last);
+}
+
 TEST(ExperimentLine, AMalformedLineIsRefusedNamingTheOption)
 {
     // clang-format off
@@ -244,6 +267,9 @@ TEST(ExperimentLine, AMalformedLineIsRefusedNamingTheOption)
         {"--seed 1 --threads 2", "not expected: --threads"},
         {"--seed 1 --persons 10:10:18446744073709551612", "--persons: range '10:10:18446744073709551612' has a STEP above 4998, the widest range of persons"},
         {"--seed 1 --persons 20 --persons 20", "--persons: 20 is given twice"},
+        {"--seed 1 --final --steps 3", "--final: must be the last option of the line"},
+        {"--seed 1 --every 5 --final", "--final: keeps only the last step, so not with --every"},
+        {"--seed 1 --stop-when", "--stop-when: missing value"},
     };
     // clang-format on
     for (const auto& [line, message] : cases)

@@ -1,10 +1,12 @@
 #include "experiment/Statistics.h"
 
+#include "experiment/ExperimentText.h"
 #include "experiment/Histogram.h"
 #include "experiment/StepBands.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -73,6 +75,40 @@ TEST(Histogram, QuantilesMatchASortedList)
     }
 }
 
+// Runs that never reached Berta count as later than every step: a quantile among them
+// is not known, one below them is the plain quantile over all runs.
+TEST(Histogram, QuantileAmongLaterValues)
+{
+    struct TCase
+    {
+        std::vector<std::uint32_t> Values;
+        std::uint64_t Total;
+        double P;
+        std::optional<double> Expected;
+    };
+    // clang-format off
+    const std::vector<TCase> cases{
+        {{10, 20, 30}, 3, 0.5, 20},
+        {{10, 20, 30}, 4, 0.5, 25},    // h = 1.5: ranks 1 and 2 both held
+        {{10, 20}, 4, 0.5, std::nullopt}, // rank 2 is a later run
+        {{10, 20}, 3, 0.5, 20},
+        {{10, 20}, 3, 0.9, std::nullopt},
+        {{10}, 10, 0.1, std::nullopt}, // h = 0.9 needs rank 1
+        {{10, 12}, 10, 0.1, 11.8},
+        {{}, 5, 0.1, std::nullopt},
+        {{7}, 1, 1.0, 7},
+    };
+    // clang-format on
+    for (const TCase& c : cases) {
+        const THistogram h = Of(50, c.Values);
+        const std::optional<double> got = h.QuantileAmong(c.P, c.Total);
+        ASSERT_EQ(got.has_value(), c.Expected.has_value()) << c.Total << " " << c.P;
+        if (got) {
+            EXPECT_NEAR(*got, *c.Expected, 1e-12) << c.Total << " " << c.P;
+        }
+    }
+}
+
 TEST(Histogram, ValueBeyondTheRangeIsRefused)
 {
     THistogram h(5);
@@ -81,17 +117,36 @@ TEST(Histogram, ValueBeyondTheRangeIsRefused)
     EXPECT_EQ(h.Count(), 1u);
 }
 
-TEST(RunOutcome, FirstStepWithBertaReachedAndFinalCounts)
+TEST(RunOutcome, EveryColumnFromTheStepsPlayed)
 {
-    const std::vector<TStepCounts> steps{
-        {{1, 0, 1, 8}, false}, {{3, 0, 0, 7}, false}, {{5, 1, 0, 4}, true}, {{6, 3, 0, 1}, true}};
-    const TRunOutcome outcome = OutcomeOf(steps);
-    ASSERT_TRUE(outcome.BertaStep.has_value());
-    EXPECT_EQ(*outcome.BertaStep, 3u);
-    EXPECT_EQ(outcome.Final, steps.back());
+    // 10 ordinary persons.
+    const std::vector<TStepCounts> steps{{{1, 0, 1, 8}, false}, {{6, 0, 0, 4}, false},
+                                         {{5, 4, 0, 1}, true},  {{3, 4, 0, 3}, true},
+                                         {{2, 6, 0, 2}, true},  {{1, 5, 0, 4}, true}};
+    TRunOutcome expected{.BertaStep = 3,
+                         .Final = steps.back(),
+                         .LastStep = 6,
+                         .Stopped = false,
+                         .HalfStep = 2,
+                         .PeakDeniers = 6,
+                         .PeakDeniersStep = 5,
+                         .DenialMajority = false};
+    EXPECT_EQ(OutcomeOf(steps), expected);
+    // Stopped means a condition holds at the last step played.
+    const std::vector<TStopCondition> deniers{ReadStopCondition("deniers>=50%")};
+    expected.Stopped = true;
+    EXPECT_EQ(OutcomeOf(steps, deniers), expected);
+    EXPECT_FALSE(OutcomeOf(steps, std::vector{ReadStopCondition("deniers>5")}).Stopped);
 
-    const std::vector<TStepCounts> never{{{0, 0, 1, 9}, false}, {{0, 0, 0, 10}, false}};
-    EXPECT_FALSE(OutcomeOf(never).BertaStep.has_value());
+    // A majority is more than half; a run without deniers has no peak step.
+    const std::vector<TStepCounts> never{{{0, 0, 1, 9}, false}, {{5, 0, 0, 5}, false}};
+    const TRunOutcome quiet = OutcomeOf(never);
+    EXPECT_FALSE(quiet.BertaStep.has_value());
+    EXPECT_FALSE(quiet.HalfStep.has_value());
+    EXPECT_FALSE(quiet.PeakDeniersStep.has_value());
+    EXPECT_EQ(quiet.PeakDeniers, 0u);
+    EXPECT_TRUE(OutcomeOf(std::vector<TStepCounts>{{{0, 6, 0, 4}, true}}).DenialMajority);
+    EXPECT_FALSE(OutcomeOf(std::vector<TStepCounts>{{{0, 5, 0, 5}, true}}).DenialMajority);
 }
 
 TEST(StepBands, SamplesAtMostTheWantedStepsEndingOnTheLast)

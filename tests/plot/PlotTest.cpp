@@ -129,8 +129,10 @@ TEST(RenderPlot, EmptyExperimentStillDrawsAxes)
     EXPECT_LT(QColor(image.pixel(500, 530)).lightness(), 100);
 }
 
-// A sweep: above, the median step with its band, broken where no run reached Berta;
-// below, the final shares, the carriers' at 100 % along the top of the lower panel.
+// A sweep: above, the median step over all runs with its band, broken where the median
+// is later than the last step, which is then a hollow dot on that line; below, the
+// share of runs reaching Berta and the final shares, the carriers' at 100 % along the
+// top of the lower panel.
 TEST(RenderSweepPlot, SvgAndPngShowTheSameSweep)
 {
     TSweepPlotData plot;
@@ -144,9 +146,11 @@ TEST(RenderSweepPlot, SvgAndPngShowTheSameSweep)
         point.Label = std::to_string(persons);
         point.Runs = 10;
         point.Reached = persons == 400 ? 0 : 10;
-        point.StepMedian = 600;
-        point.StepLow = 500;
-        point.StepHigh = 700;
+        if (point.Reached > 0) {
+            point.StepMedian = 600;
+            point.StepLow = 500;
+            point.StepHigh = 700;
+        }
         point.CarrierShare = 1.0;
         plot.Points.push_back(point);
     }
@@ -156,20 +160,59 @@ TEST(RenderSweepPlot, SvgAndPngShowTheSameSweep)
         const QImage image = Picture(RenderSweepPlot(plot, format), format);
         ASSERT_EQ(image.size(), QSize(PlotWidth, PlotHeight));
         EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::white));
-        // The steps' axis runs to 800, so the median 600 lies a quarter down from 100.
-        EXPECT_TRUE(bluish(image.pixel(92, 150)))
-            << QColor(image.pixel(92, 150)).name().toStdString();
-        // Nothing between 200 and 600 persons: at 400 no run reached Berta.
-        EXPECT_EQ(QColor(image.pixel(310, 160)), QColor(Qt::white));
-        EXPECT_TRUE(bluish(image.pixel(700, 150)));
+        // The steps' axis runs to the last step, 1000, as a median lies later: 600 is
+        // 40 % down the panel from 100 to 290.
+        EXPECT_TRUE(bluish(image.pixel(92, 176)))
+            << QColor(image.pixel(92, 176)).name().toStdString();
+        // No band between 200 and 600 persons: at 400 no run reached Berta, and its
+        // median is a hollow dot on the line of the last step.
+        EXPECT_EQ(QColor(image.pixel(200, 183)), QColor(Qt::white));
+        EXPECT_EQ(QColor(image.pixel(400, 183)), QColor(Qt::white));
+        EXPECT_EQ(QColor(image.pixel(297, 100)), QColor(Qt::white));
+        EXPECT_TRUE(bluish(image.pixel(302, 100)))
+            << QColor(image.pixel(302, 100)).name().toStdString();
+        EXPECT_TRUE(bluish(image.pixel(700, 176)));
         // Elsewhere the band covers 500..700.
-        EXPECT_NE(QColor(image.pixel(700, 160)), QColor(Qt::white));
-        EXPECT_TRUE(Reddish(image.pixel(915, 340)))
-            << QColor(image.pixel(915, 340)).name().toStdString();
+        EXPECT_NE(QColor(image.pixel(700, 186)), QColor(Qt::white));
+        EXPECT_TRUE(Reddish(image.pixel(915, 345)))
+            << QColor(image.pixel(915, 345)).name().toStdString();
     }
     const std::string svg = RenderSweepPlot(plot, TPlotFormat::Svg);
     EXPECT_NE(svg.find(">persons</text>"), std::string::npos);
     EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">0/10</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">median later than the last step</text>"), std::string::npos);
+}
+
+// Start cells are categories: no line joins one cell's figures to the next.
+TEST(RenderSweepPlot, CellsAreNotJoinedByLines)
+{
+    TSweepPlotData plot;
+    plot.XLabel = "Berta's start cell (x,y)";
+    plot.Steps = 100;
+    plot.Categories = true;
+    for (int i = 0; i < 2; ++i) {
+        TSweepPoint point;
+        point.X = i;
+        point.Label = i == 0 ? "1,1" : "50,50";
+        point.Runs = 4;
+        point.Reached = 4;
+        point.StepLow = 20;
+        point.StepMedian = 25;
+        point.StepHigh = 30;
+        point.CarrierShare = 0.4;
+        plot.Points.push_back(point);
+    }
+    const QImage image = Picture(RenderSweepPlot(plot, TPlotFormat::Png), TPlotFormat::Png);
+    // The two cells stand at a quarter and three quarters of the panel, 90..920; half
+    // way between them, at the height of both medians (25 of 30) and shares, only white.
+    const auto bluish = [](QColor c) { return c.blue() > c.red() + 60; };
+    EXPECT_TRUE(bluish(image.pixel(297, 132)))
+        << QColor(image.pixel(297, 132)).name().toStdString();
+    EXPECT_EQ(QColor(image.pixel(505, 132)), QColor(Qt::white));
+    EXPECT_EQ(QColor(image.pixel(505, 444)), QColor(Qt::white));
+    EXPECT_TRUE(Reddish(image.pixel(297, 444)))
+        << QColor(image.pixel(297, 444)).name().toStdString();
 }
 
 // The title names the input on the x axis and the configuration's fixed values; the

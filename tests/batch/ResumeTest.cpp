@@ -1,0 +1,220 @@
+#include "RunTool.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+// --resume against real processes killed outright: whatever moment a kill comes, the
+// same command with --resume ends with the bytes of one uninterrupted process.
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TScenario
+{
+    const char* Name;
+    std::vector<std::string> Command;
+    std::vector<std::string> Outputs;
+    std::string Kept; // the kept file, next to the first output
+};
+
+const std::vector<TScenario> Scenarios{
+    {"sweep, gzip table",
+     {"--seed", "5", "--runs", "250", "--steps", "400", "--persons", "800:1600:400", "--csv",
+      "t.csv.gz", "--summary", "s.csv", "--plot", "p.svg"},
+     {"t.csv.gz", "s.csv", "p.svg"},
+     ".t.csv.gz.zirpax-kept-runs"},
+    {"one configuration, plain table and bands",
+     {"--seed", "6", "--runs", "800", "--steps", "500", "--persons", "1200", "--summary", "s.csv",
+      "--csv", "t.csv", "--plot", "p.svg"},
+     {"s.csv", "t.csv", "p.svg"},
+     ".s.csv.zirpax-kept-runs"},
+    {"stopped runs, thinned table",
+     {"--seed", "7", "--runs", "800", "--steps", "600", "--persons", "800:1600:400", "--stop-when",
+      "carriers>=60%", "--every", "10", "--summary", "s.csv", "--csv", "t.csv.gz", "--plot",
+      "p.svg"},
+     {"s.csv", "t.csv.gz", "p.svg"},
+     ".s.csv.zirpax-kept-runs"},
+};
+
+const std::array<const char*, 3> TestNames{"SweepGzipTable", "OneConfigurationBands",
+                                           "StoppedRunsThinnedTable"};
+
+class Resume : public testing::TestWithParam<TScenario>
+{
+};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Starts the tool in `folder` and kills it with SIGKILL after `ms` milliseconds, or lets
+// it end first.
+void KillAfter(const std::vector<std::string>& args, const std::string& folder, int ms)
+{
+    const int pid = StartTool(args, folder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// The runs a kept file holds whole: each ends with a line "=PAIR...".
+int KeptRuns(const std::string& path)
+{
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file)
+        return 0;
+    int runs = 0;
+    std::array<char, 8192> line{};
+    bool start = true;
+    while (gzgets(file, line.data(), line.size())) {
+        const std::string_view text(line.data());
+        runs += start && text.starts_with('=') && text.ends_with('\n');
+        start = text.ends_with('\n');
+    }
+    gzclose(file);
+    return runs;
+}
+
+std::uintmax_t SizeOf(const std::string& path)
+{
+    return fs::exists(path) ? fs::file_size(path) : 0;
+}
+
+} // namespace
+
+TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
+{
+    const TScenario& s = GetParam();
+    TScratchFolder reference;
+    ASSERT_EQ(RunTool(s.Command, {.Folder = reference.File("")}).ExitCode, 0);
+    std::uintmax_t outputs = 0;
+    for (const std::string& name : s.Outputs)
+        outputs += SizeOf(reference.File(name));
+
+    TScratchFolder work;
+    const std::string folder = work.File("");
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> moment(30, 700);
+    constexpr int Kills = 8;
+    int keptAtKill = 0;
+    int mostRuns = 0;
+    std::uintmax_t mostKept = 0;
+    std::string moments;
+    for (int k = 0; k < Kills; ++k) {
+        const int ms = moment(random);
+        moments += std::to_string(ms) + " ";
+        KillAfter(k == 0 ? s.Command : With(s.Command, {"--resume"}), folder, ms);
+        const std::uintmax_t kept = SizeOf(work.File(s.Kept));
+        keptAtKill += kept > 0;
+        mostKept = std::max(mostKept, kept);
+        const int runs = KeptRuns(work.File(s.Kept));
+        mostRuns = std::max(mostRuns, runs);
+        moments += "(" + std::to_string(runs) + " runs kept) ";
+        // What is kept takes no more room than the outputs will.
+        EXPECT_LE(kept, outputs) << "after the kill at " << ms << " ms";
+    }
+    EXPECT_GE(keptAtKill, Kills / 2) << "kills at " << moments << "ms: too few kept anything";
+    EXPECT_GT(mostRuns, 0) << "kills at " << moments << "ms: no run was ever kept";
+    RecordProperty("kills", moments);
+    RecordProperty("room", std::to_string(mostKept) + " bytes kept at most, outputs " +
+                               std::to_string(outputs) + " bytes");
+    const TToolRun last = RunTool(With(s.Command, {"--resume"}), {.Folder = folder});
+    ASSERT_EQ(last.ExitCode, 0) << last.Err;
+    for (const std::string& name : s.Outputs)
+        EXPECT_EQ(ReadFile(work.File(name)), ReadFile(reference.File(name)))
+            << name << " after kills at " << moments << "ms";
+    // Once the outputs are in place nothing else is left: no kept runs, no temporaries.
+    std::vector<std::string> left = FolderContents(folder);
+    std::ranges::sort(left);
+    std::vector<std::string> expected = s.Outputs;
+    std::ranges::sort(expected);
+    EXPECT_EQ(left, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, Resume, testing::ValuesIn(Scenarios),
+                         [](const testing::TestParamInfo<TScenario>& param) {
+                             return std::string(TestNames[param.index]);
+                         });
+
+// After an interruption, --resume refuses another command, outputs that stream and kept
+// runs of another version, with exit code 2, and leaves the kept runs for the right one.
+TEST(ResumeRefused, AnotherCommandStreamsOrAnotherVersion)
+{
+    const TScenario& s = Scenarios.front();
+    TScratchFolder work;
+    const std::string folder = work.File("");
+    KillAfter(s.Command, folder, 500);
+    ASSERT_TRUE(fs::exists(work.File(s.Kept)));
+    std::vector<std::string> changed = s.Command;
+    changed[3] = "99"; // --runs
+    const TToolRun other = RunTool(With(changed, {"--resume"}), {.Folder = folder});
+    EXPECT_EQ(other.ExitCode, 2);
+    EXPECT_EQ(other.Err.rfind("zirpax-batch: --resume: the runs kept in " + s.Kept +
+                                  " are of another command (",
+                              0),
+              0u)
+        << other.Err;
+    EXPECT_NE(other.Err.find("): run this one without --resume to start it anew\n"),
+              std::string::npos)
+        << other.Err;
+
+    const TToolRun streamed =
+        RunTool({"--seed", "1", "--runs", "2", "--csv", "-", "--resume"}, {.Folder = folder});
+    EXPECT_EQ(streamed.ExitCode, 2);
+    EXPECT_EQ(streamed.Err, "zirpax-batch: --resume: outputs on standard output, a pipe or a "
+                            "device cannot be resumed: their bytes are gone; write them to "
+                            "files\n");
+
+    // Kept runs of another version: the same header but its version.
+    const std::string old = work.File(".old.csv.zirpax-kept-runs");
+    gzFile file = gzopen(old.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    gzputs(file, "# zirpax-batch kept runs\n# version 0.9.0\n# command x\n# seed 1\n");
+    gzclose(file);
+    const TToolRun version =
+        RunTool({"--seed", "1", "--runs", "2", "--csv", "old.csv", "--resume"}, {.Folder = folder});
+    EXPECT_EQ(version.ExitCode, 2);
+    EXPECT_EQ(
+        version.Err.rfind("zirpax-batch: --resume: the runs kept in .old.csv.zirpax-kept-runs "
+                          "were played by zirpax-batch 0.9.0, this is ",
+                          0),
+        0u)
+        << version.Err;
+    EXPECT_FALSE(fs::exists(work.File("old.csv")));
+
+    // The right command still goes on, and ends as one process would.
+    const TToolRun right = RunTool(With(s.Command, {"--resume"}), {.Folder = folder});
+    ASSERT_EQ(right.ExitCode, 0) << right.Err;
+    TScratchFolder reference;
+    ASSERT_EQ(RunTool(s.Command, {.Folder = reference.File("")}).ExitCode, 0);
+    for (const std::string& name : s.Outputs)
+        EXPECT_EQ(ReadFile(work.File(name)), ReadFile(reference.File(name))) << name;
+}
+
+// An interrupt says how to go on; outputs that stream say that they cannot.
+TEST(ResumeRefused, TheInterruptSaysHowToGoOn)
+{
+    TScratchFolder work;
+    TToolSetup setup{.Folder = work.File(""), .Signal = SIGINT};
+    const TToolRun kept = RunTool(Scenarios.front().Command, setup);
+    EXPECT_EQ(kept.ExitCode, 130);
+    EXPECT_NE(kept.Err.find("; no file was written; the same command with --resume goes on "
+                            "from there\n"),
+              std::string::npos)
+        << kept.Err;
+}
