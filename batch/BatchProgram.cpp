@@ -289,6 +289,7 @@ int PlayMain(int argc, const char* const* argv)
     experiment::TExperiment& e = options.Experiment;
     if (!options.SeedGiven && !options.DryRun)
         e.Seed = SeedFromClock();
+    e.PlaceDesign(); // for the seed now known
 
     std::optional<TOutputs> outputs;
     std::optional<TKeptRuns> kept;
@@ -309,6 +310,7 @@ int PlayMain(int argc, const char* const* argv)
                     options.Resume ? kept->KeptSeed() : std::nullopt;
                 seed && !options.SeedGiven) {
                 e.Seed = *seed;
+                e.PlaceDesign();
                 outputs.emplace(options, e, options.Shard);
             }
             resumeHint = "; the same command with --resume goes on from there";

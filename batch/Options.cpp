@@ -157,18 +157,31 @@ void AddExperiment(TBinding& b, experiment::TExperimentText& text)
         };
     };
     const std::string persons = std::to_string(MinPersons) + ".." + std::to_string(MaxPersons);
-    b.Add("--persons", "N|FROM:TO:STEP",
+    b.Add("--persons", "N|FROM:TO:STEP|FROM:TO",
           "Persons, Anton and Berta included, " +
               Range(MinPersons, MaxPersons, std::to_string(DefaultPersons)) +
-              "; a range FROM:TO:STEP gives FROM, FROM+STEP, ... up to TO. Repeatable",
-          "N or FROM:TO:STEP, persons " + persons, read("--persons"));
+              "; a range FROM:TO:STEP gives FROM, FROM+STEP, ... up to TO. Repeatable. With "
+              "--design: N, or FROM:TO, every number from FROM to TO",
+          "N, FROM:TO:STEP or (with --design) FROM:TO, persons " + persons, read("--persons"));
     const std::string cells = "X,Y, a cell whose X and Y run 0.." + std::to_string(FieldSize - 1);
     const auto cell = [](const char* who, const char* what, TCellPosition byDefault) {
         return std::string(who) + " start cell, where the " + what + " begins: X,Y each " +
-               Range(0, FieldSize - 1, experiment::CellText(byDefault)) + ". Repeatable";
+               Range(0, FieldSize - 1, experiment::CellText(byDefault)) +
+               ". Repeatable. With --design: X,Y, or X1,Y1:X2,Y2, any cell of the rectangle "
+               "from X1,Y1 to X2,Y2 (X1<=X2, Y1<=Y2)";
     };
-    b.Add("--anton", "X,Y", cell("Anton's", "rumour", DefaultAnton), cells, read("--anton"));
-    b.Add("--berta", "X,Y", cell("Berta's", "denial", DefaultBerta), cells, read("--berta"));
+    const std::string rectangle = cells + ", or (with --design) X1,Y1:X2,Y2, a rectangle";
+    b.Add("--anton", "X,Y|X1,Y1:X2,Y2", cell("Anton's", "rumour", DefaultAnton), rectangle,
+          read("--anton"));
+    b.Add("--berta", "X,Y|X1,Y1:X2,Y2", cell("Berta's", "denial", DefaultBerta), rectangle,
+          read("--berta"));
+    b.Add("--design", "lhs:N|sobol:N",
+          "Instead of every combination, the points of a design over the ranges of --persons "
+          "FROM:TO, --anton and --berta X1,Y1:X2,Y2 (a cell is one factor of two "
+          "coordinates; a single value is fixed): lhs:N, a Latin hypercube of N points; "
+          "sobol:N, N base rows of Saltelli's scheme from a Sobol' sequence shifted by the "
+          "seed, N*(factors+2) points. Each point is a configuration with --runs runs",
+          "lhs:N (N 1..1048576) or sobol:N (N 2..1048576)", read("--design"));
     b.Add("--steps", "S",
           "Steps per run, " + Range(1, MaxSteps, std::to_string(experiment::DefaultSteps)),
           Within("S", 1, MaxSteps), read("--steps"));
@@ -316,7 +329,8 @@ std::string Footer()
     return "Order of the configurations: every combination of the --persons, --anton and\n"
            "--berta values, persons outermost, then Anton, then Berta, each in the order\n"
            "given (ranges ascending); Berta's cell changes fastest. Each configuration\n"
-           "plays runs 0..R-1, and run r is the same in any sweep or shard.\n"
+           "plays runs 0..R-1, and run r is the same in any sweep or shard. With --design\n"
+           "the configurations are the design's points in its order, made from the seed.\n"
            "The table's columns are seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,\n"
            "carriers,deniers,passive,untouched,berta_reached: the ordinary persons by state\n"
            "after the step. The summary gives per run the first step at which the rumour\n"
@@ -351,6 +365,7 @@ void Check(const TBinding& b, const experiment::TExperimentText& text, TBatchOpt
         throw EOptionError(e.what());
     }
     o.Experiment = text.Experiment;
+    o.Experiment.PlaceDesign();
     o.SeedGiven = text.SeedGiven;
     o.Shard = text.Shard;
     DefaultOutput(o);

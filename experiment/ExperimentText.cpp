@@ -2,6 +2,7 @@
 
 #include "runtime/Decimal.h"
 #include "runtime/SeedText.h"
+#include "sensitivity/LatinHypercube.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,8 @@ std::string Range(std::uint64_t low, std::uint64_t high)
 }
 
 constexpr std::uint64_t PersonsSpan = MaxPersons - MinPersons;
+// The most points of a Latin hypercube, and base rows of a Sobol design.
+constexpr std::uint64_t MaxDesignN = sensitivity::MaxLatinHypercubePoints;
 
 } // namespace
 
@@ -109,6 +112,60 @@ TCellPosition ReadCell(std::string_view text)
     return {static_cast<int>(xy[0]), static_cast<int>(xy[1])};
 }
 
+std::vector<int> ReadPersonsRange(std::string_view text)
+{
+    const std::vector<std::string_view> parts = Split(text, ':');
+    if (parts.size() != 2)
+        return ReadPersons(text); // N, or FROM:TO:STEP, which CheckExperiment refuses
+    const int low = ReadPersons(parts[0]).front();
+    const int high = ReadPersons(parts[1]).front();
+    if (low > high)
+        throw EValueFault("range " + Quoted(text) + " runs backwards: FROM is above TO");
+    if (low == high)
+        return {low};
+    return {low, high};
+}
+
+std::vector<TCellPosition> ReadCellRange(std::string_view text)
+{
+    const std::vector<std::string_view> parts = Split(text, ':');
+    if (parts.size() == 1)
+        return {ReadCell(text)};
+    if (parts.size() != 2)
+        throw EValueFault(Quoted(text) +
+                          " is neither a cell X,Y nor a rectangle X1,Y1:X2,Y2 of cells");
+    const TCellPosition low = ReadCell(parts[0]);
+    const TCellPosition high = ReadCell(parts[1]);
+    if (low.X > high.X || low.Y > high.Y)
+        throw EValueFault("rectangle " + Quoted(text) +
+                          " runs backwards: give the low corner X1,Y1 first, X1 <= X2 and "
+                          "Y1 <= Y2");
+    if (low == high)
+        return {low};
+    return {low, high};
+}
+
+sensitivity::TDesign ReadDesign(std::string_view text)
+{
+    if (text.empty())
+        throw EValueFault("empty value");
+    const std::size_t colon = text.find(':');
+    const std::string_view kind = text.substr(0, colon);
+    if (colon == std::string_view::npos || (kind != "lhs" && kind != "sobol"))
+        throw EValueFault(Quoted(text) + " is not a design lhs:N or sobol:N");
+    const bool sobol = kind == "sobol";
+    // Sobol indices need two base rows; a Latin hypercube is bounded by the library.
+    const std::uint64_t n = ReadWhole(text.substr(colon + 1), sobol ? 2 : 1, MaxDesignN);
+    return {sobol ? sensitivity::TDesignKind::Sobol : sensitivity::TDesignKind::LatinHypercube,
+            static_cast<std::size_t>(n)};
+}
+
+std::string DesignText(const sensitivity::TDesign& design)
+{
+    return (design.Kind == sensitivity::TDesignKind::Sobol ? "sobol:" : "lhs:") +
+           std::to_string(design.N);
+}
+
 TShard ReadShard(std::string_view text)
 {
     if (text.empty())
@@ -141,9 +198,9 @@ std::uint64_t ReadSeed(std::string_view text)
 
 namespace {
 
-constexpr std::array<std::string_view, 10> Options{"--seed",  "--steps", "--runs",  "--persons",
-                                                   "--anton", "--berta", "--shard", "--stop-when",
-                                                   "--every", "--final"};
+constexpr std::array<std::string_view, 11> Options{
+    "--seed",   "--steps", "--runs",      "--persons", "--anton", "--berta",
+    "--design", "--shard", "--stop-when", "--every",   "--final"};
 
 } // namespace
 
@@ -174,16 +231,24 @@ void ReadExperimentOption(TExperimentText& text, std::string_view name, std::str
     } else if (name == "--runs") {
         e.Runs = ReadWhole(value, 1, MaxRuns);
     } else if (name == "--persons") {
-        const std::vector<int> persons = ReadPersons(value);
+        // FROM:TO, two parts, is a design's range; N or FROM:TO:STEP a sweep's values.
+        const bool range = std::ranges::count(value, ':') == 1;
+        const std::vector<int> persons = range ? ReadPersonsRange(value) : ReadPersons(value);
         if (first)
             e.Persons.clear();
         e.Persons.insert(e.Persons.end(), persons.begin(), persons.end());
+        if (range && persons.size() == 2) // a range of one value is that value
+            text.Ranged.emplace_back(name);
     } else if (name == "--anton" || name == "--berta") {
-        const TCellPosition cell = ReadCell(value);
+        const std::vector<TCellPosition> range = ReadCellRange(value);
         std::vector<TCellPosition>& cells = name == "--anton" ? e.Antons : e.Bertas;
         if (first)
             cells.clear();
-        cells.push_back(cell);
+        cells.insert(cells.end(), range.begin(), range.end());
+        if (range.size() == 2)
+            text.Ranged.emplace_back(name);
+    } else if (name == "--design") {
+        e.Design = ReadDesign(value);
     } else if (name == "--shard") {
         text.Shard = ReadShard(value);
     } else if (name == "--stop-when") {
@@ -216,6 +281,29 @@ void RefuseRepeats(const std::vector<T>& values, const char* option, F text)
 void CheckExperiment(const TExperimentText& text)
 {
     const TExperiment& e = text.Experiment;
+    if (!e.Design && !text.Ranged.empty())
+        throw EExperimentFault(text.Ranged.front() + ": " +
+                               (text.Ranged.front() == "--persons"
+                                    ? "a range FROM:TO without STEP"
+                                    : "a rectangle X1,Y1:X2,Y2 of cells") +
+                               " is for a design; give --design lhs:N or sobol:N, or list "
+                               "the values" +
+                               (text.Ranged.front() == "--persons" ? " as FROM:TO:STEP" : ""));
+    if (e.Design) {
+        // One value, a fixed input, or one range, a factor: a list would not say which.
+        const auto check = [&](const char* option, std::size_t values) {
+            const bool ranged = std::ranges::find(text.Ranged, option) != text.Ranged.end();
+            if (values != (ranged ? 2U : 1U))
+                throw EExperimentFault(std::string(option) +
+                                       ": a design takes one value or one range, given once");
+        };
+        check("--persons", e.Persons.size());
+        check("--anton", e.Antons.size());
+        check("--berta", e.Bertas.size());
+        if (e.Factors().empty())
+            throw EExperimentFault("--design: needs a range in --persons FROM:TO, --anton "
+                                   "X1,Y1:X2,Y2 or --berta X1,Y1:X2,Y2; all three are fixed");
+    }
     RefuseRepeats(e.Persons, "--persons", [](int n) { return std::to_string(n); });
     RefuseRepeats(e.Antons, "--anton", CellText);
     RefuseRepeats(e.Bertas, "--berta", CellText);
@@ -231,12 +319,26 @@ std::string WriteExperimentLine(const TExperiment& e, const std::optional<TShard
 {
     std::string line = "--seed " + std::to_string(e.Seed) + " --steps " + std::to_string(e.Steps) +
                        " --runs " + std::to_string(e.Runs);
-    for (int persons : e.Persons)
-        line += " --persons " + std::to_string(persons);
-    for (const TCellPosition& anton : e.Antons)
-        line += " --anton " + CellText(anton);
-    for (const TCellPosition& berta : e.Bertas)
-        line += " --berta " + CellText(berta);
+    if (e.Design) {
+        // A design's inputs are one value or one range each.
+        line += " --design " + DesignText(*e.Design) + " --persons " +
+                std::to_string(e.Persons.front());
+        if (e.Persons.size() == 2)
+            line += ":" + std::to_string(e.Persons.back());
+        line += " --anton " + CellText(e.Antons.front());
+        if (e.Antons.size() == 2)
+            line += ":" + CellText(e.Antons.back());
+        line += " --berta " + CellText(e.Bertas.front());
+        if (e.Bertas.size() == 2)
+            line += ":" + CellText(e.Bertas.back());
+    } else {
+        for (int persons : e.Persons)
+            line += " --persons " + std::to_string(persons);
+        for (const TCellPosition& anton : e.Antons)
+            line += " --anton " + CellText(anton);
+        for (const TCellPosition& berta : e.Bertas)
+            line += " --berta " + CellText(berta);
+    }
     // Only when given, so that the line of an experiment without them stays as it was.
     for (const TStopCondition& condition : e.StopWhen)
         line += " --stop-when " + StopConditionText(condition);
@@ -277,6 +379,7 @@ TExperimentText ReadExperimentLine(std::string_view line)
     if (!text.SeedGiven)
         throw EExperimentFault("--seed: missing");
     CheckExperiment(text);
+    text.Experiment.PlaceDesign();
     return text;
 }
 

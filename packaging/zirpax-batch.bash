@@ -7,7 +7,7 @@ _zirpax_batch()
     local cur prev words cword split
     _init_completion -s || return
 
-    local main_options='-h --help --version --persons --anton --berta --steps --runs
+    local main_options='-h --help --version --persons --anton --berta --design --steps --runs
         --seed --stop-when --every --final --shard --threads --csv --summary --plot --movie
         --movie-run --movie-every --movie-delay --resume --dry-run'
     local merge_options='-h --help --version --csv --summary --plot --dry-run'
@@ -35,6 +35,10 @@ _zirpax_batch()
             --threads | --movie-run | --movie-every | --movie-delay | --every)
             # A number or a cell: nothing to offer.
             [[ $merge -eq 0 ]] && return
+            ;;
+        --design)
+            [[ $merge -eq 0 ]] && COMPREPLY=($(compgen -W "lhs: sobol:" -- "$cur"))
+            [[ $merge -eq 0 ]] && compopt -o nospace && return
             ;;
         --stop-when)
             [[ $merge -eq 0 ]] && COMPREPLY=($(compgen -W "berta unchanged:" -- "$cur"))

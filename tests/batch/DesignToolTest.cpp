@@ -1,0 +1,81 @@
+#include "RunTool.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small Sobol design over persons and Anton's cell, Berta fixed: 3 rows of 4 points,
+// 2 runs each, 24 pairs.
+const std::vector<std::string> Design{"--design",  "sobol:3", "--persons", "20:400",  "--anton",
+                                      "0,0:59,59", "--berta", "30,30",     "--steps", "30",
+                                      "--runs",    "2",       "--seed",    "11"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+} // namespace
+
+// A design is a pure function of the seed and the options: any thread count, and shards
+// of it merged in any order, plain or gzip, give the bytes of one process.
+TEST(DesignTool, ThreadsShardsAndMergeGiveTheSameBytes)
+{
+    TScratchFolder out;
+    const TToolRun one = RunTool(With(Design, {"--threads", "1", "--csv", out.File("one.csv"),
+                                               "--summary", out.File("one-summary.csv")}));
+    ASSERT_EQ(one.ExitCode, 0) << one.Err;
+    const std::string table = ReadFile(out.File("one.csv"));
+    const std::string summary = ReadFile(out.File("one-summary.csv"));
+    ASSERT_NE(table.find("--design sobol:3 --persons 20:400 --anton 0,0:59,59"), std::string::npos);
+
+    const TToolRun two = RunTool(With(Design, {"--threads", "2", "--csv", out.File("two.csv.gz"),
+                                               "--summary", out.File("two-summary.csv")}));
+    ASSERT_EQ(two.ExitCode, 0) << two.Err;
+    EXPECT_EQ(ReadFile(out.File("two-summary.csv")), summary);
+
+    std::vector<std::string> merge{"merge", "--csv", out.File("merged.csv"), "--summary",
+                                   out.File("merged-summary.csv")};
+    for (const char* part : {"2/3", "0/3", "1/3"}) {
+        const std::string name = std::string("part-") + part[0];
+        const std::string csv = out.File(name + (part[0] == '1' ? ".csv.gz" : ".csv"));
+        const TToolRun shard = RunTool(With(
+            Design, {"--shard", part, "--csv", csv, "--summary", out.File(name + "-summary.csv")}));
+        ASSERT_EQ(shard.ExitCode, 0) << shard.Err;
+        merge.push_back(csv);
+        merge.push_back(out.File(name + "-summary.csv"));
+    }
+    const TToolRun merged = RunTool(merge);
+    ASSERT_EQ(merged.ExitCode, 0) << merged.Err;
+    EXPECT_EQ(ReadFile(out.File("merged.csv")), table);
+    EXPECT_EQ(ReadFile(out.File("merged-summary.csv")), summary);
+    const TToolRun unzipped = RunTool({"merge", "--csv", "-", out.File("two.csv.gz")});
+    ASSERT_EQ(unzipped.ExitCode, 0) << unzipped.Err;
+    EXPECT_EQ(unzipped.Out, table);
+}
+
+// The options a design refuses: exit code 2, one line naming the option, nothing written.
+TEST(DesignTool, BadDesignsAreRefusedInOneLine)
+{
+    // clang-format off
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--persons", "200:300"}, "zirpax-batch: --persons: a range FROM:TO without STEP is for a design; give --design lhs:N or sobol:N, or list the values as FROM:TO:STEP\n"},
+        {{"--design", "sobol:4"}, "zirpax-batch: --design: needs a range in --persons FROM:TO, --anton X1,Y1:X2,Y2 or --berta X1,Y1:X2,Y2; all three are fixed\n"},
+        {{"--design", "box:4"}, "zirpax-batch: --design: 'box:4' is not a design lhs:N or sobol:N\n"},
+        {{"--design", "lhs:4", "--persons", "200:300", "--plot", "p.svg"}, "zirpax-batch: --plot: no plot of a design: its points vary several inputs at once; leave --plot out and read the summary\n"},
+    };
+    // clang-format on
+    for (const auto& [args, message] : cases) {
+        TScratchFolder out;
+        TToolSetup setup;
+        setup.Folder = out.Path;
+        const TToolRun run = RunTool(With(args, {"--csv", "t.csv"}), setup);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, message);
+        EXPECT_TRUE(FolderContents(out.Path).empty());
+    }
+}
