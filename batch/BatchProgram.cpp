@@ -141,10 +141,7 @@ std::string CommandIdentity(const TBatchOptions& o, experiment::TExperiment e)
     if (!o.SeedGiven)
         identity += " (a seed from the clock)";
     for (const std::string& option : o.OutputsTyped)
-        identity += " " + option + " " +
-                    experiment::Escaped(option == "--csv"       ? o.CsvPath
-                                        : option == "--summary" ? o.SummaryPath
-                                                                : o.PlotPath);
+        identity += " " + option + " " + experiment::Escaped(o.PathOf(option));
     if (!o.MoviePath.empty())
         identity += " --movie " + experiment::Escaped(o.MoviePath) + " --movie-run " +
                     std::to_string(o.Movie.Run) + " --movie-every " +
@@ -158,8 +155,7 @@ std::string FirstOutput(const TBatchOptions& o)
 {
     if (o.OutputsTyped.empty())
         return o.MoviePath;
-    const std::string& option = o.OutputsTyped.front();
-    return option == "--csv" ? o.CsvPath : option == "--summary" ? o.SummaryPath : o.PlotPath;
+    return o.PathOf(o.OutputsTyped.front());
 }
 
 // Hands every finished run to the outputs and keeps it for --resume.
@@ -304,7 +300,8 @@ int PlayMain(int argc, const char* const* argv)
             resumeHint = "; outputs on standard output, a pipe or a device cannot be resumed";
         } else if (!options.DryRun) {
             kept.emplace(KeptRunsPath(FirstOutput(options)), CommandIdentity(options, e),
-                         outputs->WantsTable() || outputs->WantsRuns(), outputs->WantsOutcomes());
+                         outputs->WantsTable() || outputs->WantsRuns() || outputs->WantsSteps(),
+                         outputs->WantsOutcomes());
             // An interrupted run of this command picked its seed: that one goes on.
             if (const std::optional<std::uint64_t> seed =
                     options.Resume ? kept->KeptSeed() : std::nullopt;
@@ -409,9 +406,10 @@ int MergeMain(int argc, const char* const* argv)
     try {
         tables = tables::PlanMerge(options.Tables);
         const experiment::TExperiment& e = tables.Tables.front().Experiment;
-        const char* outcomes = !options.SummaryPath.empty() ? "--summary"
-                               : !options.PlotPath.empty()  ? "--plot"
-                                                            : nullptr;
+        const char* outcomes = !options.SummaryPath.empty()       ? "--summary"
+                               : !options.PlotPath.empty()        ? "--plot"
+                               : !options.SensitivityPath.empty() ? "--sensitivity"
+                                                                  : nullptr;
         if (outcomes && !tables::HaveOutcomes(tables))
             throw tables::EMergeError(
                 std::string(outcomes) +
@@ -421,6 +419,9 @@ int MergeMain(int argc, const char* const* argv)
         if (!options.PlotPath.empty())
             if (const std::optional<std::string> why = plot::WhyNoPlot(e))
                 throw tables::EMergeError("--plot: " + *why);
+        if (!options.SensitivityPath.empty())
+            if (const std::optional<std::string> why = WhyNoSensitivity(e))
+                throw tables::EMergeError("--sensitivity: " + *why);
         outputs.emplace(options, e, std::nullopt);
         for (const auto& [name, file] : tables.Files)
             outputs->Files().CheckNotInput(file, name);

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "BatchProgram.h"
+#include "Outputs.h"
 #include "experiment/ExperimentText.h"
 #include "plot/ExperimentPlot.h"
 #include "plot/Plot.h"
@@ -247,6 +248,13 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
               if (!tables::HasEnding(v, ".svg") && !tables::HasEnding(v, ".png"))
                   throw EValueFault(NoEnding(v, ".svg or .png"));
           }));
+    b.Add("--sensitivity", "FILE",
+          "Sobol design only: first- and total-order indices of every factor with bootstrap "
+          "95 % intervals and the share of variance from the runs alone, for each outcome "
+          "and for the shares of carriers and deniers at every measured step ('-': standard "
+          "output; .gz: gzip)" +
+              std::string(merging ? "" : "; not of a shard: merge makes it from the shards"),
+          "FILE", file(&TOutputPaths::SensitivityPath, "--sensitivity"));
     b.AddFlag(
         "--dry-run", [&o] { o.DryRun = true; },
         merging ? "Read and check every table and output as a merge would, print the plan, "
@@ -369,6 +377,14 @@ void Check(const TBinding& b, const experiment::TExperimentText& text, TBatchOpt
     o.SeedGiven = text.SeedGiven;
     o.Shard = text.Shard;
     DefaultOutput(o);
+    if (!o.SensitivityPath.empty()) {
+        if (const std::optional<std::string> why = WhyNoSensitivity(o.Experiment))
+            throw EOptionError("--sensitivity: " + *why);
+        if (o.Shard)
+            throw EOptionError("--sensitivity: needs every point of the design, and a shard "
+                               "plays part of it; give each shard --csv and have merge write "
+                               "--sensitivity");
+    }
     if (!o.PlotPath.empty())
         if (const std::optional<std::string> why = plot::WhyNoPlot(o.Experiment))
             throw EOptionError("--plot: " + *why);

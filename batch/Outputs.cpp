@@ -12,18 +12,26 @@ TOutputs::TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
 {
     // In the order typed, so that a message names the later of two outputs.
     for (const std::string& option : Paths.OutputsTyped) {
-        const bool table = option == "--csv";
-        const bool summary = option == "--summary";
-        TOutputFile& file = AllFiles.Add(table     ? Paths.CsvPath
-                                         : summary ? Paths.SummaryPath
-                                                   : Paths.PlotPath,
-                                         option);
-        (table ? Table : summary ? SummaryFile : PlotFile) = &file;
+        TOutputFile& file = AllFiles.Add(Paths.PathOf(option), option);
+        (option == "--csv"           ? Table
+         : option == "--summary"     ? SummaryFile
+         : option == "--sensitivity" ? SensitivityFile
+                                     : PlotFile) = &file;
     }
     if (!Paths.MoviePath.empty())
         MovieFile = &AllFiles.Add(Paths.MoviePath, "--movie");
     if (PlotFile)
         Plot.emplace(Experiment, Shard);
+    if (SensitivityFile)
+        Sensitivity.emplace(Experiment);
+}
+
+std::optional<std::string> WhyNoSensitivity(const experiment::TExperiment& e)
+{
+    if (!e.Design || e.Design->Kind != sensitivity::TDesignKind::Sobol)
+        return std::string("indices need the points of a Sobol design: give --design sobol:N "
+                           "with a range in --persons, --anton or --berta");
+    return std::nullopt;
 }
 
 void TOutputs::Begin()
@@ -36,6 +44,8 @@ void TOutputs::Begin()
         Table->Write(line + std::string(tables::TableHeader));
     if (SummaryFile)
         SummaryFile->Write(line + tables::SummaryHeader());
+    if (SensitivityFile)
+        SensitivityFile->Write(line);
 }
 
 void TOutputs::Consume(const experiment::TRunResult& result)
@@ -57,7 +67,7 @@ void TOutputs::Consume(const experiment::TRunResult& result)
             Table->Write(Rows);
         }
     }
-    if (Statistics) {
+    if (Statistics || Sensitivity) {
         // Merge of thinned tables brings each run's outcome from the shards' summaries.
         const experiment::TRunOutcome outcome =
             result.Outcome ? *result.Outcome
@@ -65,7 +75,10 @@ void TOutputs::Consume(const experiment::TRunResult& result)
         if (SummaryFile)
             SummaryFile->Write(
                 tables::SummaryRunRow(Experiment.Seed, Configuration, result.Run, outcome));
-        Statistics->Add(outcome);
+        if (Statistics)
+            Statistics->Add(outcome);
+        if (Sensitivity)
+            Sensitivity->Add(result.Configuration, result.Run, outcome, result.Steps);
     }
     if (Plot && Plot->WantsRuns())
         Plot->AddRun(result.Steps);
@@ -88,6 +101,8 @@ void TOutputs::End()
     EndConfiguration();
     if (Plot)
         PlotFile->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
+    if (Sensitivity)
+        SensitivityFile->Write(Sensitivity->Rows());
     AllFiles.Finish();
 }
 

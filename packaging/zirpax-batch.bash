@@ -8,9 +8,9 @@ _zirpax_batch()
     _init_completion -s || return
 
     local main_options='-h --help --version --persons --anton --berta --design --steps --runs
-        --seed --stop-when --every --final --shard --threads --csv --summary --plot --movie
+        --seed --stop-when --every --final --shard --threads --csv --summary --sensitivity --plot --movie
         --movie-run --movie-every --movie-delay --resume --dry-run'
-    local merge_options='-h --help --version --csv --summary --plot --dry-run'
+    local merge_options='-h --help --version --csv --summary --sensitivity --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
     # not as the value of an option.
@@ -18,7 +18,7 @@ _zirpax_batch()
     [[ $cword -gt 1 && ${words[1]} == merge ]] && merge=1
 
     case $prev in
-        --csv | --summary)
+        --csv | --summary | --sensitivity)
             # Any name is written; these are the usual ones, '-' is standard output.
             _filedir '@(csv|txt)?(.gz)'
             return

@@ -58,6 +58,46 @@ TEST(DesignTool, ThreadsShardsAndMergeGiveTheSameBytes)
     EXPECT_EQ(unzipped.Out, table);
 }
 
+// The indices need every run of a Sobol design: played with any thread count, or merged
+// from shards' tables (plain or gzip, in any order; thinned ones with their summaries),
+// they are the same bytes.
+TEST(DesignTool, SensitivityIsTheSameFromThreadsAndFromMergedShards)
+{
+    for (const std::vector<std::string>& cadence :
+         {std::vector<std::string>{},
+          std::vector<std::string>{"--every", "7", "--stop-when", "berta"}}) {
+        SCOPED_TRACE(cadence.empty() ? "every step" : "--every 7");
+        TScratchFolder out;
+        const std::vector<std::string> design = With(Design, cadence);
+        const TToolRun one =
+            RunTool(With(design, {"--threads", "1", "--sensitivity", out.File("one.csv")}));
+        ASSERT_EQ(one.ExitCode, 0) << one.Err;
+        const std::string indices = ReadFile(out.File("one.csv"));
+        EXPECT_NE(indices.find("\nberta_step,,persons,"), std::string::npos) << indices;
+        EXPECT_NE(indices.find("\ncarriers_share,30,anton,"), std::string::npos) << indices;
+        const TToolRun two =
+            RunTool(With(design, {"--threads", "2", "--sensitivity", out.File("two.csv.gz")}));
+        ASSERT_EQ(two.ExitCode, 0) << two.Err;
+        std::vector<std::string> merge{"merge", "--sensitivity", out.File("merged.csv")};
+        for (const char* part : {"1/2", "0/2"}) {
+            const std::string name = std::string("part-") + part[0];
+            const TToolRun shard =
+                RunTool(With(design, {"--shard", part, "--csv", out.File(name + ".csv.gz"),
+                                      "--summary", out.File(name + "-summary.csv")}));
+            ASSERT_EQ(shard.ExitCode, 0) << shard.Err;
+            merge.push_back(out.File(name + ".csv.gz"));
+            merge.push_back(out.File(name + "-summary.csv"));
+        }
+        const TToolRun merged = RunTool(merge);
+        ASSERT_EQ(merged.ExitCode, 0) << merged.Err;
+        EXPECT_EQ(ReadFile(out.File("merged.csv")), indices);
+        merge[2] = out.File("merged.csv.gz");
+        const TToolRun zipped = RunTool(merge);
+        ASSERT_EQ(zipped.ExitCode, 0) << zipped.Err;
+        EXPECT_EQ(ReadFile(out.File("merged.csv.gz")), ReadFile(out.File("two.csv.gz")));
+    }
+}
+
 // The options a design refuses: exit code 2, one line naming the option, nothing written.
 TEST(DesignTool, BadDesignsAreRefusedInOneLine)
 {
@@ -66,6 +106,8 @@ TEST(DesignTool, BadDesignsAreRefusedInOneLine)
         {{"--persons", "200:300"}, "zirpax-batch: --persons: a range FROM:TO without STEP is for a design; give --design lhs:N or sobol:N, or list the values as FROM:TO:STEP\n"},
         {{"--design", "sobol:4"}, "zirpax-batch: --design: needs a range in --persons FROM:TO, --anton X1,Y1:X2,Y2 or --berta X1,Y1:X2,Y2; all three are fixed\n"},
         {{"--design", "box:4"}, "zirpax-batch: --design: 'box:4' is not a design lhs:N or sobol:N\n"},
+        {{"--design", "lhs:4", "--persons", "200:300", "--sensitivity", "s.csv"}, "zirpax-batch: --sensitivity: indices need the points of a Sobol design: give --design sobol:N with a range in --persons, --anton or --berta\n"},
+        {{"--design", "sobol:4", "--persons", "200:300", "--shard", "0/2", "--sensitivity", "s.csv"}, "zirpax-batch: --sensitivity: needs every point of the design, and a shard plays part of it; give each shard --csv and have merge write --sensitivity\n"},
         {{"--design", "lhs:4", "--persons", "200:300", "--plot", "p.svg"}, "zirpax-batch: --plot: no plot of a design: its points vary several inputs at once; leave --plot out and read the summary\n"},
     };
     // clang-format on
