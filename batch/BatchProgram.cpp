@@ -9,6 +9,7 @@
 #include "experiment/Run.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
+#include "sensitivity/Precision.h"
 #include "tables/Merge.h"
 #include "tables/Table.h"
 #include "view/RunMovie.h"
@@ -190,6 +191,57 @@ private:
     std::string Rows;
 };
 
+// Watches the runs handed on for the outcome a precision is set on.
+class TPrecisionConsumer final : public experiment::TRunConsumer
+{
+public:
+    TPrecisionConsumer(experiment::TRunConsumer& next, const experiment::TExperiment& e)
+        : Next(next), Experiment(e)
+    {
+    }
+
+    void Consume(const experiment::TRunResult& result) override
+    {
+        const experiment::TConfiguration c = Experiment.Configuration(result.Configuration);
+        const std::optional<std::uint32_t> value = experiment::OutcomeValues(
+            experiment::OutcomeOf(result.Steps, c.StopWhen))[Experiment.Precision->Outcome];
+        Moments.Add(value ? *value : Experiment.Steps + 1.0);
+        Next.Consume(result);
+    }
+
+    sensitivity::TRunningMoments Moments;
+
+private:
+    experiment::TRunConsumer& Next;
+    const experiment::TExperiment& Experiment;
+};
+
+// Plays each configuration in blocks until its precision is met or its most runs are
+// played: block after block in the configuration's run order, so the values, and with
+// them the number of runs, do not depend on the threads. Returns the runs handed on.
+std::uint64_t PlayToPrecision(experiment::TRunPlan plan, experiment::TRunConsumer& consumer,
+                              const experiment::TProgressHook& progress)
+{
+    const experiment::TExperiment& e = plan.Experiment;
+    const sensitivity::TPrecisionRule rule{static_cast<double>(e.Precision->Percent) / 100,
+                                           experiment::PrecisionBlock, e.Runs};
+    std::uint64_t handed = 0;
+    for (std::uint64_t c = 0; c < e.Configurations() && !InterruptAsked(); ++c) {
+        TPrecisionConsumer watch(consumer, e);
+        for (std::uint64_t block = sensitivity::NextBlock(rule, watch.Moments);
+             block > 0 && !InterruptAsked(); block = sensitivity::NextBlock(rule, watch.Moments)) {
+            plan.Begin = c * e.Runs + watch.Moments.Count();
+            plan.End = plan.Begin + block;
+            const std::uint64_t before = handed;
+            handed += RunExperiment(plan, watch, [&](std::uint64_t runs) {
+                if (progress)
+                    progress(before + runs);
+            });
+        }
+    }
+    return handed;
+}
+
 // Plays the movie's run again, with the draws it had in the experiment, as the window
 // would have shown it; the workers had every core meanwhile. Gives up between two steps
 // on an interrupt; throws when a write fails.
@@ -298,7 +350,7 @@ int PlayMain(int argc, const char* const* argv)
                                    "cannot be resumed: their bytes are gone; write them to "
                                    "files");
             resumeHint = "; outputs on standard output, a pipe or a device cannot be resumed";
-        } else if (!options.DryRun) {
+        } else if (!options.DryRun && !e.Precision) {
             kept.emplace(KeptRunsPath(FirstOutput(options)), CommandIdentity(options, e),
                          outputs->WantsTable() || outputs->WantsRuns() || outputs->WantsSteps(),
                          outputs->WantsOutcomes());
@@ -371,10 +423,16 @@ int PlayMain(int argc, const char* const* argv)
         plan.Begin += replayed;
         done.Done = replayed;
         TKeepingConsumer consumer(*outputs, kept ? &*kept : nullptr, e);
-        done.Done = replayed + RunExperiment(plan, consumer, [&](std::uint64_t runs) {
-                        done.Done = replayed + runs;
-                        progress.Update(done.Done);
-                    });
+        if (e.Precision)
+            done.Done = PlayToPrecision(plan, consumer, [&](std::uint64_t runs) {
+                done.Done = runs;
+                progress.Update(done.Done);
+            });
+        else
+            done.Done = replayed + RunExperiment(plan, consumer, [&](std::uint64_t runs) {
+                            done.Done = replayed + runs;
+                            progress.Update(done.Done);
+                        });
         // The last state stays on its own line, unless output follows on the same terminal.
         if (InterruptAsked() || outputs->Files().AnyOnTerminal())
             progress.Clear();
@@ -406,6 +464,9 @@ int MergeMain(int argc, const char* const* argv)
     try {
         tables = tables::PlanMerge(options.Tables);
         const experiment::TExperiment& e = tables.Tables.front().Experiment;
+        if (e.Precision)
+            throw tables::EMergeError("a table of --runs auto is one whole process's and has "
+                                      "no shards to merge");
         const char* outcomes = !options.SummaryPath.empty()       ? "--summary"
                                : !options.PlotPath.empty()        ? "--plot"
                                : !options.SensitivityPath.empty() ? "--sensitivity"

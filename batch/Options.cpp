@@ -186,10 +186,24 @@ void AddExperiment(TBinding& b, experiment::TExperimentText& text)
     b.Add("--steps", "S",
           "Steps per run, " + Range(1, MaxSteps, std::to_string(experiment::DefaultSteps)),
           Within("S", 1, MaxSteps), read("--steps"));
-    b.Add("--runs", "R",
+    b.Add("--runs", "R|auto",
           "Runs of each configuration, " +
-              Range(1, MaxRuns, std::to_string(experiment::DefaultRuns)) + ", numbered 0..R-1",
-          Within("R", 1, MaxRuns), read("--runs"));
+              Range(1, MaxRuns, std::to_string(experiment::DefaultRuns)) +
+              ", numbered 0..R-1; auto: as many as --precision needs",
+          Within("R", 1, MaxRuns) + ", or auto", read("--runs"));
+    b.Add("--precision", "OUTCOME:P%",
+          "With --runs auto: each configuration plays runs in blocks of " +
+              std::to_string(experiment::PrecisionBlock) +
+              " until the 95 % interval of the mean of OUTCOME (a column of the summary; "
+              "a step that never came counts as steps + 1) is within +-P % of the mean, P "
+              "1..100, or --max-runs are played",
+          "OUTCOME:P%, OUTCOME a column of the summary and P a whole percent 1..100",
+          read("--precision"));
+    b.Add(
+        "--max-runs", "M",
+        "With --runs auto: the most runs of a configuration, " +
+            Range(experiment::PrecisionBlock, MaxRuns, std::to_string(experiment::DefaultMaxRuns)),
+        Within("M", experiment::PrecisionBlock, MaxRuns), read("--max-runs"));
     // Read as the window reads its --seed. A picked seed stays within 2^53 - 1 so that
     // tools reading numbers as float64 keep it exactly.
     b.Add("--seed", "S",
@@ -372,8 +386,20 @@ void Check(const TBinding& b, const experiment::TExperimentText& text, TBatchOpt
     } catch (const experiment::EExperimentFault& e) {
         throw EOptionError(e.what());
     }
-    o.Experiment = text.Experiment;
-    o.Experiment.PlaceDesign();
+    experiment::TExperimentText finished = text;
+    experiment::FinishExperiment(finished);
+    o.Experiment = finished.Experiment;
+    if (o.Experiment.Precision) {
+        if (text.Shard)
+            throw EOptionError("--runs: auto plays whole configurations in one process, so "
+                               "not with --shard; split the configurations between commands "
+                               "instead");
+        if (o.Resume)
+            throw EOptionError("--resume: not with --runs auto");
+        if (!o.SensitivityPath.empty())
+            throw EOptionError("--sensitivity: needs the same runs at every point; give "
+                               "--runs R, not auto");
+    }
     o.SeedGiven = text.SeedGiven;
     o.Shard = text.Shard;
     DefaultOutput(o);

@@ -4,6 +4,8 @@
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
+#include <cstdio>
+
 namespace zirpax::batch {
 
 TOutputs::TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
@@ -77,6 +79,11 @@ void TOutputs::Consume(const experiment::TRunResult& result)
                 tables::SummaryRunRow(Experiment.Seed, Configuration, result.Run, outcome));
         if (Statistics)
             Statistics->Add(outcome);
+        if (Experiment.Precision) {
+            const std::optional<std::uint32_t> value =
+                experiment::OutcomeValues(outcome)[Experiment.Precision->Outcome];
+            Moments.Add(value ? *value : Experiment.Steps + 1.0);
+        }
         if (Sensitivity)
             Sensitivity->Add(result.Configuration, result.Run, outcome, result.Steps);
     }
@@ -91,6 +98,23 @@ void TOutputs::EndConfiguration()
     if (SummaryFile)
         SummaryFile->Write(
             tables::SummaryStatisticsRows(Experiment.Seed, Configuration, *Statistics));
+    if (SummaryFile && Experiment.Precision) {
+        // The precision reached: the half-width of the 95 % interval of the mean in % of
+        // the mean, in the column of the outcome it was set on.
+        std::string row = tables::ConfigurationColumns(Experiment.Seed, Configuration);
+        row += ",precision_pct";
+        for (std::size_t i = 0; i < experiment::OutcomeColumns.size(); ++i) {
+            row += ',';
+            if (i == Experiment.Precision->Outcome) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f",
+                              100 * sensitivity::RelativeHalfWidth(Moments));
+                row += text;
+            }
+        }
+        SummaryFile->Write(row + "\n");
+    }
+    Moments = {};
     if (Plot)
         Plot->AddConfiguration(*Current, *Statistics);
     Statistics.reset();

@@ -4,6 +4,7 @@
 #include "experiment/Runner.h"
 #include "experiment/Statistics.h"
 #include "plot/ExperimentPlot.h"
+#include "sensitivity/Precision.h"
 #include "tables/OutputFile.h"
 #include "tables/Sensitivity.h"
 
@@ -68,6 +69,8 @@ private:
     std::optional<std::uint64_t> Current;
     experiment::TConfiguration Configuration;
     std::optional<experiment::TOutcomeStatistics> Statistics;
+    // With --runs auto, the outcome its precision is set on.
+    sensitivity::TRunningMoments Moments;
     std::string Rows;
 };
 

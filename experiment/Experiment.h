@@ -52,6 +52,19 @@ struct TCadence
     friend bool operator==(const TCadence&, const TCadence&) = default;
 };
 
+// Runs sized to a precision (--runs auto): each configuration plays runs in blocks of
+// PrecisionBlock until the 95 % interval of the mean of one outcome is within
+// +-Percent % of the mean, or the experiment's Runs, then the maximum, are played.
+struct TPrecision
+{
+    std::size_t Outcome = 0; // an index of OutcomeColumns
+    std::uint64_t Percent = 1;
+
+    friend bool operator==(const TPrecision&, const TPrecision&) = default;
+};
+inline constexpr std::uint64_t PrecisionBlock = 10;
+inline constexpr std::uint64_t DefaultMaxRuns = 1000;
+
 // Which of the three start inputs takes more than one value in an experiment.
 enum class TAxis
 {
@@ -83,6 +96,8 @@ struct TExperiment
     std::vector<TCellPosition> Antons;
     std::vector<TCellPosition> Bertas;
     std::optional<sensitivity::TDesign> Design;
+    // With it, Runs is the most runs a configuration may play and numbers the pairs.
+    std::optional<TPrecision> Precision;
     int Steps = DefaultSteps;
     std::uint64_t Runs = DefaultRuns;
     std::uint64_t Seed = 0;
@@ -107,7 +122,7 @@ struct TExperiment
                a.Design.has_value() == b.Design.has_value() &&
                (!a.Design || (a.Design->Kind == b.Design->Kind && a.Design->N == b.Design->N)) &&
                a.Steps == b.Steps && a.Runs == b.Runs && a.Seed == b.Seed &&
-               a.StopWhen == b.StopWhen && a.Measure == b.Measure;
+               a.StopWhen == b.StopWhen && a.Measure == b.Measure && a.Precision == b.Precision;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "ExperimentText.h"
 
+#include "Statistics.h"
 #include "runtime/Decimal.h"
 #include "runtime/SeedText.h"
 #include "sensitivity/LatinHypercube.h"
@@ -160,6 +161,22 @@ sensitivity::TDesign ReadDesign(std::string_view text)
             static_cast<std::size_t>(n)};
 }
 
+TPrecision ReadPrecision(std::string_view text)
+{
+    if (text.empty())
+        throw EValueFault("empty value");
+    const std::size_t colon = text.find(':');
+    const std::string_view outcome = text.substr(0, colon);
+    const auto column = std::ranges::find(OutcomeColumns, outcome);
+    if (colon == std::string_view::npos || column == OutcomeColumns.end() || text.back() != '%')
+        throw EValueFault(Quoted(text) +
+                          " is not OUTCOME:P% with OUTCOME a column of the summary and P a "
+                          "whole percent");
+    const std::uint64_t percent =
+        ReadWhole(text.substr(colon + 1, text.size() - colon - 2), 1, 100);
+    return {static_cast<std::size_t>(column - OutcomeColumns.begin()), percent};
+}
+
 std::string DesignText(const sensitivity::TDesign& design)
 {
     return (design.Kind == sensitivity::TDesignKind::Sobol ? "sobol:" : "lhs:") +
@@ -198,9 +215,9 @@ std::uint64_t ReadSeed(std::string_view text)
 
 namespace {
 
-constexpr std::array<std::string_view, 11> Options{
-    "--seed",   "--steps", "--runs",      "--persons", "--anton", "--berta",
-    "--design", "--shard", "--stop-when", "--every",   "--final"};
+constexpr std::array<std::string_view, 13> Options{
+    "--precision", "--max-runs", "--seed",  "--steps",     "--runs",  "--persons", "--anton",
+    "--berta",     "--design",   "--shard", "--stop-when", "--every", "--final"};
 
 } // namespace
 
@@ -229,7 +246,13 @@ void ReadExperimentOption(TExperimentText& text, std::string_view name, std::str
     } else if (name == "--steps") {
         e.Steps = static_cast<int>(ReadWhole(value, 1, MaxSteps));
     } else if (name == "--runs") {
-        e.Runs = ReadWhole(value, 1, MaxRuns);
+        text.RunsAuto = value == "auto";
+        if (!text.RunsAuto)
+            e.Runs = ReadWhole(value, 1, MaxRuns);
+    } else if (name == "--max-runs") {
+        text.MaxRuns = ReadWhole(value, PrecisionBlock, MaxRuns);
+    } else if (name == "--precision") {
+        e.Precision = ReadPrecision(value);
     } else if (name == "--persons") {
         // FROM:TO, two parts, is a design's range; N or FROM:TO:STEP a sweep's values.
         const bool range = std::ranges::count(value, ':') == 1;
@@ -289,6 +312,11 @@ void CheckExperiment(const TExperimentText& text)
                                " is for a design; give --design lhs:N or sobol:N, or list "
                                "the values" +
                                (text.Ranged.front() == "--persons" ? " as FROM:TO:STEP" : ""));
+    if (text.RunsAuto != e.Precision.has_value())
+        throw EExperimentFault(text.RunsAuto ? "--runs: auto needs --precision OUTCOME:P%"
+                                             : "--precision: only with --runs auto");
+    if (text.MaxRuns && !text.RunsAuto)
+        throw EExperimentFault("--max-runs: only with --runs auto");
     if (e.Design) {
         // One value, a fixed input, or one range, a factor: a list would not say which.
         const auto check = [&](const char* option, std::size_t values) {
@@ -309,8 +337,9 @@ void CheckExperiment(const TExperimentText& text)
     RefuseRepeats(e.Bertas, "--berta", CellText);
     if (e.Measure.Final && e.Measure.Every != 1)
         throw EExperimentFault("--final: keeps only the last step, so not with --every");
-    if (e.Runs > std::numeric_limits<std::uint64_t>::max() / e.Configurations())
-        throw EExperimentFault("--runs: " + std::to_string(e.Runs) + " runs of " +
+    const std::uint64_t runs = text.RunsAuto ? text.MaxRuns.value_or(DefaultMaxRuns) : e.Runs;
+    if (runs > std::numeric_limits<std::uint64_t>::max() / e.Configurations())
+        throw EExperimentFault("--runs: " + std::to_string(runs) + " runs of " +
                                std::to_string(e.Configurations()) +
                                " configurations are more than can be counted");
 }
@@ -318,7 +347,10 @@ void CheckExperiment(const TExperimentText& text)
 std::string WriteExperimentLine(const TExperiment& e, const std::optional<TShard>& shard)
 {
     std::string line = "--seed " + std::to_string(e.Seed) + " --steps " + std::to_string(e.Steps) +
-                       " --runs " + std::to_string(e.Runs);
+                       " --runs " + (e.Precision ? "auto" : std::to_string(e.Runs));
+    if (e.Precision)
+        line += " --precision " + std::string(OutcomeColumns[e.Precision->Outcome]) + ":" +
+                std::to_string(e.Precision->Percent) + "% --max-runs " + std::to_string(e.Runs);
     if (e.Design) {
         // A design's inputs are one value or one range each.
         line += " --design " + DesignText(*e.Design) + " --persons " +
@@ -379,8 +411,15 @@ TExperimentText ReadExperimentLine(std::string_view line)
     if (!text.SeedGiven)
         throw EExperimentFault("--seed: missing");
     CheckExperiment(text);
-    text.Experiment.PlaceDesign();
+    FinishExperiment(text);
     return text;
+}
+
+void FinishExperiment(TExperimentText& text)
+{
+    if (text.RunsAuto)
+        text.Experiment.Runs = text.MaxRuns.value_or(DefaultMaxRuns);
+    text.Experiment.PlaceDesign();
 }
 
 std::string Quoted(std::string_view text)

@@ -64,12 +64,14 @@ struct TExperimentText
     std::vector<std::string> Given;
     // Of --persons, --anton and --berta, those given a range, which only a design takes.
     std::vector<std::string> Ranged;
+    bool RunsAuto = false;                // --runs auto
+    std::optional<std::uint64_t> MaxRuns; // --max-runs
 };
 
 // The experiment's options: --seed, --steps, --runs, --persons, --anton, --berta,
-// --design, --shard, --stop-when, --every and --final. --persons, --anton and --berta name a
-// configuration's values and may be given again, each value adding to the experiment;
-// so may --stop-when, each condition adding to those that end a run. --final is a flag
+// --design, --shard, --stop-when, --every, --final, --precision and --max-runs. --persons, --anton
+// and --berta name a configuration's values and may be given again, each value adding to the
+// experiment; so may --stop-when, each condition adding to those that end a run. --final is a flag
 // and takes no value.
 bool IsExperimentOption(std::string_view name);
 bool IsRepeatable(std::string_view name);
@@ -87,6 +89,13 @@ void CheckExperiment(const TExperimentText& text);
 // The line that plays this experiment (or shard) again, without outputs or threads:
 // "--seed 1 --steps 60 --runs 4 --persons 100 --persons 200 --anton 0,0 --berta 30,30".
 std::string WriteExperimentLine(const TExperiment& e, const std::optional<TShard>& shard);
+
+// What the options leave to be settled once all are read and checked: with --runs auto,
+// Runs becomes the maximum (--max-runs, or DefaultMaxRuns); a design's starts are made.
+void FinishExperiment(TExperimentText& text);
+
+// An outcome and a precision OUTCOME:P%, P a whole percent 1..100.
+TPrecision ReadPrecision(std::string_view text);
 
 // Reads such a line back, the seed required. Throws EExperimentFault.
 TExperimentText ReadExperimentLine(std::string_view line);

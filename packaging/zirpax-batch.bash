@@ -7,7 +7,7 @@ _zirpax_batch()
     local cur prev words cword split
     _init_completion -s || return
 
-    local main_options='-h --help --version --persons --anton --berta --design --steps --runs
+    local main_options='-h --help --version --persons --anton --berta --design --steps --runs --precision --max-runs
         --seed --stop-when --every --final --shard --threads --csv --summary --sensitivity --plot --movie
         --movie-run --movie-every --movie-delay --resume --dry-run'
     local merge_options='-h --help --version --csv --summary --sensitivity --plot --dry-run'
@@ -31,7 +31,7 @@ _zirpax_batch()
             [[ $merge -eq 0 ]] && _filedir gif
             return
             ;;
-        --persons | --anton | --berta | --steps | --runs | --seed | --shard | \
+        --persons | --anton | --berta | --steps | --runs | --seed | --shard | --precision | --max-runs | \
             --threads | --movie-run | --movie-every | --movie-delay | --every)
             # A number or a cell: nothing to offer.
             [[ $merge -eq 0 ]] && return

@@ -1,5 +1,9 @@
 #include "RunTool.h"
+#include "sensitivity/Precision.h"
 
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +112,10 @@ TEST(DesignTool, BadDesignsAreRefusedInOneLine)
         {{"--design", "box:4"}, "zirpax-batch: --design: 'box:4' is not a design lhs:N or sobol:N\n"},
         {{"--design", "lhs:4", "--persons", "200:300", "--sensitivity", "s.csv"}, "zirpax-batch: --sensitivity: indices need the points of a Sobol design: give --design sobol:N with a range in --persons, --anton or --berta\n"},
         {{"--design", "sobol:4", "--persons", "200:300", "--shard", "0/2", "--sensitivity", "s.csv"}, "zirpax-batch: --sensitivity: needs every point of the design, and a shard plays part of it; give each shard --csv and have merge write --sensitivity\n"},
+        {{"--runs", "auto", "--precision", "carriers:2%", "--shard", "0/2"}, "zirpax-batch: --runs: auto plays whole configurations in one process, so not with --shard; split the configurations between commands instead\n"},
+        {{"--runs", "auto"}, "zirpax-batch: --runs: auto needs --precision OUTCOME:P%\n"},
+        {{"--precision", "carriers:2%"}, "zirpax-batch: --precision: only with --runs auto\n"},
+        {{"--runs", "auto", "--precision", "carriers:2"}, "zirpax-batch: --precision: 'carriers:2' is not OUTCOME:P% with OUTCOME a column of the summary and P a whole percent\n"},
         {{"--design", "lhs:4", "--persons", "200:300", "--plot", "p.svg"}, "zirpax-batch: --plot: no plot of a design: its points vary several inputs at once; leave --plot out and read the summary\n"},
     };
     // clang-format on
@@ -120,4 +128,60 @@ TEST(DesignTool, BadDesignsAreRefusedInOneLine)
         EXPECT_EQ(run.Err, message);
         EXPECT_TRUE(FolderContents(out.Path).empty());
     }
+}
+
+// --runs auto stops each configuration at the first block where the target is met, or at
+// the maximum, as a recomputation from the summary's run rows shows; any thread count
+// gives the same bytes. A shard of it, or a merge, is refused.
+TEST(PrecisionTool, StopsWhereTheTargetIsMetWhateverTheThreads)
+{
+    TScratchFolder out;
+    const std::vector<std::string> auto_{"--runs",     "auto", "--precision", "berta_step:5%",
+                                         "--max-runs", "60",   "--persons",   "1000:3000:2000",
+                                         "--steps",    "400",  "--seed",      "4"};
+    const TToolRun one = RunTool(With(auto_, {"--threads", "1", "--summary", out.File("1.csv")}));
+    ASSERT_EQ(one.ExitCode, 0) << one.Err;
+    const TToolRun two = RunTool(With(auto_, {"--threads", "2", "--summary", out.File("2.csv")}));
+    ASSERT_EQ(two.ExitCode, 0) << two.Err;
+    const std::string summary = ReadFile(out.File("1.csv"));
+    EXPECT_EQ(ReadFile(out.File("2.csv")), summary);
+
+    // berta_step of every run row, per number of persons, in run order.
+    std::map<int, std::vector<double>> values;
+    std::map<int, std::string> reached;
+    std::istringstream lines(summary);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#' || line.starts_with("seed"))
+            continue;
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');)
+            cells.push_back(cell);
+        cells.resize(19);
+        const int persons = std::stoi(cells[1]);
+        if (cells[7].empty())
+            values[persons].push_back(cells[8].empty() ? 401.0 : std::stod(cells[8]));
+        else if (cells[7] == "precision_pct")
+            reached[persons] = cells[8];
+    }
+    ASSERT_EQ(values.size(), 2u);
+    for (const auto& [persons, runs] : values) {
+        SCOPED_TRACE(persons);
+        ASSERT_EQ(runs.size() % 10, 0u);
+        zirpax::sensitivity::TRunningMoments moments;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            moments.Add(runs[i]);
+            // Every earlier block missed the target.
+            if ((i + 1) % 10 == 0 && i + 1 < runs.size()) {
+                EXPECT_GT(zirpax::sensitivity::RelativeHalfWidth(moments), 0.05) << i + 1;
+            }
+        }
+        const double last = zirpax::sensitivity::RelativeHalfWidth(moments);
+        EXPECT_TRUE(last <= 0.05 || runs.size() == 60) << last << " after " << runs.size();
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", 100 * last);
+        EXPECT_EQ(reached[persons], text);
+    }
+    // Not every configuration took the same number of runs here, or the test shows little.
+    EXPECT_NE(values.begin()->second.size(), values.rbegin()->second.size());
 }
