@@ -174,9 +174,9 @@ public:
         if (!Kept)
             return;
         const experiment::TConfiguration c = Experiment.Configuration(result.Configuration);
-        // Rows the workers did not format are the band plot's: every step.
+        // Rows the workers did not format are for the band plot or the indices: every step.
         Rows.clear();
-        if (result.Rows.empty() && Outputs.WantsRuns())
+        if (result.Rows.empty() && (Outputs.WantsRuns() || Outputs.WantsSteps()))
             tables::AppendRows(Rows, Experiment.Seed, c, result.Run, result.Steps);
         std::optional<experiment::TRunOutcome> outcome;
         if (Outputs.WantsOutcomes())

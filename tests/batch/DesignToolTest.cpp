@@ -1,6 +1,7 @@
 #include "RunTool.h"
 #include "sensitivity/Precision.h"
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -184,4 +185,26 @@ TEST(PrecisionTool, StopsWhereTheTargetIsMetWhateverTheThreads)
     }
     // Not every configuration took the same number of runs here, or the test shows little.
     EXPECT_NE(values.begin()->second.size(), values.rbegin()->second.size());
+}
+
+// Interrupted, a command with --sensitivity keeps every step of its finished runs, and
+// --resume goes on to the bytes of an uninterrupted run.
+TEST(DesignTool, SensitivityResumesToTheSameBytes)
+{
+    TScratchFolder out;
+    const std::vector<std::string> design{
+        "--design", "sobol:8", "--persons", "200:2000", "--anton", "0,0:59,59", "--steps",
+        "200",      "--runs",  "4",         "--seed",   "11",      "--threads", "1"};
+    const TToolRun whole = RunTool(With(design, {"--sensitivity", out.File("whole.csv")}));
+    ASSERT_EQ(whole.ExitCode, 0) << whole.Err;
+    TToolSetup interrupt;
+    interrupt.Folder = out.Path;
+    interrupt.Signal = SIGINT;
+    const TToolRun cut = RunTool(With(design, {"--sensitivity", "s.csv"}), interrupt);
+    ASSERT_TRUE(cut.ExitCode == 130 || cut.ExitCode == 0) << cut.Err;
+    TToolSetup here;
+    here.Folder = out.Path;
+    const TToolRun resumed = RunTool(With(design, {"--sensitivity", "s.csv", "--resume"}), here);
+    ASSERT_EQ(resumed.ExitCode, 0) << resumed.Err;
+    EXPECT_EQ(ReadFile(out.File("s.csv")), ReadFile(out.File("whole.csv")));
 }
