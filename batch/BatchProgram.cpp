@@ -9,6 +9,7 @@
 #include "experiment/Run.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
+#include "sensitivity/Precision.h"
 #include "tables/Merge.h"
 #include "tables/Table.h"
 #include "view/RunMovie.h"
@@ -141,10 +142,7 @@ std::string CommandIdentity(const TBatchOptions& o, experiment::TExperiment e)
     if (!o.SeedGiven)
         identity += " (a seed from the clock)";
     for (const std::string& option : o.OutputsTyped)
-        identity += " " + option + " " +
-                    experiment::Escaped(option == "--csv"       ? o.CsvPath
-                                        : option == "--summary" ? o.SummaryPath
-                                                                : o.PlotPath);
+        identity += " " + option + " " + experiment::Escaped(o.PathOf(option));
     if (!o.MoviePath.empty())
         identity += " --movie " + experiment::Escaped(o.MoviePath) + " --movie-run " +
                     std::to_string(o.Movie.Run) + " --movie-every " +
@@ -158,8 +156,7 @@ std::string FirstOutput(const TBatchOptions& o)
 {
     if (o.OutputsTyped.empty())
         return o.MoviePath;
-    const std::string& option = o.OutputsTyped.front();
-    return option == "--csv" ? o.CsvPath : option == "--summary" ? o.SummaryPath : o.PlotPath;
+    return o.PathOf(o.OutputsTyped.front());
 }
 
 // Hands every finished run to the outputs and keeps it for --resume.
@@ -177,9 +174,9 @@ public:
         if (!Kept)
             return;
         const experiment::TConfiguration c = Experiment.Configuration(result.Configuration);
-        // Rows the workers did not format are the band plot's: every step.
+        // Rows the workers did not format are for the band plot or the indices: every step.
         Rows.clear();
-        if (result.Rows.empty() && Outputs.WantsRuns())
+        if (result.Rows.empty() && (Outputs.WantsRuns() || Outputs.WantsSteps()))
             tables::AppendRows(Rows, Experiment.Seed, c, result.Run, result.Steps);
         std::optional<experiment::TRunOutcome> outcome;
         if (Outputs.WantsOutcomes())
@@ -193,6 +190,57 @@ private:
     const experiment::TExperiment& Experiment;
     std::string Rows;
 };
+
+// Watches the runs handed on for the outcome a precision is set on.
+class TPrecisionConsumer final : public experiment::TRunConsumer
+{
+public:
+    TPrecisionConsumer(experiment::TRunConsumer& next, const experiment::TExperiment& e)
+        : Next(next), Experiment(e)
+    {
+    }
+
+    void Consume(const experiment::TRunResult& result) override
+    {
+        const experiment::TConfiguration c = Experiment.Configuration(result.Configuration);
+        const std::optional<std::uint32_t> value = experiment::OutcomeValues(
+            experiment::OutcomeOf(result.Steps, c.StopWhen))[Experiment.Precision->Outcome];
+        Moments.Add(value ? *value : Experiment.Steps + 1.0);
+        Next.Consume(result);
+    }
+
+    sensitivity::TRunningMoments Moments;
+
+private:
+    experiment::TRunConsumer& Next;
+    const experiment::TExperiment& Experiment;
+};
+
+// Plays each configuration in blocks until its precision is met or its most runs are
+// played: block after block in the configuration's run order, so the values, and with
+// them the number of runs, do not depend on the threads. Returns the runs handed on.
+std::uint64_t PlayToPrecision(experiment::TRunPlan plan, experiment::TRunConsumer& consumer,
+                              const experiment::TProgressHook& progress)
+{
+    const experiment::TExperiment& e = plan.Experiment;
+    const sensitivity::TPrecisionRule rule{static_cast<double>(e.Precision->Percent) / 100,
+                                           experiment::PrecisionBlock, e.Runs};
+    std::uint64_t handed = 0;
+    for (std::uint64_t c = 0; c < e.Configurations() && !InterruptAsked(); ++c) {
+        TPrecisionConsumer watch(consumer, e);
+        for (std::uint64_t block = sensitivity::NextBlock(rule, watch.Moments);
+             block > 0 && !InterruptAsked(); block = sensitivity::NextBlock(rule, watch.Moments)) {
+            plan.Begin = c * e.Runs + watch.Moments.Count();
+            plan.End = plan.Begin + block;
+            const std::uint64_t before = handed;
+            handed += RunExperiment(plan, watch, [&](std::uint64_t runs) {
+                if (progress)
+                    progress(before + runs);
+            });
+        }
+    }
+    return handed;
+}
 
 // Plays the movie's run again, with the draws it had in the experiment, as the window
 // would have shown it; the workers had every core meanwhile. Gives up between two steps
@@ -289,6 +337,7 @@ int PlayMain(int argc, const char* const* argv)
     experiment::TExperiment& e = options.Experiment;
     if (!options.SeedGiven && !options.DryRun)
         e.Seed = SeedFromClock();
+    e.PlaceDesign(); // for the seed now known
 
     std::optional<TOutputs> outputs;
     std::optional<TKeptRuns> kept;
@@ -301,14 +350,16 @@ int PlayMain(int argc, const char* const* argv)
                                    "cannot be resumed: their bytes are gone; write them to "
                                    "files");
             resumeHint = "; outputs on standard output, a pipe or a device cannot be resumed";
-        } else if (!options.DryRun) {
+        } else if (!options.DryRun && !e.Precision) {
             kept.emplace(KeptRunsPath(FirstOutput(options)), CommandIdentity(options, e),
-                         outputs->WantsTable() || outputs->WantsRuns(), outputs->WantsOutcomes());
+                         outputs->WantsTable() || outputs->WantsRuns() || outputs->WantsSteps(),
+                         outputs->WantsOutcomes());
             // An interrupted run of this command picked its seed: that one goes on.
             if (const std::optional<std::uint64_t> seed =
                     options.Resume ? kept->KeptSeed() : std::nullopt;
                 seed && !options.SeedGiven) {
                 e.Seed = *seed;
+                e.PlaceDesign();
                 outputs.emplace(options, e, options.Shard);
             }
             resumeHint = "; the same command with --resume goes on from there";
@@ -372,10 +423,16 @@ int PlayMain(int argc, const char* const* argv)
         plan.Begin += replayed;
         done.Done = replayed;
         TKeepingConsumer consumer(*outputs, kept ? &*kept : nullptr, e);
-        done.Done = replayed + RunExperiment(plan, consumer, [&](std::uint64_t runs) {
-                        done.Done = replayed + runs;
-                        progress.Update(done.Done);
-                    });
+        if (e.Precision)
+            done.Done = PlayToPrecision(plan, consumer, [&](std::uint64_t runs) {
+                done.Done = runs;
+                progress.Update(done.Done);
+            });
+        else
+            done.Done = replayed + RunExperiment(plan, consumer, [&](std::uint64_t runs) {
+                            done.Done = replayed + runs;
+                            progress.Update(done.Done);
+                        });
         // The last state stays on its own line, unless output follows on the same terminal.
         if (InterruptAsked() || outputs->Files().AnyOnTerminal())
             progress.Clear();
@@ -407,9 +464,13 @@ int MergeMain(int argc, const char* const* argv)
     try {
         tables = tables::PlanMerge(options.Tables);
         const experiment::TExperiment& e = tables.Tables.front().Experiment;
-        const char* outcomes = !options.SummaryPath.empty() ? "--summary"
-                               : !options.PlotPath.empty()  ? "--plot"
-                                                            : nullptr;
+        if (e.Precision)
+            throw tables::EMergeError("a table of --runs auto is one whole process's and has "
+                                      "no shards to merge");
+        const char* outcomes = !options.SummaryPath.empty()       ? "--summary"
+                               : !options.PlotPath.empty()        ? "--plot"
+                               : !options.SensitivityPath.empty() ? "--sensitivity"
+                                                                  : nullptr;
         if (outcomes && !tables::HaveOutcomes(tables))
             throw tables::EMergeError(
                 std::string(outcomes) +
@@ -419,6 +480,9 @@ int MergeMain(int argc, const char* const* argv)
         if (!options.PlotPath.empty())
             if (const std::optional<std::string> why = plot::WhyNoPlot(e))
                 throw tables::EMergeError("--plot: " + *why);
+        if (!options.SensitivityPath.empty())
+            if (const std::optional<std::string> why = WhyNoSensitivity(e))
+                throw tables::EMergeError("--sensitivity: " + *why);
         outputs.emplace(options, e, std::nullopt);
         for (const auto& [name, file] : tables.Files)
             outputs->Files().CheckNotInput(file, name);

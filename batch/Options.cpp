@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "BatchProgram.h"
+#include "Outputs.h"
 #include "experiment/ExperimentText.h"
 #include "plot/ExperimentPlot.h"
 #include "plot/Plot.h"
@@ -157,25 +158,52 @@ void AddExperiment(TBinding& b, experiment::TExperimentText& text)
         };
     };
     const std::string persons = std::to_string(MinPersons) + ".." + std::to_string(MaxPersons);
-    b.Add("--persons", "N|FROM:TO:STEP",
+    b.Add("--persons", "N|FROM:TO:STEP|FROM:TO",
           "Persons, Anton and Berta included, " +
               Range(MinPersons, MaxPersons, std::to_string(DefaultPersons)) +
-              "; a range FROM:TO:STEP gives FROM, FROM+STEP, ... up to TO. Repeatable",
-          "N or FROM:TO:STEP, persons " + persons, read("--persons"));
+              "; a range FROM:TO:STEP gives FROM, FROM+STEP, ... up to TO. Repeatable. With "
+              "--design: N, or FROM:TO, every number from FROM to TO",
+          "N, FROM:TO:STEP or (with --design) FROM:TO, persons " + persons, read("--persons"));
     const std::string cells = "X,Y, a cell whose X and Y run 0.." + std::to_string(FieldSize - 1);
     const auto cell = [](const char* who, const char* what, TCellPosition byDefault) {
         return std::string(who) + " start cell, where the " + what + " begins: X,Y each " +
-               Range(0, FieldSize - 1, experiment::CellText(byDefault)) + ". Repeatable";
+               Range(0, FieldSize - 1, experiment::CellText(byDefault)) +
+               ". Repeatable. With --design: X,Y, or X1,Y1:X2,Y2, any cell of the rectangle "
+               "from X1,Y1 to X2,Y2 (X1<=X2, Y1<=Y2)";
     };
-    b.Add("--anton", "X,Y", cell("Anton's", "rumour", DefaultAnton), cells, read("--anton"));
-    b.Add("--berta", "X,Y", cell("Berta's", "denial", DefaultBerta), cells, read("--berta"));
+    const std::string rectangle = cells + ", or (with --design) X1,Y1:X2,Y2, a rectangle";
+    b.Add("--anton", "X,Y|X1,Y1:X2,Y2", cell("Anton's", "rumour", DefaultAnton), rectangle,
+          read("--anton"));
+    b.Add("--berta", "X,Y|X1,Y1:X2,Y2", cell("Berta's", "denial", DefaultBerta), rectangle,
+          read("--berta"));
+    b.Add("--design", "lhs:N|sobol:N",
+          "Instead of every combination, the points of a design over the ranges of --persons "
+          "FROM:TO, --anton and --berta X1,Y1:X2,Y2 (a cell is one factor of two "
+          "coordinates; a single value is fixed): lhs:N, a Latin hypercube of N points; "
+          "sobol:N, N base rows of Saltelli's scheme from a Sobol' sequence shifted by the "
+          "seed, N*(factors+2) points. Each point is a configuration with --runs runs",
+          "lhs:N (N 1..1048576) or sobol:N (N 2..1048576)", read("--design"));
     b.Add("--steps", "S",
           "Steps per run, " + Range(1, MaxSteps, std::to_string(experiment::DefaultSteps)),
           Within("S", 1, MaxSteps), read("--steps"));
-    b.Add("--runs", "R",
+    b.Add("--runs", "R|auto",
           "Runs of each configuration, " +
-              Range(1, MaxRuns, std::to_string(experiment::DefaultRuns)) + ", numbered 0..R-1",
-          Within("R", 1, MaxRuns), read("--runs"));
+              Range(1, MaxRuns, std::to_string(experiment::DefaultRuns)) +
+              ", numbered 0..R-1; auto: as many as --precision needs",
+          Within("R", 1, MaxRuns) + ", or auto", read("--runs"));
+    b.Add("--precision", "OUTCOME:P%",
+          "With --runs auto: each configuration plays runs in blocks of " +
+              std::to_string(experiment::PrecisionBlock) +
+              " until the 95 % interval of the mean of OUTCOME (a column of the summary; "
+              "a step that never came counts as steps + 1) is within +-P % of the mean, P "
+              "1..100, or --max-runs are played",
+          "OUTCOME:P%, OUTCOME a column of the summary and P a whole percent 1..100",
+          read("--precision"));
+    b.Add(
+        "--max-runs", "M",
+        "With --runs auto: the most runs of a configuration, " +
+            Range(experiment::PrecisionBlock, MaxRuns, std::to_string(experiment::DefaultMaxRuns)),
+        Within("M", experiment::PrecisionBlock, MaxRuns), read("--max-runs"));
     // Read as the window reads its --seed. A picked seed stays within 2^53 - 1 so that
     // tools reading numbers as float64 keep it exactly.
     b.Add("--seed", "S",
@@ -234,6 +262,13 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
               if (!tables::HasEnding(v, ".svg") && !tables::HasEnding(v, ".png"))
                   throw EValueFault(NoEnding(v, ".svg or .png"));
           }));
+    b.Add("--sensitivity", "FILE",
+          "Sobol design only: first- and total-order indices of every factor with bootstrap "
+          "95 % intervals and the share of variance from the runs alone, for each outcome "
+          "and for the shares of carriers and deniers at every measured step ('-': standard "
+          "output; .gz: gzip)" +
+              std::string(merging ? "" : "; not of a shard: merge makes it from the shards"),
+          "FILE", file(&TOutputPaths::SensitivityPath, "--sensitivity"));
     b.AddFlag(
         "--dry-run", [&o] { o.DryRun = true; },
         merging ? "Read and check every table and output as a merge would, print the plan, "
@@ -316,7 +351,8 @@ std::string Footer()
     return "Order of the configurations: every combination of the --persons, --anton and\n"
            "--berta values, persons outermost, then Anton, then Berta, each in the order\n"
            "given (ranges ascending); Berta's cell changes fastest. Each configuration\n"
-           "plays runs 0..R-1, and run r is the same in any sweep or shard.\n"
+           "plays runs 0..R-1, and run r is the same in any sweep or shard. With --design\n"
+           "the configurations are the design's points in its order, made from the seed.\n"
            "The table's columns are seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,\n"
            "carriers,deniers,passive,untouched,berta_reached: the ordinary persons by state\n"
            "after the step. The summary gives per run the first step at which the rumour\n"
@@ -350,10 +386,31 @@ void Check(const TBinding& b, const experiment::TExperimentText& text, TBatchOpt
     } catch (const experiment::EExperimentFault& e) {
         throw EOptionError(e.what());
     }
-    o.Experiment = text.Experiment;
+    experiment::TExperimentText finished = text;
+    experiment::FinishExperiment(finished);
+    o.Experiment = finished.Experiment;
+    if (o.Experiment.Precision) {
+        if (text.Shard)
+            throw EOptionError("--runs: auto plays whole configurations in one process, so "
+                               "not with --shard; split the configurations between commands "
+                               "instead");
+        if (o.Resume)
+            throw EOptionError("--resume: not with --runs auto");
+        if (!o.SensitivityPath.empty())
+            throw EOptionError("--sensitivity: needs the same runs at every point; give "
+                               "--runs R, not auto");
+    }
     o.SeedGiven = text.SeedGiven;
     o.Shard = text.Shard;
     DefaultOutput(o);
+    if (!o.SensitivityPath.empty()) {
+        if (const std::optional<std::string> why = WhyNoSensitivity(o.Experiment))
+            throw EOptionError("--sensitivity: " + *why);
+        if (o.Shard)
+            throw EOptionError("--sensitivity: needs every point of the design, and a shard "
+                               "plays part of it; give each shard --csv and have merge write "
+                               "--sensitivity");
+    }
     if (!o.PlotPath.empty())
         if (const std::optional<std::string> why = plot::WhyNoPlot(o.Experiment))
             throw EOptionError("--plot: " + *why);

@@ -23,9 +23,18 @@ struct TOutputPaths
     std::string CsvPath; // empty: not written; "-": standard output
     std::string SummaryPath;
     std::string PlotPath;
-    std::string MoviePath; // a GIF of one run; empty: none
+    std::string SensitivityPath; // the indices of a Sobol design
+    std::string MoviePath;       // a GIF of one run; empty: none
     // The output options given, in the order they were typed, so that messages follow it.
     std::vector<std::string> OutputsTyped;
+    // The path of the output option `option` (--csv, --summary, --plot, --sensitivity).
+    const std::string& PathOf(const std::string& option) const
+    {
+        return option == "--csv"           ? CsvPath
+               : option == "--summary"     ? SummaryPath
+               : option == "--sensitivity" ? SensitivityPath
+                                           : PlotPath;
+    }
     // Check everything and print the plan on standard output; play and write nothing.
     bool DryRun = false;
 };

@@ -4,6 +4,8 @@
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
+#include <cstdio>
+
 namespace zirpax::batch {
 
 TOutputs::TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
@@ -12,18 +14,26 @@ TOutputs::TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
 {
     // In the order typed, so that a message names the later of two outputs.
     for (const std::string& option : Paths.OutputsTyped) {
-        const bool table = option == "--csv";
-        const bool summary = option == "--summary";
-        TOutputFile& file = AllFiles.Add(table     ? Paths.CsvPath
-                                         : summary ? Paths.SummaryPath
-                                                   : Paths.PlotPath,
-                                         option);
-        (table ? Table : summary ? SummaryFile : PlotFile) = &file;
+        TOutputFile& file = AllFiles.Add(Paths.PathOf(option), option);
+        (option == "--csv"           ? Table
+         : option == "--summary"     ? SummaryFile
+         : option == "--sensitivity" ? SensitivityFile
+                                     : PlotFile) = &file;
     }
     if (!Paths.MoviePath.empty())
         MovieFile = &AllFiles.Add(Paths.MoviePath, "--movie");
     if (PlotFile)
         Plot.emplace(Experiment, Shard);
+    if (SensitivityFile)
+        Sensitivity.emplace(Experiment);
+}
+
+std::optional<std::string> WhyNoSensitivity(const experiment::TExperiment& e)
+{
+    if (!e.Design || e.Design->Kind != sensitivity::TDesignKind::Sobol)
+        return std::string("indices need the points of a Sobol design: give --design sobol:N "
+                           "with a range in --persons, --anton or --berta");
+    return std::nullopt;
 }
 
 void TOutputs::Begin()
@@ -36,6 +46,8 @@ void TOutputs::Begin()
         Table->Write(line + std::string(tables::TableHeader));
     if (SummaryFile)
         SummaryFile->Write(line + tables::SummaryHeader());
+    if (SensitivityFile)
+        SensitivityFile->Write(line);
 }
 
 void TOutputs::Consume(const experiment::TRunResult& result)
@@ -57,7 +69,7 @@ void TOutputs::Consume(const experiment::TRunResult& result)
             Table->Write(Rows);
         }
     }
-    if (Statistics) {
+    if (Statistics || Sensitivity) {
         // Merge of thinned tables brings each run's outcome from the shards' summaries.
         const experiment::TRunOutcome outcome =
             result.Outcome ? *result.Outcome
@@ -65,7 +77,15 @@ void TOutputs::Consume(const experiment::TRunResult& result)
         if (SummaryFile)
             SummaryFile->Write(
                 tables::SummaryRunRow(Experiment.Seed, Configuration, result.Run, outcome));
-        Statistics->Add(outcome);
+        if (Statistics)
+            Statistics->Add(outcome);
+        if (Experiment.Precision) {
+            const std::optional<std::uint32_t> value =
+                experiment::OutcomeValues(outcome)[Experiment.Precision->Outcome];
+            Moments.Add(value ? *value : Experiment.Steps + 1.0);
+        }
+        if (Sensitivity)
+            Sensitivity->Add(result.Configuration, result.Run, outcome, result.Steps);
     }
     if (Plot && Plot->WantsRuns())
         Plot->AddRun(result.Steps);
@@ -78,6 +98,23 @@ void TOutputs::EndConfiguration()
     if (SummaryFile)
         SummaryFile->Write(
             tables::SummaryStatisticsRows(Experiment.Seed, Configuration, *Statistics));
+    if (SummaryFile && Experiment.Precision) {
+        // The precision reached: the half-width of the 95 % interval of the mean in % of
+        // the mean, in the column of the outcome it was set on.
+        std::string row = tables::ConfigurationColumns(Experiment.Seed, Configuration);
+        row += ",precision_pct";
+        for (std::size_t i = 0; i < experiment::OutcomeColumns.size(); ++i) {
+            row += ',';
+            if (i == Experiment.Precision->Outcome) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f",
+                              100 * sensitivity::RelativeHalfWidth(Moments));
+                row += text;
+            }
+        }
+        SummaryFile->Write(row + "\n");
+    }
+    Moments = {};
     if (Plot)
         Plot->AddConfiguration(*Current, *Statistics);
     Statistics.reset();
@@ -88,6 +125,8 @@ void TOutputs::End()
     EndConfiguration();
     if (Plot)
         PlotFile->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
+    if (Sensitivity)
+        SensitivityFile->Write(Sensitivity->Rows());
     AllFiles.Finish();
 }
 

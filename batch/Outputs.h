@@ -4,7 +4,9 @@
 #include "experiment/Runner.h"
 #include "experiment/Statistics.h"
 #include "plot/ExperimentPlot.h"
+#include "sensitivity/Precision.h"
 #include "tables/OutputFile.h"
+#include "tables/Sensitivity.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +19,9 @@ using tables::TOutputFile;
 // Every output a command asks for, fed run by run in the experiment's order: the table,
 // the summary and the plot. Playing an experiment and merging shards both feed it, so
 // both write the same bytes.
+// Why an experiment has no sensitivity indices, or none when it has them.
+std::optional<std::string> WhyNoSensitivity(const experiment::TExperiment& e);
+
 class TOutputs final : public experiment::TRunConsumer
 {
 public:
@@ -30,7 +35,9 @@ public:
     // Whether the plot needs every step of every run (one configuration).
     bool WantsRuns() const { return Plot && Plot->WantsRuns(); }
     // Whether the summary or the plot needs each run's outcome.
-    bool WantsOutcomes() const { return SummaryFile || PlotFile; }
+    bool WantsOutcomes() const { return SummaryFile || PlotFile || SensitivityFile; }
+    // Whether the sensitivity indices need each run's steps.
+    bool WantsSteps() const { return SensitivityFile != nullptr; }
     // The movie's file, written by the recording rather than run by run; or none.
     TOutputFile* Movie() const { return MovieFile; }
     // Every file, to open, commit or discard together.
@@ -55,11 +62,15 @@ private:
     TOutputFile* SummaryFile = nullptr;
     TOutputFile* PlotFile = nullptr;
     TOutputFile* MovieFile = nullptr;
+    TOutputFile* SensitivityFile = nullptr;
     std::optional<plot::TExperimentPlot> Plot;
+    std::optional<tables::TSensitivity> Sensitivity;
     // The configuration under way and its statistics.
     std::optional<std::uint64_t> Current;
     experiment::TConfiguration Configuration;
     std::optional<experiment::TOutcomeStatistics> Statistics;
+    // With --runs auto, the outcome its precision is set on.
+    sensitivity::TRunningMoments Moments;
     std::string Rows;
 };
 

@@ -1,7 +1,9 @@
 #include "ExperimentText.h"
 
+#include "Statistics.h"
 #include "runtime/Decimal.h"
 #include "runtime/SeedText.h"
+#include "sensitivity/LatinHypercube.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +31,8 @@ std::string Range(std::uint64_t low, std::uint64_t high)
 }
 
 constexpr std::uint64_t PersonsSpan = MaxPersons - MinPersons;
+// The most points of a Latin hypercube, and base rows of a Sobol design.
+constexpr std::uint64_t MaxDesignN = sensitivity::MaxLatinHypercubePoints;
 
 } // namespace
 
@@ -109,6 +113,76 @@ TCellPosition ReadCell(std::string_view text)
     return {static_cast<int>(xy[0]), static_cast<int>(xy[1])};
 }
 
+std::vector<int> ReadPersonsRange(std::string_view text)
+{
+    const std::vector<std::string_view> parts = Split(text, ':');
+    if (parts.size() != 2)
+        return ReadPersons(text); // N, or FROM:TO:STEP, which CheckExperiment refuses
+    const int low = ReadPersons(parts[0]).front();
+    const int high = ReadPersons(parts[1]).front();
+    if (low > high)
+        throw EValueFault("range " + Quoted(text) + " runs backwards: FROM is above TO");
+    if (low == high)
+        return {low};
+    return {low, high};
+}
+
+std::vector<TCellPosition> ReadCellRange(std::string_view text)
+{
+    const std::vector<std::string_view> parts = Split(text, ':');
+    if (parts.size() == 1)
+        return {ReadCell(text)};
+    if (parts.size() != 2)
+        throw EValueFault(Quoted(text) +
+                          " is neither a cell X,Y nor a rectangle X1,Y1:X2,Y2 of cells");
+    const TCellPosition low = ReadCell(parts[0]);
+    const TCellPosition high = ReadCell(parts[1]);
+    if (low.X > high.X || low.Y > high.Y)
+        throw EValueFault("rectangle " + Quoted(text) +
+                          " runs backwards: give the low corner X1,Y1 first, X1 <= X2 and "
+                          "Y1 <= Y2");
+    if (low == high)
+        return {low};
+    return {low, high};
+}
+
+sensitivity::TDesign ReadDesign(std::string_view text)
+{
+    if (text.empty())
+        throw EValueFault("empty value");
+    const std::size_t colon = text.find(':');
+    const std::string_view kind = text.substr(0, colon);
+    if (colon == std::string_view::npos || (kind != "lhs" && kind != "sobol"))
+        throw EValueFault(Quoted(text) + " is not a design lhs:N or sobol:N");
+    const bool sobol = kind == "sobol";
+    // Sobol indices need two base rows; a Latin hypercube is bounded by the library.
+    const std::uint64_t n = ReadWhole(text.substr(colon + 1), sobol ? 2 : 1, MaxDesignN);
+    return {sobol ? sensitivity::TDesignKind::Sobol : sensitivity::TDesignKind::LatinHypercube,
+            static_cast<std::size_t>(n)};
+}
+
+TPrecision ReadPrecision(std::string_view text)
+{
+    if (text.empty())
+        throw EValueFault("empty value");
+    const std::size_t colon = text.find(':');
+    const std::string_view outcome = text.substr(0, colon);
+    const auto column = std::ranges::find(OutcomeColumns, outcome);
+    if (colon == std::string_view::npos || column == OutcomeColumns.end() || text.back() != '%')
+        throw EValueFault(Quoted(text) +
+                          " is not OUTCOME:P% with OUTCOME a column of the summary and P a "
+                          "whole percent");
+    const std::uint64_t percent =
+        ReadWhole(text.substr(colon + 1, text.size() - colon - 2), 1, 100);
+    return {static_cast<std::size_t>(column - OutcomeColumns.begin()), percent};
+}
+
+std::string DesignText(const sensitivity::TDesign& design)
+{
+    return (design.Kind == sensitivity::TDesignKind::Sobol ? "sobol:" : "lhs:") +
+           std::to_string(design.N);
+}
+
 TShard ReadShard(std::string_view text)
 {
     if (text.empty())
@@ -141,9 +215,9 @@ std::uint64_t ReadSeed(std::string_view text)
 
 namespace {
 
-constexpr std::array<std::string_view, 10> Options{"--seed",  "--steps", "--runs",  "--persons",
-                                                   "--anton", "--berta", "--shard", "--stop-when",
-                                                   "--every", "--final"};
+constexpr std::array<std::string_view, 13> Options{
+    "--precision", "--max-runs", "--seed",  "--steps",     "--runs",  "--persons", "--anton",
+    "--berta",     "--design",   "--shard", "--stop-when", "--every", "--final"};
 
 } // namespace
 
@@ -172,18 +246,32 @@ void ReadExperimentOption(TExperimentText& text, std::string_view name, std::str
     } else if (name == "--steps") {
         e.Steps = static_cast<int>(ReadWhole(value, 1, MaxSteps));
     } else if (name == "--runs") {
-        e.Runs = ReadWhole(value, 1, MaxRuns);
+        text.RunsAuto = value == "auto";
+        if (!text.RunsAuto)
+            e.Runs = ReadWhole(value, 1, MaxRuns);
+    } else if (name == "--max-runs") {
+        text.MaxRuns = ReadWhole(value, PrecisionBlock, MaxRuns);
+    } else if (name == "--precision") {
+        e.Precision = ReadPrecision(value);
     } else if (name == "--persons") {
-        const std::vector<int> persons = ReadPersons(value);
+        // FROM:TO, two parts, is a design's range; N or FROM:TO:STEP a sweep's values.
+        const bool range = std::ranges::count(value, ':') == 1;
+        const std::vector<int> persons = range ? ReadPersonsRange(value) : ReadPersons(value);
         if (first)
             e.Persons.clear();
         e.Persons.insert(e.Persons.end(), persons.begin(), persons.end());
+        if (range && persons.size() == 2) // a range of one value is that value
+            text.Ranged.emplace_back(name);
     } else if (name == "--anton" || name == "--berta") {
-        const TCellPosition cell = ReadCell(value);
+        const std::vector<TCellPosition> range = ReadCellRange(value);
         std::vector<TCellPosition>& cells = name == "--anton" ? e.Antons : e.Bertas;
         if (first)
             cells.clear();
-        cells.push_back(cell);
+        cells.insert(cells.end(), range.begin(), range.end());
+        if (range.size() == 2)
+            text.Ranged.emplace_back(name);
+    } else if (name == "--design") {
+        e.Design = ReadDesign(value);
     } else if (name == "--shard") {
         text.Shard = ReadShard(value);
     } else if (name == "--stop-when") {
@@ -216,13 +304,42 @@ void RefuseRepeats(const std::vector<T>& values, const char* option, F text)
 void CheckExperiment(const TExperimentText& text)
 {
     const TExperiment& e = text.Experiment;
+    if (!e.Design && !text.Ranged.empty())
+        throw EExperimentFault(text.Ranged.front() + ": " +
+                               (text.Ranged.front() == "--persons"
+                                    ? "a range FROM:TO without STEP"
+                                    : "a rectangle X1,Y1:X2,Y2 of cells") +
+                               " is for a design; give --design lhs:N or sobol:N, or list "
+                               "the values" +
+                               (text.Ranged.front() == "--persons" ? " as FROM:TO:STEP" : ""));
+    if (text.RunsAuto != e.Precision.has_value())
+        throw EExperimentFault(text.RunsAuto ? "--runs: auto needs --precision OUTCOME:P%"
+                                             : "--precision: only with --runs auto");
+    if (text.MaxRuns && !text.RunsAuto)
+        throw EExperimentFault("--max-runs: only with --runs auto");
+    if (e.Design) {
+        // One value, a fixed input, or one range, a factor: a list would not say which.
+        const auto check = [&](const char* option, std::size_t values) {
+            const bool ranged = std::ranges::find(text.Ranged, option) != text.Ranged.end();
+            if (values != (ranged ? 2U : 1U))
+                throw EExperimentFault(std::string(option) +
+                                       ": a design takes one value or one range, given once");
+        };
+        check("--persons", e.Persons.size());
+        check("--anton", e.Antons.size());
+        check("--berta", e.Bertas.size());
+        if (e.Factors().empty())
+            throw EExperimentFault("--design: needs a range in --persons FROM:TO, --anton "
+                                   "X1,Y1:X2,Y2 or --berta X1,Y1:X2,Y2; all three are fixed");
+    }
     RefuseRepeats(e.Persons, "--persons", [](int n) { return std::to_string(n); });
     RefuseRepeats(e.Antons, "--anton", CellText);
     RefuseRepeats(e.Bertas, "--berta", CellText);
     if (e.Measure.Final && e.Measure.Every != 1)
         throw EExperimentFault("--final: keeps only the last step, so not with --every");
-    if (e.Runs > std::numeric_limits<std::uint64_t>::max() / e.Configurations())
-        throw EExperimentFault("--runs: " + std::to_string(e.Runs) + " runs of " +
+    const std::uint64_t runs = text.RunsAuto ? text.MaxRuns.value_or(DefaultMaxRuns) : e.Runs;
+    if (runs > std::numeric_limits<std::uint64_t>::max() / e.Configurations())
+        throw EExperimentFault("--runs: " + std::to_string(runs) + " runs of " +
                                std::to_string(e.Configurations()) +
                                " configurations are more than can be counted");
 }
@@ -230,13 +347,30 @@ void CheckExperiment(const TExperimentText& text)
 std::string WriteExperimentLine(const TExperiment& e, const std::optional<TShard>& shard)
 {
     std::string line = "--seed " + std::to_string(e.Seed) + " --steps " + std::to_string(e.Steps) +
-                       " --runs " + std::to_string(e.Runs);
-    for (int persons : e.Persons)
-        line += " --persons " + std::to_string(persons);
-    for (const TCellPosition& anton : e.Antons)
-        line += " --anton " + CellText(anton);
-    for (const TCellPosition& berta : e.Bertas)
-        line += " --berta " + CellText(berta);
+                       " --runs " + (e.Precision ? "auto" : std::to_string(e.Runs));
+    if (e.Precision)
+        line += " --precision " + std::string(OutcomeColumns[e.Precision->Outcome]) + ":" +
+                std::to_string(e.Precision->Percent) + "% --max-runs " + std::to_string(e.Runs);
+    if (e.Design) {
+        // A design's inputs are one value or one range each.
+        line += " --design " + DesignText(*e.Design) + " --persons " +
+                std::to_string(e.Persons.front());
+        if (e.Persons.size() == 2)
+            line += ":" + std::to_string(e.Persons.back());
+        line += " --anton " + CellText(e.Antons.front());
+        if (e.Antons.size() == 2)
+            line += ":" + CellText(e.Antons.back());
+        line += " --berta " + CellText(e.Bertas.front());
+        if (e.Bertas.size() == 2)
+            line += ":" + CellText(e.Bertas.back());
+    } else {
+        for (int persons : e.Persons)
+            line += " --persons " + std::to_string(persons);
+        for (const TCellPosition& anton : e.Antons)
+            line += " --anton " + CellText(anton);
+        for (const TCellPosition& berta : e.Bertas)
+            line += " --berta " + CellText(berta);
+    }
     // Only when given, so that the line of an experiment without them stays as it was.
     for (const TStopCondition& condition : e.StopWhen)
         line += " --stop-when " + StopConditionText(condition);
@@ -277,7 +411,15 @@ TExperimentText ReadExperimentLine(std::string_view line)
     if (!text.SeedGiven)
         throw EExperimentFault("--seed: missing");
     CheckExperiment(text);
+    FinishExperiment(text);
     return text;
+}
+
+void FinishExperiment(TExperimentText& text)
+{
+    if (text.RunsAuto)
+        text.Experiment.Runs = text.MaxRuns.value_or(DefaultMaxRuns);
+    text.Experiment.PlaceDesign();
 }
 
 std::string Quoted(std::string_view text)

@@ -7,10 +7,10 @@ _zirpax_batch()
     local cur prev words cword split
     _init_completion -s || return
 
-    local main_options='-h --help --version --persons --anton --berta --steps --runs
-        --seed --stop-when --every --final --shard --threads --csv --summary --plot --movie
+    local main_options='-h --help --version --persons --anton --berta --design --steps --runs --precision --max-runs
+        --seed --stop-when --every --final --shard --threads --csv --summary --sensitivity --plot --movie
         --movie-run --movie-every --movie-delay --resume --dry-run'
-    local merge_options='-h --help --version --csv --summary --plot --dry-run'
+    local merge_options='-h --help --version --csv --summary --sensitivity --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
     # not as the value of an option.
@@ -18,7 +18,7 @@ _zirpax_batch()
     [[ $cword -gt 1 && ${words[1]} == merge ]] && merge=1
 
     case $prev in
-        --csv | --summary)
+        --csv | --summary | --sensitivity)
             # Any name is written; these are the usual ones, '-' is standard output.
             _filedir '@(csv|txt)?(.gz)'
             return
@@ -31,10 +31,14 @@ _zirpax_batch()
             [[ $merge -eq 0 ]] && _filedir gif
             return
             ;;
-        --persons | --anton | --berta | --steps | --runs | --seed | --shard | \
+        --persons | --anton | --berta | --steps | --runs | --seed | --shard | --precision | --max-runs | \
             --threads | --movie-run | --movie-every | --movie-delay | --every)
             # A number or a cell: nothing to offer.
             [[ $merge -eq 0 ]] && return
+            ;;
+        --design)
+            [[ $merge -eq 0 ]] && COMPREPLY=($(compgen -W "lhs: sobol:" -- "$cur"))
+            [[ $merge -eq 0 ]] && compopt -o nospace && return
             ;;
         --stop-when)
             [[ $merge -eq 0 ]] && COMPREPLY=($(compgen -W "berta unchanged:" -- "$cur"))

@@ -27,6 +27,9 @@ std::optional<std::string> WhyNoPlot(const experiment::TExperiment& e)
         return std::string("no plot of one configuration with --stop-when, --every or --final: "
                            "its bands need every step of every run; plot a sweep, or leave "
                            "those out");
+    if (e.Axis() == TAxis::Design)
+        return std::string("no plot of a design: its points vary several inputs at once; "
+                           "leave --plot out and read the summary");
     if (e.Axis() != TAxis::Several)
         return std::nullopt;
     return "no plot for a sweep in which more than one of --persons, --anton and --berta "

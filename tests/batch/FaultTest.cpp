@@ -263,7 +263,7 @@ const TFault Faults[] = {
      "zirpax-batch: --persons: range '200:5000:0' has STEP 0"},
     {"StepsZero", {"--steps", "0", "--persons", "1", "--csv", "precious.csv"}, 2, "zirpax-batch: --steps: 0 is not in 1..65535"},
     {"ThreadsZero", {"--threads", "0", "--csv", "precious.csv"}, 2, "zirpax-batch: --threads: 0 is not in 1..4294967295"},
-    {"RunsMissing", {"--csv", "precious.csv", "--runs"}, 2, "zirpax-batch: --runs: missing value: R, a whole number in 1..4294967295"},
+    {"RunsMissing", {"--csv", "precious.csv", "--runs"}, 2, "zirpax-batch: --runs: missing value: R, a whole number in 1..4294967295, or auto"},
     {"MovieEveryZero", SmallRun({"--movie", "m.gif", "--movie-every", "0", "--csv", "precious.csv"}), 2,
      "zirpax-batch: --movie-every: 0 is not in 1..65535"},
     {"MovieDelayZero", SmallRun({"--movie", "m.gif", "--movie-delay", "0", "--csv", "precious.csv"}), 2,

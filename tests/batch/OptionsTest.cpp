@@ -145,8 +145,8 @@ TEST(Options, FaultsAreOneLineNamingTheOption)
         {{"--persons", "1", "--steps", "0"},           "--persons: 1 is not in 2..5000"},
         {{"--threads", "0"},                           "--threads: 0 is not in 1..4294967295"},
         {{"--threads", ""},                            "--threads: empty value"},
-        {{"--runs"},                                   "--runs: missing value: R, a whole number in 1..4294967295"},
-        {{"--persons"},                                "--persons: missing value: N or FROM:TO:STEP, persons 2..5000"},
+        {{"--runs"},                                   "--runs: missing value: R, a whole number in 1..4294967295, or auto"},
+        {{"--persons"},                                "--persons: missing value: N, FROM:TO:STEP or (with --design) FROM:TO, persons 2..5000"},
         {{"--csv"},                                    "--csv: missing value: FILE"},
         {{"--csv", ""},                                "--csv: empty value"},
         {{"--csv", "--summary"},                       "--csv: missing file name ('--summary' looks like an option)"},
@@ -222,11 +222,13 @@ TEST(Options, HelpStatesEveryRangeInOneStyle)
     const std::string help = Parse({"--help"}).Help;
     // clang-format off
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"--persons N|FROM:TO:STEP", "2..5000 (1800)"},
-        {"--anton X,Y",              "X,Y each 0..59 (0,0)"},
-        {"--berta X,Y",              "X,Y each 0..59 (59,59)"},
+        {"--persons N|FROM:TO:STEP|FROM:TO", "2..5000 (1800)"},
+        {"--anton X,Y|X1,Y1:X2,Y2",  "X,Y each 0..59 (0,0)"},
+        {"--berta X,Y|X1,Y1:X2,Y2",  "X,Y each 0..59 (59,59)"},
+        {"--design lhs:N|sobol:N",   "N*(factors+2) points"},
         {"--steps S",                "1..65535 (1000)"},
-        {"--runs R",                 "1..4294967295 (100)"},
+        {"--runs R|auto",            "1..4294967295 (100)"},
+        {"--max-runs M",             "10..4294967295 (1000)"},
         {"--seed S",                 "0..2^64-1 (one from the clock, 0..2^53-1"},
         {"--shard I/K",              "I 0..K-1 (0/1)"},
         {"--threads T",              "1..4294967295 (all cores)"},

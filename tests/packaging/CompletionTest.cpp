@@ -91,9 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--movie-run", "--movie-every", "--movie-delay"}},
         TCompletionCase{"TheSubcommand", {"me"}, {"merge"}},
         TCompletionCase{"TheSubcommandAsFirstWordOnly", {"--runs", "5", "me"}, {}},
-        TCompletionCase{"MergesOwnOptions",
-                        {"merge", "--"},
-                        {"--help", "--version", "--csv", "--summary", "--plot", "--dry-run"}},
+        TCompletionCase{
+            "MergesOwnOptions",
+            {"merge", "--"},
+            {"--help", "--version", "--csv", "--summary", "--sensitivity", "--plot", "--dry-run"}},
         TCompletionCase{"TablesForCsv", {"--csv", ""}, {"a.csv", "b.csv.gz", "c.txt", "sub"}},
         TCompletionCase{"TablesForSummary", {"--summary", "b"}, {"b.csv.gz"}},
         TCompletionCase{

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "experiment/Experiment.h"
+#include "experiment/Run.h"
+#include "experiment/Statistics.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zirpax::tables {
+
+// The sensitivity indices of a Sobol design (--design sobol:N), from its runs in any
+// order. The outputs are the runs' outcomes, a step that never came (berta_step,
+// half_step, peak_deniers_step) counting as steps + 1, and the shares of carriers and
+// of deniers among the ordinary persons at every measured step: the cadence's steps K,
+// 2K, ... and the last step (with --final the last step alone); a run that stopped
+// earlier keeps its last counts. Each design point's output is the mean over its runs.
+// The table is the same whether the runs' steps are all of them (playing) or only the
+// steps the table kept (merge), so merge rebuilds it byte for byte.
+class TSensitivity
+{
+public:
+    explicit TSensitivity(const experiment::TExperiment& e);
+
+    // `steps`: every step the run played, or those the cadence keeps and its last.
+    void Add(std::uint64_t configuration, std::uint64_t run, const experiment::TRunOutcome& outcome,
+             std::span<const experiment::TStepCounts> steps);
+
+    // The header and one row per output and factor:
+    // output,step,factor,first,first_low,first_high,total,total_low,total_high,noise_share.
+    std::string Rows() const;
+
+    // The steps at which the shares are measured.
+    const std::vector<int>& MeasuredSteps() const { return Measured; }
+
+private:
+    experiment::TExperiment Experiment;
+    std::vector<int> Measured;
+    std::size_t Outputs;
+    // Output o of run r at point p: Values[o][p * runs + r].
+    std::vector<std::vector<double>> Values;
+};
+
+inline constexpr std::string_view SensitivityHeader =
+    "output,step,factor,first,first_low,first_high,total,total_low,total_high,noise_share\n";
+
+} // namespace zirpax::tables

@@ -1,0 +1,106 @@
+#include "tables/Sensitivity.h"
+
+#include "experiment/ExperimentText.h"
+#include "sensitivity/NoiseShare.h"
+#include "sensitivity/SobolIndices.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace zirpax;
+
+namespace {
+
+std::string Fixed(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+} // namespace
+
+// The table's row for an outcome is the library's indices and noise share of that
+// outcome's per-point means and values; a run that never reached Berta counts as
+// steps + 1; the shares are measured at the cadence's steps and the last, a run that
+// stopped keeping its last counts; and fed the kept steps alone (merge of a thinned
+// table) it gives the same text as fed every step.
+TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
+{
+    experiment::TExperimentText text;
+    for (const auto& [option, value] :
+         std::vector<std::pair<const char*, const char*>>{{"--design", "sobol:4"},
+                                                          {"--persons", "20:600"},
+                                                          {"--anton", "0,0:59,59"},
+                                                          {"--steps", "5"},
+                                                          {"--every", "2"},
+                                                          {"--runs", "3"},
+                                                          {"--seed", "8"}})
+        experiment::ReadExperimentOption(text, option, value);
+    experiment::CheckExperiment(text);
+    const experiment::TExperiment& e = text.Experiment;
+    tables::TSensitivity all(e);
+    tables::TSensitivity kept(e);
+    EXPECT_EQ(all.MeasuredSteps(), (std::vector<int>{2, 4, 5}));
+
+    const std::uint64_t points = e.Configurations();
+    std::vector<double> bertaValues;
+    std::vector<double> bertaMeans;
+    std::vector<double> carriersAt5;
+    for (std::uint64_t p = 0; p < points; ++p) {
+        double sum = 0;
+        const int ordinary = OrdinaryCount(e.Configuration(p).Start.PersonCount);
+        for (std::uint64_t r = 0; r < e.Runs; ++r) {
+            // Runs of odd points stop after step 3; every third run never reaches Berta.
+            const std::uint32_t last = p % 2 ? 3 : 5;
+            std::vector<experiment::TStepCounts> steps(last);
+            for (std::uint32_t s = 0; s < last; ++s)
+                steps[s].Carriers = static_cast<std::uint32_t>((p * 7 + r * 3 + s) % 11);
+            experiment::TRunOutcome outcome;
+            outcome.LastStep = last;
+            outcome.Final = steps.back();
+            if (r % 3 != 2)
+                outcome.BertaStep = static_cast<std::uint32_t>(1 + (p + r) % last);
+            all.Add(p, r, outcome, steps);
+            // The table keeps steps 2 and 4 and the last.
+            std::vector<experiment::TStepCounts> thin{steps[1]};
+            if (last >= 4)
+                thin.push_back(steps[3]);
+            if (last != 4)
+                thin.push_back(steps.back());
+            kept.Add(p, r, outcome, thin);
+            const double berta = outcome.BertaStep ? *outcome.BertaStep : 6.0;
+            bertaValues.push_back(berta);
+            sum += berta;
+            carriersAt5.push_back(double(steps.back().Carriers) / ordinary);
+        }
+        bertaMeans.push_back(sum / static_cast<double>(e.Runs));
+    }
+    const std::string rows = all.Rows();
+    EXPECT_EQ(kept.Rows(), rows);
+
+    const std::vector<sensitivity::TFactorIndices> indices = sensitivity::SobolIndices(
+        sensitivity::TSaltelliOutputs(bertaMeans, 2), {1000, e.Seed, 0.95});
+    const sensitivity::TFactorIndices& a = indices[1];
+    // Appended one by one: GCC 12 warns wrongly about chains of + on strings.
+    std::string expected = "\nberta_step,,anton";
+    for (const double value : {a.First.Value, a.First.Interval.Low, a.First.Interval.High,
+                               a.Total.Value, a.Total.Interval.Low, a.Total.Interval.High,
+                               sensitivity::NoiseShare(bertaValues, e.Runs)})
+        expected.append(",").append(Fixed(value));
+    expected.append("\n");
+    EXPECT_NE(rows.find(expected), std::string::npos) << expected << rows;
+    std::istringstream lines(rows);
+    std::string line;
+    std::string share5;
+    while (std::getline(lines, line))
+        if (line.rfind("carriers_share,5,persons,", 0) == 0)
+            share5 = line;
+    std::string noise = ",";
+    noise.append(Fixed(sensitivity::NoiseShare(carriersAt5, e.Runs)));
+    EXPECT_TRUE(share5.ends_with(noise)) << share5;
+}
