@@ -296,6 +296,18 @@ std::string Difference(const TExperiment& a, const TExperiment& b)
     return "configurations";
 }
 
+// A shard without runs holds its two comment lines and its header only; nothing in it
+// is left to read.
+void ExpectNoRows(TTableInfo& file, const char* kind)
+{
+    TLineReader& reader = file.Input->Resume();
+    std::string_view line;
+    if (reader.Next(line))
+        throw EMergeError(reader.Where(reader.Line()) + ": a row in a " + kind +
+                          " whose shard holds no runs: " + Shown(line));
+    file.Input->Close();
+}
+
 } // namespace
 
 TMergePlan PlanMerge(const std::vector<std::string>& paths)
@@ -338,12 +350,7 @@ TMergePlan PlanMerge(const std::vector<std::string>& paths)
         // An empty shard's summary holds no runs: nothing to pair (empty shards share
         // one range).
         if (summary.Begin == summary.End) {
-            TLineReader& reader = summary.Input->Resume();
-            std::string_view line;
-            if (reader.Next(line))
-                throw EMergeError(reader.Where(reader.Line()) +
-                                  ": a row in a summary whose shard holds no runs: " + Shown(line));
-            summary.Input->Close();
+            ExpectNoRows(summary, "summary");
             continue;
         }
         const auto table = std::ranges::find_if(tables, [&](const TTableInfo& t) {
@@ -360,12 +367,7 @@ TMergePlan PlanMerge(const std::vector<std::string>& paths)
     // A shard without runs holds its two lines only.
     for (TTableInfo& table : tables)
         if (table.Begin == table.End) {
-            TLineReader& reader = table.Input->Resume();
-            std::string_view line;
-            if (reader.Next(line))
-                throw EMergeError(reader.Where(reader.Line()) +
-                                  ": a row in a table whose shard holds no runs: " + Shown(line));
-            table.Input->Close();
+            ExpectNoRows(table, "table");
             if (table.Summary)
                 table.Summary->Input->Close();
         }
