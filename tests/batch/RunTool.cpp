@@ -1,5 +1,7 @@
 #include "RunTool.h"
 
+#include "tests/support/Argv.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -31,16 +33,6 @@ std::vector<std::string> ToolCommand(const std::vector<std::string>& args)
     std::vector<std::string> all{ZIRPAX_BATCH_EXECUTABLE};
     all.insert(all.end(), args.begin(), args.end());
     return all;
-}
-
-// The argument vector a new process takes, pointing into `all`.
-std::vector<char*> ArgvOf(std::vector<std::string>& all)
-{
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
 }
 
 } // namespace
@@ -80,7 +72,7 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     std::vector<std::string> all = ToolCommand(args);
     if (setup.AsNobody)
         all.insert(all.begin(), {"/usr/sbin/runuser", "-u", "nobody", "--"});
-    const std::vector<char*> argv = ArgvOf(all);
+    const std::vector<char*> argv = PointersInto(all);
 
     int pipeEnds[2] = {-1, -1};
     if (setup.Stdout != TOutputEnd::File && pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -150,7 +142,7 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
 int StartTool(const std::vector<std::string>& args, const std::string& folder)
 {
     std::vector<std::string> all = ToolCommand(args);
-    const std::vector<char*> argv = ArgvOf(all);
+    const std::vector<char*> argv = PointersInto(all);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -167,7 +159,7 @@ int StartTool(const std::vector<std::string>& args, const std::string& folder)
 TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder)
 {
     std::vector<std::string> all = ToolCommand(args);
-    const std::vector<char*> argv = ArgvOf(all);
+    const std::vector<char*> argv = PointersInto(all);
 
     termios raw{};
     cfmakeraw(&raw);

@@ -1,5 +1,7 @@
 #include "Command.h"
 
+#include "tests/support/Argv.h"
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -10,19 +12,6 @@
 #include <unistd.h>
 
 extern char** environ;
-
-namespace {
-
-std::vector<char*> PointersInto(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (std::string& s : strings)
-        pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-} // namespace
 
 std::string ReadTextFile(const std::string& path)
 {
