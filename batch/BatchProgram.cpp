@@ -1,7 +1,6 @@
 #include "BatchProgram.h"
 
 #include "Interrupts.h"
-#include "KeptRuns.h"
 #include "Options.h"
 #include "Outputs.h"
 #include "Progress.h"
@@ -9,7 +8,7 @@
 #include "experiment/Run.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
-#include "sensitivity/Precision.h"
+#include "tables/KeptRuns.h"
 #include "tables/Merge.h"
 #include "tables/Table.h"
 #include "view/RunMovie.h"
@@ -163,7 +162,7 @@ std::string FirstOutput(const TBatchOptions& o)
 class TKeepingConsumer final : public experiment::TRunConsumer
 {
 public:
-    TKeepingConsumer(TOutputs& outputs, TKeptRuns* kept, const experiment::TExperiment& e)
+    TKeepingConsumer(TOutputs& outputs, tables::TKeptRuns* kept, const experiment::TExperiment& e)
         : Outputs(outputs), Kept(kept), Experiment(e)
     {
     }
@@ -186,61 +185,10 @@ public:
 
 private:
     TOutputs& Outputs;
-    TKeptRuns* Kept;
+    tables::TKeptRuns* Kept;
     const experiment::TExperiment& Experiment;
     std::string Rows;
 };
-
-// Watches the runs handed on for the outcome a precision is set on.
-class TPrecisionConsumer final : public experiment::TRunConsumer
-{
-public:
-    TPrecisionConsumer(experiment::TRunConsumer& next, const experiment::TExperiment& e)
-        : Next(next), Experiment(e)
-    {
-    }
-
-    void Consume(const experiment::TRunResult& result) override
-    {
-        const experiment::TConfiguration c = Experiment.Configuration(result.Configuration);
-        const std::optional<std::uint32_t> value = experiment::OutcomeValues(
-            experiment::OutcomeOf(result.Steps, c.StopWhen))[Experiment.Precision->Outcome];
-        Moments.Add(value ? *value : Experiment.Steps + 1.0);
-        Next.Consume(result);
-    }
-
-    sensitivity::TRunningMoments Moments;
-
-private:
-    experiment::TRunConsumer& Next;
-    const experiment::TExperiment& Experiment;
-};
-
-// Plays each configuration in blocks until its precision is met or its most runs are
-// played: block after block in the configuration's run order, so the values, and with
-// them the number of runs, do not depend on the threads. Returns the runs handed on.
-std::uint64_t PlayToPrecision(experiment::TRunPlan plan, experiment::TRunConsumer& consumer,
-                              const experiment::TProgressHook& progress)
-{
-    const experiment::TExperiment& e = plan.Experiment;
-    const sensitivity::TPrecisionRule rule{static_cast<double>(e.Precision->Percent) / 100,
-                                           experiment::PrecisionBlock, e.Runs};
-    std::uint64_t handed = 0;
-    for (std::uint64_t c = 0; c < e.Configurations() && !InterruptAsked(); ++c) {
-        TPrecisionConsumer watch(consumer, e);
-        for (std::uint64_t block = sensitivity::NextBlock(rule, watch.Moments);
-             block > 0 && !InterruptAsked(); block = sensitivity::NextBlock(rule, watch.Moments)) {
-            plan.Begin = c * e.Runs + watch.Moments.Count();
-            plan.End = plan.Begin + block;
-            const std::uint64_t before = handed;
-            handed += RunExperiment(plan, watch, [&](std::uint64_t runs) {
-                if (progress)
-                    progress(before + runs);
-            });
-        }
-    }
-    return handed;
-}
 
 // Plays the movie's run again, with the draws it had in the experiment, as the window
 // would have shown it; the workers had every core meanwhile. Gives up between two steps
@@ -340,18 +288,19 @@ int PlayMain(int argc, const char* const* argv)
     e.PlaceDesign(); // for the seed now known
 
     std::optional<TOutputs> outputs;
-    std::optional<TKeptRuns> kept;
+    std::optional<tables::TKeptRuns> kept;
     std::string resumeHint;
     try {
         outputs.emplace(options, e, options.Shard);
         if (!options.DryRun && outputs->Files().AnyStreams()) {
             if (options.Resume)
-                throw EResumeError("--resume: outputs on standard output, a pipe or a device "
-                                   "cannot be resumed: their bytes are gone; write them to "
-                                   "files");
+                throw tables::EResumeError(
+                    "--resume: outputs on standard output, a pipe or a device "
+                    "cannot be resumed: their bytes are gone; write them to "
+                    "files");
             resumeHint = "; outputs on standard output, a pipe or a device cannot be resumed";
         } else if (!options.DryRun && !e.Precision) {
-            kept.emplace(KeptRunsPath(FirstOutput(options)), CommandIdentity(options, e),
+            kept.emplace(tables::KeptRunsPath(FirstOutput(options)), CommandIdentity(options, e),
                          outputs->WantsTable() || outputs->WantsRuns() || outputs->WantsSteps(),
                          outputs->WantsOutcomes());
             // An interrupted run of this command picked its seed: that one goes on.
@@ -424,7 +373,7 @@ int PlayMain(int argc, const char* const* argv)
         done.Done = replayed;
         TKeepingConsumer consumer(*outputs, kept ? &*kept : nullptr, e);
         if (e.Precision)
-            done.Done = PlayToPrecision(plan, consumer, [&](std::uint64_t runs) {
+            done.Done = experiment::RunToPrecision(plan, consumer, [&](std::uint64_t runs) {
                 done.Done = runs;
                 progress.Update(done.Done);
             });

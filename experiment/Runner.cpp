@@ -1,5 +1,7 @@
 #include "Runner.h"
 
+#include "sensitivity/Precision.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -185,6 +187,55 @@ std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
     if (std::exception_ptr workerFailure = window.Failure())
         std::rethrow_exception(workerFailure);
     return done;
+}
+
+namespace {
+
+// Watches the runs handed on for the outcome a precision is set on.
+class TPrecisionConsumer final : public TRunConsumer
+{
+public:
+    TPrecisionConsumer(TRunConsumer& next, const TExperiment& e) : Next(next), Experiment(e) {}
+
+    void Consume(const TRunResult& result) override
+    {
+        const TConfiguration c = Experiment.Configuration(result.Configuration);
+        const std::optional<std::uint32_t> value =
+            OutcomeValues(OutcomeOf(result.Steps, c.StopWhen))[Experiment.Precision->Outcome];
+        // A step that never came counts as later than the last step.
+        Moments.Add(value ? *value : Experiment.Steps + 1.0);
+        Next.Consume(result);
+    }
+
+    sensitivity::TRunningMoments Moments;
+
+private:
+    TRunConsumer& Next;
+    const TExperiment& Experiment;
+};
+
+} // namespace
+
+std::uint64_t RunToPrecision(TRunPlan plan, TRunConsumer& consumer, const TProgressHook& progress)
+{
+    const TExperiment& e = plan.Experiment;
+    const sensitivity::TPrecisionRule rule{static_cast<double>(e.Precision->Percent) / 100,
+                                           PrecisionBlock, e.Runs};
+    std::uint64_t handed = 0;
+    for (std::uint64_t c = 0; c < e.Configurations() && !StopAsked(plan); ++c) {
+        TPrecisionConsumer watch(consumer, e);
+        for (std::uint64_t block = sensitivity::NextBlock(rule, watch.Moments);
+             block > 0 && !StopAsked(plan); block = sensitivity::NextBlock(rule, watch.Moments)) {
+            plan.Begin = c * e.Runs + watch.Moments.Count();
+            plan.End = plan.Begin + block;
+            const std::uint64_t before = handed;
+            handed += RunExperiment(plan, watch, [&](std::uint64_t runs) {
+                if (progress)
+                    progress(before + runs);
+            });
+        }
+    }
+    return handed;
 }
 
 } // namespace zirpax::experiment

@@ -61,4 +61,12 @@ using TProgressHook = std::function<void(std::uint64_t done)>;
 std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
                             const TProgressHook& progress = {});
 
+// Plays each configuration of an experiment with a precision (--runs auto) in blocks
+// until the 95 % interval of its outcome's mean is within the target or the most runs
+// are played. Block after block in the configuration's run order, so the values, and
+// with them the number of runs, do not depend on the threads. `plan`'s pairs are
+// ignored: whole configurations are played. Returns the runs handed on.
+std::uint64_t RunToPrecision(TRunPlan plan, TRunConsumer& consumer,
+                             const TProgressHook& progress = {});
+
 } // namespace zirpax::experiment

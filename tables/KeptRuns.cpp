@@ -1,8 +1,8 @@
 #include "KeptRuns.h"
 
+#include "Table.h"
 #include "experiment/Statistics.h"
 #include "runtime/Decimal.h"
-#include "tables/Table.h"
 
 #include <array>
 #include <cerrno>
@@ -11,12 +11,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace zirpax::batch {
+namespace zirpax::tables {
 
 namespace {
 
 constexpr std::string_view Mark = "# zirpax-batch kept runs";
-constexpr std::string_view VersionPrefix = "# version ";
+constexpr std::string_view KeptVersionPrefix = "# version ";
 constexpr std::string_view CommandPrefix = "# command ";
 constexpr std::string_view SeedPrefix = "# seed ";
 // A kill loses at most the runs of this long.
@@ -24,9 +24,8 @@ constexpr auto FlushEvery = std::chrono::milliseconds(200);
 
 std::string Version()
 {
-    const std::string line = tables::VersionLine(); // "# written by zirpax-batch V\n"
-    return line.substr(tables::VersionPrefix.size(),
-                       line.size() - tables::VersionPrefix.size() - 1);
+    const std::string line = VersionLine(); // "# written by zirpax-batch V\n"
+    return line.substr(VersionPrefix.size(), line.size() - VersionPrefix.size() - 1);
 }
 
 // The lines of a kept file, as far as they can be read: a file cut off by a kill ends
@@ -89,7 +88,7 @@ std::optional<THeader> ReadHeader(TKeptLines& lines)
                    ? std::optional(line.substr(prefix.size(), line.size() - prefix.size() - 1))
                    : std::nullopt;
     };
-    const auto version = value(head[1], VersionPrefix);
+    const auto version = value(head[1], KeptVersionPrefix);
     const auto command = value(head[2], CommandPrefix);
     const auto seed = value(head[3], SeedPrefix);
     THeader header;
@@ -230,7 +229,7 @@ std::uint64_t TKeptRuns::Start(std::uint64_t seed, bool resume, std::uint64_t fi
     Fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (Fd < 0 || !(File = gzdopen(Fd, "wb")))
         throw std::runtime_error("cannot keep the runs in " + fresh + ": " + std::strerror(errno));
-    Write(std::string(Mark) + "\n" + std::string(VersionPrefix) + Version() + "\n" +
+    Write(std::string(Mark) + "\n" + std::string(KeptVersionPrefix) + Version() + "\n" +
           std::string(CommandPrefix) + Identity + "\n" + std::string(SeedPrefix) +
           std::to_string(seed) + "\n");
     std::uint64_t replayed = 0;
@@ -316,4 +315,4 @@ void TKeptRuns::Remove()
     ::unlink((FilePath + ".new").c_str());
 }
 
-} // namespace zirpax::batch
+} // namespace zirpax::tables

@@ -10,7 +10,7 @@
 #include <string>
 #include <zlib.h>
 
-namespace zirpax::batch {
+namespace zirpax::tables {
 
 // Kept runs that belong to another command or version; one line naming --resume.
 class EResumeError : public std::runtime_error
@@ -74,4 +74,4 @@ private:
 // ".NAME.zirpax-kept-runs" in its folder.
 std::string KeptRunsPath(const std::string& output);
 
-} // namespace zirpax::batch
+} // namespace zirpax::tables
