@@ -268,6 +268,30 @@ std::vector<std::string> ExperimentPlan(const experiment::TExperiment& e, bool s
     return lines;
 }
 
+// What the command would do with the runs an interrupted run of it kept.
+std::string KeptPlan(const tables::TKeptRuns& kept, bool resume, const experiment::TExperiment& e,
+                     const std::optional<experiment::TShard>& shard)
+{
+    const std::string file = experiment::Quoted(kept.Path());
+    if (!resume) {
+        bool found = true;
+        try {
+            found = kept.KeptSeed().has_value();
+        } catch (const tables::EResumeError&) {
+            // Another command's or version's: replaced all the same.
+        }
+        return found ? "kept runs: " + file + " holds the runs of an interrupted command; " +
+                           "without --resume they are replaced"
+                     : "kept runs: none in " + file;
+    }
+    const experiment::TShard part = shard.value_or(experiment::TShard{});
+    const std::uint64_t begin = part.Begin(e.Pairs());
+    const std::uint64_t end = part.End(e.Pairs());
+    const std::uint64_t taken = kept.Count(begin, end, e);
+    return "resume: " + std::to_string(taken) + " runs kept in " + file + " are taken, " +
+           std::to_string(end - begin - taken) + " are played";
+}
+
 void AddOutputsToPlan(std::vector<std::string>& lines, const TOutputs& outputs)
 {
     for (const auto& file : outputs.Files().All())
@@ -289,17 +313,19 @@ int PlayMain(int argc, const char* const* argv)
 
     std::optional<TOutputs> outputs;
     std::optional<tables::TKeptRuns> kept;
+    bool seedKept = false;
     std::string resumeHint;
     try {
         outputs.emplace(options, e, options.Shard);
-        if (!options.DryRun && outputs->Files().AnyStreams()) {
+        // A dry run makes the same checks, and reads the kept runs without a change.
+        if (outputs->Files().AnyStreams()) {
             if (options.Resume)
                 throw tables::EResumeError(
                     "--resume: outputs on standard output, a pipe or a device "
                     "cannot be resumed: their bytes are gone; write them to "
                     "files");
             resumeHint = "; outputs on standard output, a pipe or a device cannot be resumed";
-        } else if (!options.DryRun && !e.Precision) {
+        } else if (!e.Precision) {
             kept.emplace(tables::KeptRunsPath(FirstOutput(options)), CommandIdentity(options, e),
                          outputs->WantsTable() || outputs->WantsRuns() || outputs->WantsSteps(),
                          outputs->WantsOutcomes());
@@ -310,6 +336,7 @@ int PlayMain(int argc, const char* const* argv)
                 e.Seed = *seed;
                 e.PlaceDesign();
                 outputs.emplace(options, e, options.Shard);
+                seedKept = true;
             }
             resumeHint = "; the same command with --resume goes on from there";
         }
@@ -317,8 +344,11 @@ int PlayMain(int argc, const char* const* argv)
         return GiveUp(nullptr, error, ExitBadOptions);
     }
     if (options.DryRun) {
-        std::vector<std::string> lines = ExperimentPlan(e, options.SeedGiven, options.Shard);
+        std::vector<std::string> lines =
+            ExperimentPlan(e, options.SeedGiven || seedKept, options.Shard);
         lines.push_back("threads: " + std::to_string(options.Threads));
+        if (kept)
+            lines.push_back(KeptPlan(*kept, options.Resume, e, options.Shard));
         AddOutputsToPlan(lines, *outputs);
         if (!options.MoviePath.empty())
             lines.push_back("movie: run " + std::to_string(options.Movie.Run) + ", a frame every " +

@@ -232,42 +232,61 @@ std::uint64_t TKeptRuns::Start(std::uint64_t seed, bool resume, std::uint64_t fi
     Write(std::string(Mark) + "\n" + std::string(KeptVersionPrefix) + Version() + "\n" +
           std::string(CommandPrefix) + Identity + "\n" + std::string(SeedPrefix) +
           std::to_string(seed) + "\n");
-    std::uint64_t replayed = 0;
-    TKeptLines lines(FilePath);
-    if (resume && lines.Exists() && ReadHeader(lines)) {
-        // A run counts only once its closing line is whole.
-        experiment::TRunResult result;
-        std::string record;
-        std::string line;
-        while (lines.Next(line)) {
-            const std::uint64_t pair = first + replayed;
-            if (!line.starts_with('=')) {
-                experiment::TStepCounts counts;
-                if (!ReadCounts(line, counts))
-                    break;
-                result.Steps.push_back(counts);
-                result.Rows += line;
-                record += line;
-                continue;
-            }
-            if (pair >= end || !ReadClosing(line, pair, Outcomes, result.Outcome))
-                break;
-            result.Pair = pair;
-            result.Configuration = pair / e.Runs;
-            result.Run = pair % e.Runs;
-            record += line;
-            Write(record);
-            replay(result);
-            ++replayed;
-            result = {};
-            record.clear();
-        }
-    }
+    const std::uint64_t replayed =
+        resume ? Read(first, end, e,
+                      [&](const experiment::TRunResult& result, const std::string& record) {
+                          Write(record);
+                          replay(result);
+                      })
+               : 0;
     Flush();
     if (std::rename(fresh.c_str(), FilePath.c_str()) != 0)
         throw std::runtime_error("cannot keep the runs in " + FilePath + ": " +
                                  std::strerror(errno));
     return replayed;
+}
+
+std::uint64_t TKeptRuns::Read(
+    std::uint64_t first, std::uint64_t end, const experiment::TExperiment& e,
+    const std::function<void(const experiment::TRunResult&, const std::string& record)>& run) const
+{
+    std::uint64_t read = 0;
+    TKeptLines lines(FilePath);
+    if (!lines.Exists() || !ReadHeader(lines))
+        return 0;
+    // A run counts only once its closing line is whole.
+    experiment::TRunResult result;
+    std::string record;
+    std::string line;
+    while (lines.Next(line)) {
+        const std::uint64_t pair = first + read;
+        if (!line.starts_with('=')) {
+            experiment::TStepCounts counts;
+            if (!ReadCounts(line, counts))
+                break;
+            result.Steps.push_back(counts);
+            result.Rows += line;
+            record += line;
+            continue;
+        }
+        if (pair >= end || !ReadClosing(line, pair, Outcomes, result.Outcome))
+            break;
+        result.Pair = pair;
+        result.Configuration = pair / e.Runs;
+        result.Run = pair % e.Runs;
+        record += line;
+        run(result, record);
+        ++read;
+        result = {};
+        record.clear();
+    }
+    return read;
+}
+
+std::uint64_t TKeptRuns::Count(std::uint64_t first, std::uint64_t end,
+                               const experiment::TExperiment& e) const
+{
+    return Read(first, end, e, [](const experiment::TRunResult&, const std::string&) {});
 }
 
 void TKeptRuns::Add(const experiment::TRunResult& result, const std::string& rows,

@@ -46,6 +46,11 @@ public:
                         const std::function<void(const experiment::TRunResult&)>& replay,
                         const experiment::TExperiment& e);
 
+    // How many complete runs of the pairs `first`..`end` the kept file holds for
+    // --resume, reading it without a change; 0 when there is none.
+    std::uint64_t Count(std::uint64_t first, std::uint64_t end,
+                        const experiment::TExperiment& e) const;
+
     // Keeps a finished run: `rows` as its table keeps them.
     void Add(const experiment::TRunResult& result, const std::string& rows,
              const std::optional<experiment::TRunOutcome>& outcome);
@@ -58,6 +63,12 @@ public:
     const std::string& Path() const { return FilePath; }
 
 private:
+    // Reads the kept runs of the pairs `first`.. on, handing each complete one to `run`
+    // with its bytes in the file; stops at the first that is cut off or out of order.
+    std::uint64_t
+    Read(std::uint64_t first, std::uint64_t end, const experiment::TExperiment& e,
+         const std::function<void(const experiment::TRunResult&, const std::string& record)>& run)
+        const;
     void Write(std::string_view bytes);
     void Flush();
 

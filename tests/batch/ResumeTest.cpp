@@ -206,6 +206,44 @@ TEST(ResumeRefused, AnotherCommandStreamsOrAnotherVersion)
         EXPECT_EQ(ReadFile(work.File(name)), ReadFile(reference.File(name))) << name;
 }
 
+// A dry run reads the kept runs as --resume would, refuses what it would refuse, and
+// leaves the kept file as it was.
+TEST(ResumeDryRun, SaysWhatWouldBeTakenAndChangesNothing)
+{
+    const TScenario& s = Scenarios.front();
+    TScratchFolder work;
+    const std::string folder = work.File("");
+    KillAfter(s.Command, folder, 500);
+    const std::string kept = work.File(s.Kept);
+    ASSERT_TRUE(fs::exists(kept));
+    const std::string before = ReadFile(kept);
+    const int runs = KeptRuns(kept);
+
+    const TToolRun resume = RunTool(With(s.Command, {"--resume", "--dry-run"}), {.Folder = folder});
+    ASSERT_EQ(resume.ExitCode, 0) << resume.Err;
+    EXPECT_NE(resume.Out.find("resume: " + std::to_string(runs) + " runs kept in '" + s.Kept +
+                              "' are taken, " + std::to_string(3 * 250 - runs) + " are played\n"),
+              std::string::npos)
+        << resume.Out;
+
+    const TToolRun fresh = RunTool(With(s.Command, {"--dry-run"}), {.Folder = folder});
+    ASSERT_EQ(fresh.ExitCode, 0) << fresh.Err;
+    EXPECT_NE(fresh.Out.find("kept runs: '" + s.Kept +
+                             "' holds the runs of an interrupted command; without --resume "
+                             "they are replaced\n"),
+              std::string::npos)
+        << fresh.Out;
+
+    std::vector<std::string> changed = s.Command;
+    changed[3] = "99"; // --runs
+    const TToolRun other = RunTool(With(changed, {"--resume", "--dry-run"}), {.Folder = folder});
+    EXPECT_EQ(other.ExitCode, 2);
+    EXPECT_TRUE(other.Out.empty()) << other.Out;
+    EXPECT_EQ(ReadFile(kept), before);
+    for (const std::string& name : s.Outputs)
+        EXPECT_FALSE(fs::exists(work.File(name))) << name;
+}
+
 // An interrupt says how to go on; outputs that stream say that they cannot.
 TEST(ResumeRefused, TheInterruptSaysHowToGoOn)
 {
