@@ -4,6 +4,7 @@
 #include "experiment/Runner.h"
 #include "experiment/Statistics.h"
 #include "plot/ExperimentPlot.h"
+#include "plot/SensitivityPlot.h"
 #include "sensitivity/Precision.h"
 #include "tables/OutputFile.h"
 #include "tables/Sensitivity.h"
@@ -35,9 +36,9 @@ public:
     // Whether the plot needs every step of every run (one configuration).
     bool WantsRuns() const { return Plot && Plot->WantsRuns(); }
     // Whether the summary or the plot needs each run's outcome.
-    bool WantsOutcomes() const { return SummaryFile || PlotFile || SensitivityFile; }
-    // Whether the sensitivity indices need each run's steps.
-    bool WantsSteps() const { return SensitivityFile != nullptr; }
+    bool WantsOutcomes() const { return SummaryFile || PlotFile || Sensitivity.has_value(); }
+    // Whether the sensitivity indices (their table or their plot) need each run's steps.
+    bool WantsSteps() const { return Sensitivity.has_value(); }
     // The movie's file, written by the recording rather than run by run; or none.
     TOutputFile* Movie() const { return MovieFile; }
     // Every file, to open, commit or discard together.
@@ -63,6 +64,7 @@ private:
     TOutputFile* PlotFile = nullptr;
     TOutputFile* MovieFile = nullptr;
     TOutputFile* SensitivityFile = nullptr;
+    TOutputFile* SensitivityPlotFile = nullptr;
     std::optional<plot::TExperimentPlot> Plot;
     std::optional<tables::TSensitivity> Sensitivity;
     // The configuration under way and its statistics.
