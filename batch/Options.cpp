@@ -274,10 +274,10 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
               std::string(merging ? "" : "; not of a shard: merge makes it from the shards"),
           "FILE", file(&TOutputPaths::SensitivityPath, "--sensitivity"));
     b.Add("--sensitivity-plot", "FILE.svg|FILE.png",
-          "Sobol design only: the first- and total-order indices of every factor for the "
-          "shares of carriers and deniers over the measured steps, with their 95 % intervals "
-          "as bands and the share of variance from the runs alone dashed; with or without "
-          "--sensitivity, from the same computation. A picture, never gzip" +
+          "Sobol design only: a picture of the first- and total-order indices of every factor "
+          "for the shares of carriers and deniers over the measured steps, with their 95 % "
+          "intervals as bands and the share of variance from the runs alone dashed: the rows "
+          "of --sensitivity, which need not be given. Never gzip" +
               std::string(merging ? "" : "; not of a shard"),
           "FILE.svg or FILE.png",
           file(&TOutputPaths::SensitivityPlotPath, "--sensitivity-plot", CheckPictureName));
