@@ -1,6 +1,7 @@
 #include "Outputs.h"
 
 #include "experiment/ExperimentText.h"
+#include "plot/SensitivityPlot.h"
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
