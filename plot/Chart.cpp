@@ -30,6 +30,10 @@ QColor Shade(const QColor& colour)
     return fill;
 }
 
+// From an entry's swatch to the next one's: the swatch, its text and a gap.
+constexpr double SwatchAndSpace = 38;
+constexpr double EntryGap = 28;
+
 QFont Font(int size)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -200,9 +204,18 @@ void DrawLegend(QPainter& p, double baseline, double x, std::span<const TLegendE
             p.drawRect(swatch);
             break;
         }
-        Text(p, {x + 38, baseline}, entry.Label, 12, TAnchor::Start);
-        x += entryWidth > 0 ? entryWidth : 38 + LegendTextWidth(p, entry.Label) + 28;
+        Text(p, {x + SwatchAndSpace, baseline}, entry.Label, 12, TAnchor::Start);
+        x += entryWidth > 0 ? entryWidth
+                            : SwatchAndSpace + LegendTextWidth(p, entry.Label) + EntryGap;
     }
+}
+
+double LegendWidth(QPainter& p, std::span<const TLegendEntry> entries)
+{
+    double width = entries.empty() ? 0 : -EntryGap;
+    for (const TLegendEntry& entry : entries)
+        width += SwatchAndSpace + LegendTextWidth(p, entry.Label) + EntryGap;
+    return width;
 }
 
 } // namespace zirpax::plot

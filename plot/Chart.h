@@ -118,5 +118,7 @@ struct TLegendEntry
 // One row of entries from `x` on; each takes `entryWidth`, or with 0 its text's width.
 void DrawLegend(QPainter& p, double baseline, double x, std::span<const TLegendEntry> entries,
                 double entryWidth);
+// The width of that row with entryWidth 0, from its first swatch to its last text's end.
+double LegendWidth(QPainter& p, std::span<const TLegendEntry> entries);
 
 } // namespace zirpax::plot

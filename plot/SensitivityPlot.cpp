@@ -95,10 +95,7 @@ void Paint(QPainter& p, const TSensitivityPlotData& plot)
     legend.push_back({{}, QStringLiteral("95 % interval"), TLegendEntry::NeutralBand});
     legend.push_back(
         {NoiseGrey, QStringLiteral("noise share (the runs' randomness)"), TLegendEntry::Dashed});
-    double width = 0;
-    for (const TLegendEntry& entry : legend)
-        width += 38 + LegendTextWidth(p, entry.Label) + 28;
-    DrawLegend(p, 78, std::max(20.0, (PlotWidth - width + 28) / 2), legend, 0);
+    DrawLegend(p, 78, std::max(20.0, (PlotWidth - LegendWidth(p, legend)) / 2), legend, 0);
 
     // Two columns of panels with room between them for the right column's y labels.
     constexpr double Left = 90, Gap = 80, Width = (PlotWidth - Left - 30 - Gap) / 2;
