@@ -357,7 +357,7 @@ int PlayMain(int argc, const char* const* argv)
         return InterruptAsked() ? Interrupted({}, nullptr) : PrintPlan(lines);
     }
     std::optional<TQtApplication> qt;
-    if (!options.PlotPath.empty())
+    if (!options.PlotPath.empty() || !options.SensitivityPlotPath.empty())
         qt.emplace();
 
     experiment::TRunPlan plan;
@@ -446,22 +446,22 @@ int MergeMain(int argc, const char* const* argv)
         if (e.Precision)
             throw tables::EMergeError("a table of --runs auto is one whole process's and has "
                                       "no shards to merge");
-        const char* outcomes = !options.SummaryPath.empty()       ? "--summary"
-                               : !options.PlotPath.empty()        ? "--plot"
-                               : !options.SensitivityPath.empty() ? "--sensitivity"
-                                                                  : nullptr;
-        if (outcomes && !tables::HaveOutcomes(tables))
+        const std::string outcomes = !options.SummaryPath.empty() ? "--summary"
+                                     : !options.PlotPath.empty()  ? "--plot"
+                                     : options.WantsSensitivity() ? SensitivityOption(options)
+                                                                  : "";
+        if (!outcomes.empty() && !tables::HaveOutcomes(tables))
             throw tables::EMergeError(
-                std::string(outcomes) +
+                outcomes +
                 ": the tables keep only some steps (--every or --final), so the runs' outcomes "
                 "come from the shards' summaries: give each shard's --summary file with the "
                 "tables");
         if (!options.PlotPath.empty())
             if (const std::optional<std::string> why = plot::WhyNoPlot(e))
                 throw tables::EMergeError("--plot: " + *why);
-        if (!options.SensitivityPath.empty())
+        if (options.WantsSensitivity())
             if (const std::optional<std::string> why = WhyNoSensitivity(e))
-                throw tables::EMergeError("--sensitivity: " + *why);
+                throw tables::EMergeError(SensitivityOption(options) + ": " + *why);
         outputs.emplace(options, e, std::nullopt);
         for (const auto& [name, file] : tables.Files)
             outputs->Files().CheckNotInput(file, name);
@@ -487,7 +487,7 @@ int MergeMain(int argc, const char* const* argv)
         return InterruptAsked() ? Interrupted(done, nullptr) : PrintPlan(lines);
     }
     std::optional<TQtApplication> qt;
-    if (!options.PlotPath.empty())
+    if (!options.PlotPath.empty() || !options.SensitivityPlotPath.empty())
         qt.emplace();
     try {
         // An output that streams gets its bytes only once every row has passed.

@@ -63,6 +63,13 @@ std::string NoEnding(std::string_view name, const char* endings)
     return experiment::Quoted(name) + " does not end in " + endings;
 }
 
+// A picture is named by its ending, .svg or .png in any case; never gzip, never '-'.
+void CheckPictureName(std::string_view value)
+{
+    if (!tables::HasEnding(value, ".svg") && !tables::HasEnding(value, ".png"))
+        throw EValueFault(NoEnding(value, ".svg or .png"));
+}
+
 // The options of a command bound to what they fill. Each value is read once, as it is
 // typed, by the grammar of experiment/ExperimentText.h, so the first fault reported is
 // the first typed; a fault names the option.
@@ -258,10 +265,7 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
                   : "One configuration: mean shares per step with their 10-90 % band. A sweep "
                     "of one input: that input against the step that reached Berta and the "
                     "final shares. A picture, never gzip",
-          "FILE.svg or FILE.png", file(&TOutputPaths::PlotPath, "--plot", [](std::string_view v) {
-              if (!tables::HasEnding(v, ".svg") && !tables::HasEnding(v, ".png"))
-                  throw EValueFault(NoEnding(v, ".svg or .png"));
-          }));
+          "FILE.svg or FILE.png", file(&TOutputPaths::PlotPath, "--plot", CheckPictureName));
     b.Add("--sensitivity", "FILE",
           "Sobol design only: first- and total-order indices of every factor with bootstrap "
           "95 % intervals and the share of variance from the runs alone, for each outcome "
@@ -269,6 +273,14 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
           "output; .gz: gzip)" +
               std::string(merging ? "" : "; not of a shard: merge makes it from the shards"),
           "FILE", file(&TOutputPaths::SensitivityPath, "--sensitivity"));
+    b.Add("--sensitivity-plot", "FILE.svg|FILE.png",
+          "Sobol design only: a picture of the first- and total-order indices of every factor "
+          "for the shares of carriers and deniers over the measured steps, with their 95 % "
+          "intervals as bands and the share of variance from the runs alone dashed: the rows "
+          "of --sensitivity, which need not be given. Never gzip" +
+              std::string(merging ? "" : "; not of a shard"),
+          "FILE.svg or FILE.png",
+          file(&TOutputPaths::SensitivityPlotPath, "--sensitivity-plot", CheckPictureName));
     b.AddFlag(
         "--dry-run", [&o] { o.DryRun = true; },
         merging ? "Read and check every table and output as a merge would, print the plan, "
@@ -396,20 +408,22 @@ void Check(const TBinding& b, const experiment::TExperimentText& text, TBatchOpt
                                "instead");
         if (o.Resume)
             throw EOptionError("--resume: not with --runs auto");
-        if (!o.SensitivityPath.empty())
-            throw EOptionError("--sensitivity: needs the same runs at every point; give "
-                               "--runs R, not auto");
+        if (o.WantsSensitivity())
+            throw EOptionError(SensitivityOption(o) +
+                               ": needs the same runs at every point; give --runs R, not auto");
     }
     o.SeedGiven = text.SeedGiven;
     o.Shard = text.Shard;
     DefaultOutput(o);
-    if (!o.SensitivityPath.empty()) {
+    if (o.WantsSensitivity()) {
+        const std::string option = SensitivityOption(o);
         if (const std::optional<std::string> why = WhyNoSensitivity(o.Experiment))
-            throw EOptionError("--sensitivity: " + *why);
+            throw EOptionError(option + ": " + *why);
         if (o.Shard)
-            throw EOptionError("--sensitivity: needs every point of the design, and a shard "
-                               "plays part of it; give each shard --csv and have merge write "
-                               "--sensitivity");
+            throw EOptionError(option +
+                               ": needs every point of the design, and a shard plays part of "
+                               "it; give each shard --csv and have merge write " +
+                               option);
     }
     if (!o.PlotPath.empty())
         if (const std::optional<std::string> why = plot::WhyNoPlot(o.Experiment))
@@ -434,6 +448,14 @@ void Check(const TBinding& b, const experiment::TExperimentText& text, TBatchOpt
 }
 
 } // namespace
+
+std::string SensitivityOption(const TOutputPaths& o)
+{
+    for (const std::string& option : o.OutputsTyped)
+        if (option == "--sensitivity" || option == "--sensitivity-plot")
+            return option;
+    return "--sensitivity";
+}
 
 TCommandLine<TBatchOptions> ParseCommandLine(int argc, const char* const* argv, unsigned cores)
 {

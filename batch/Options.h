@@ -23,21 +23,32 @@ struct TOutputPaths
     std::string CsvPath; // empty: not written; "-": standard output
     std::string SummaryPath;
     std::string PlotPath;
-    std::string SensitivityPath; // the indices of a Sobol design
-    std::string MoviePath;       // a GIF of one run; empty: none
+    std::string SensitivityPath;     // the indices of a Sobol design
+    std::string SensitivityPlotPath; // their picture over the steps
+    std::string MoviePath;           // a GIF of one run; empty: none
     // The output options given, in the order they were typed, so that messages follow it.
     std::vector<std::string> OutputsTyped;
-    // The path of the output option `option` (--csv, --summary, --plot, --sensitivity).
+    // The path of the output option `option` (--csv, --summary, --plot, --sensitivity,
+    // --sensitivity-plot).
     const std::string& PathOf(const std::string& option) const
     {
-        return option == "--csv"           ? CsvPath
-               : option == "--summary"     ? SummaryPath
-               : option == "--sensitivity" ? SensitivityPath
-                                           : PlotPath;
+        return option == "--csv"                ? CsvPath
+               : option == "--summary"          ? SummaryPath
+               : option == "--sensitivity"      ? SensitivityPath
+               : option == "--sensitivity-plot" ? SensitivityPlotPath
+                                                : PlotPath;
+    }
+    // Whether the indices of a Sobol design are asked for, as a table or a picture.
+    bool WantsSensitivity() const
+    {
+        return !SensitivityPath.empty() || !SensitivityPlotPath.empty();
     }
     // Check everything and print the plan on standard output; play and write nothing.
     bool DryRun = false;
 };
+
+// Of --sensitivity and --sensitivity-plot, the first typed: the one a refusal names.
+std::string SensitivityOption(const TOutputPaths& o);
 
 // The run a movie records, and how.
 struct TMovieOptions

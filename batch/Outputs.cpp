@@ -1,6 +1,7 @@
 #include "Outputs.h"
 
 #include "experiment/ExperimentText.h"
+#include "plot/SensitivityPlot.h"
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
@@ -15,16 +16,17 @@ TOutputs::TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
     // In the order typed, so that a message names the later of two outputs.
     for (const std::string& option : Paths.OutputsTyped) {
         TOutputFile& file = AllFiles.Add(Paths.PathOf(option), option);
-        (option == "--csv"           ? Table
-         : option == "--summary"     ? SummaryFile
-         : option == "--sensitivity" ? SensitivityFile
-                                     : PlotFile) = &file;
+        (option == "--csv"                ? Table
+         : option == "--summary"          ? SummaryFile
+         : option == "--sensitivity"      ? SensitivityFile
+         : option == "--sensitivity-plot" ? SensitivityPlotFile
+                                          : PlotFile) = &file;
     }
     if (!Paths.MoviePath.empty())
         MovieFile = &AllFiles.Add(Paths.MoviePath, "--movie");
     if (PlotFile)
         Plot.emplace(Experiment, Shard);
-    if (SensitivityFile)
+    if (SensitivityFile || SensitivityPlotFile)
         Sensitivity.emplace(Experiment);
 }
 
@@ -125,8 +127,16 @@ void TOutputs::End()
     EndConfiguration();
     if (Plot)
         PlotFile->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
-    if (Sensitivity)
-        SensitivityFile->Write(Sensitivity->Rows());
+    if (Sensitivity) {
+        // One computation for the table and the picture: the bootstrap is the costly part.
+        const std::vector<tables::TSensitivityRow> rows = Sensitivity->Indices();
+        if (SensitivityFile)
+            SensitivityFile->Write(tables::TSensitivity::Rows(rows));
+        if (SensitivityPlotFile)
+            SensitivityPlotFile->Write(
+                plot::RenderSensitivityPlot(plot::SensitivityPlotData(Experiment, rows),
+                                            plot::PlotFormatOf(Paths.SensitivityPlotPath)));
+    }
     AllFiles.Finish();
 }
 

@@ -16,12 +16,12 @@ namespace zirpax::batch {
 using tables::EOutputError;
 using tables::TOutputFile;
 
-// Every output a command asks for, fed run by run in the experiment's order: the table,
-// the summary and the plot. Playing an experiment and merging shards both feed it, so
-// both write the same bytes.
 // Why an experiment has no sensitivity indices, or none when it has them.
 std::optional<std::string> WhyNoSensitivity(const experiment::TExperiment& e);
 
+// Every output a command asks for, fed run by run in the experiment's order: the table,
+// the summary, the plot and the sensitivity indices with their plot. Playing an
+// experiment and merging shards both feed it, so both write the same bytes.
 class TOutputs final : public experiment::TRunConsumer
 {
 public:
@@ -34,10 +34,10 @@ public:
     bool WantsTable() const { return Table != nullptr; }
     // Whether the plot needs every step of every run (one configuration).
     bool WantsRuns() const { return Plot && Plot->WantsRuns(); }
-    // Whether the summary or the plot needs each run's outcome.
-    bool WantsOutcomes() const { return SummaryFile || PlotFile || SensitivityFile; }
-    // Whether the sensitivity indices need each run's steps.
-    bool WantsSteps() const { return SensitivityFile != nullptr; }
+    // Whether the summary, the plot or the sensitivity indices need each run's outcome.
+    bool WantsOutcomes() const { return SummaryFile || PlotFile || Sensitivity.has_value(); }
+    // Whether the sensitivity indices (their table or their plot) need each run's steps.
+    bool WantsSteps() const { return Sensitivity.has_value(); }
     // The movie's file, written by the recording rather than run by run; or none.
     TOutputFile* Movie() const { return MovieFile; }
     // Every file, to open, commit or discard together.
@@ -63,6 +63,7 @@ private:
     TOutputFile* PlotFile = nullptr;
     TOutputFile* MovieFile = nullptr;
     TOutputFile* SensitivityFile = nullptr;
+    TOutputFile* SensitivityPlotFile = nullptr;
     std::optional<plot::TExperimentPlot> Plot;
     std::optional<tables::TSensitivity> Sensitivity;
     // The configuration under way and its statistics.

@@ -8,9 +8,9 @@ _zirpax_batch()
     _init_completion -s || return
 
     local main_options='-h --help --version --persons --anton --berta --design --steps --runs --precision --max-runs
-        --seed --stop-when --every --final --shard --threads --csv --summary --sensitivity --plot --movie
+        --seed --stop-when --every --final --shard --threads --csv --summary --sensitivity --sensitivity-plot --plot --movie
         --movie-run --movie-every --movie-delay --resume --dry-run'
-    local merge_options='-h --help --version --csv --summary --sensitivity --plot --dry-run'
+    local merge_options='-h --help --version --csv --summary --sensitivity --sensitivity-plot --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
     # not as the value of an option.
@@ -23,7 +23,7 @@ _zirpax_batch()
             _filedir '@(csv|txt)?(.gz)'
             return
             ;;
-        --plot)
+        --plot | --sensitivity-plot)
             _filedir '@(svg|png)'
             return
             ;;

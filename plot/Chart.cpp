@@ -1,9 +1,16 @@
 #include "Chart.h"
 
+#include <stdexcept>
+
+#include <QBuffer>
+#include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPen>
 #include <QRectF>
+#include <QSvgGenerator>
 
 namespace zirpax::plot {
 
@@ -22,6 +29,10 @@ QColor Shade(const QColor& colour)
     fill.setAlphaF(0.2f);
     return fill;
 }
+
+// From an entry's swatch to the next one's: the swatch, its text and a gap.
+constexpr double SwatchAndSpace = 38;
+constexpr double EntryGap = 28;
 
 QFont Font(int size)
 {
@@ -50,9 +61,10 @@ void Text(QPainter& p, QPointF at, const QString& text, int size, TAnchor anchor
     p.restore();
 }
 
-void Line(QPainter& p, const QPolygonF& points, const QColor& colour, double width)
+void Line(QPainter& p, const QPolygonF& points, const QColor& colour, double width,
+          Qt::PenStyle style)
 {
-    p.setPen(QPen(colour, width));
+    p.setPen(QPen(colour, width, style));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(points);
 }
@@ -130,6 +142,41 @@ void DrawBand(QPainter& p, const TPanel& panel, std::span<const TBandSample> sam
     Line(p, line, colour, 2);
 }
 
+std::string RenderPicture(const std::function<void(QPainter&)>& paint, TPlotFormat format)
+{
+    if (format == TPlotFormat::Unknown)
+        throw std::invalid_argument("a plot is drawn as SVG or PNG");
+    if (!QGuiApplication::instance())
+        throw std::logic_error("a plot needs the QGuiApplication the program starts");
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool written = true;
+    if (format == TPlotFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(PlotWidth, PlotHeight));
+        svg.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
+        // One pixel of the picture is one unit of the SVG: fonts are sized in pixels.
+        svg.setResolution(96);
+        // No <title>: Qt 6.4 writes it without escaping; the title is drawn as text.
+        QPainter painter(&svg);
+        paint(painter);
+        written = painter.end();
+    } else {
+        QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            paint(painter);
+        }
+        written = image.save(&buffer, "PNG");
+    }
+    if (!written)
+        throw std::runtime_error("cannot draw the plot");
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 void DrawLegend(QPainter& p, double baseline, double x, std::span<const TLegendEntry> entries,
                 double entryWidth)
 {
@@ -144,6 +191,10 @@ void DrawLegend(QPainter& p, double baseline, double x, std::span<const TLegendE
             p.setBrush(Shade(entry.Colour));
             p.drawRect(swatch);
             break;
+        case TLegendEntry::Dashed:
+            Line(p, {QPointF(x, baseline - 4), QPointF(x + 30, baseline - 4)}, entry.Colour, 1.5,
+                 Qt::DashLine);
+            break;
         case TLegendEntry::Hollow:
             HollowDot(p, QPointF(x + 15, baseline - 4), entry.Colour);
             break;
@@ -153,9 +204,18 @@ void DrawLegend(QPainter& p, double baseline, double x, std::span<const TLegendE
             p.drawRect(swatch);
             break;
         }
-        Text(p, {x + 38, baseline}, entry.Label, 12, TAnchor::Start);
-        x += entryWidth > 0 ? entryWidth : 38 + LegendTextWidth(p, entry.Label) + 28;
+        Text(p, {x + SwatchAndSpace, baseline}, entry.Label, 12, TAnchor::Start);
+        x += entryWidth > 0 ? entryWidth
+                            : SwatchAndSpace + LegendTextWidth(p, entry.Label) + EntryGap;
     }
+}
+
+double LegendWidth(QPainter& p, std::span<const TLegendEntry> entries)
+{
+    double width = entries.empty() ? 0 : -EntryGap;
+    for (const TLegendEntry& entry : entries)
+        width += SwatchAndSpace + LegendTextWidth(p, entry.Label) + EntryGap;
+    return width;
 }
 
 } // namespace zirpax::plot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,18 @@ namespace zirpax::plot {
 inline constexpr int PlotWidth = 960;
 inline constexpr int PlotHeight = 600;
 
+enum class TPlotFormat
+{
+    Unknown,
+    Svg,
+    Png
+};
+
+// What `paint` draws on a page of PlotWidth x PlotHeight, as the bytes of an SVG or PNG
+// file. One painting serves both: Qt's painter onto an SVG generator or an image. The
+// program must have started a QGuiApplication first: fonts need one.
+std::string RenderPicture(const std::function<void(QPainter&)>& paint, TPlotFormat format);
+
 enum class TAnchor
 {
     Start,
@@ -29,7 +42,8 @@ enum class TAnchor
 // `at` is the text's baseline point; `upright` turns it a quarter left (a y label).
 void Text(QPainter& p, QPointF at, const QString& text, int size, TAnchor anchor, bool bold = false,
           bool upright = false);
-void Line(QPainter& p, const QPolygonF& points, const QColor& colour, double width);
+void Line(QPainter& p, const QPolygonF& points, const QColor& colour, double width,
+          Qt::PenStyle style = Qt::SolidLine);
 void Dot(QPainter& p, QPointF at, const QColor& colour);
 // A white dot ringed in the colour: a figure that is not known, only bounded.
 void HollowDot(QPainter& p, QPointF at, const QColor& colour);
@@ -93,7 +107,8 @@ struct TLegendEntry
         Line,        // the colour's line
         Band,        // the colour's band
         NeutralBand, // a grey band standing for every band of the chart
-        Hollow       // the colour's hollow dot
+        Hollow,      // the colour's hollow dot
+        Dashed       // the colour's dashed line
     };
     QColor Colour;
     QString Label;
@@ -103,5 +118,7 @@ struct TLegendEntry
 // One row of entries from `x` on; each takes `entryWidth`, or with 0 its text's width.
 void DrawLegend(QPainter& p, double baseline, double x, std::span<const TLegendEntry> entries,
                 double entryWidth);
+// The width of that row with entryWidth 0, from its first swatch to its last text's end.
+double LegendWidth(QPainter& p, std::span<const TLegendEntry> entries);
 
 } // namespace zirpax::plot

@@ -7,13 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
-#include <stdexcept>
-
-#include <QBuffer>
-#include <QByteArray>
-#include <QGuiApplication>
-#include <QImage>
-#include <QSvgGenerator>
 
 namespace zirpax::plot {
 
@@ -185,49 +178,18 @@ void PaintSweep(QPainter& p, const TSweepPlotData& plot)
         for (const QPointF& at : line)
             Dot(p, at, colour);
     }
-    // "k/R" over each point where some runs never reached Berta, when the labels fit.
+    // "k/R" over each point where some runs never reached Berta, when the labels fit. Over
+    // a point on the y axis it starts there, clear of the axis's tick labels.
     if (plot.Points.size() <= 13)
         for (const TSweepPoint& point : plot.Points)
-            if (point.Reached < point.Runs)
-                Text(p, shares.At(point.X, 100 * reached(point)) + QPointF(0, -8),
+            if (point.Reached < point.Runs) {
+                const QPointF at = shares.At(point.X, 100 * reached(point));
+                const bool onAxis = at.x() <= shares.Left;
+                Text(p, at + QPointF(onAxis ? 4 : 0, -8),
                      QString::fromStdString(std::to_string(point.Reached) + "/" +
                                             std::to_string(point.Runs)),
-                     10, TAnchor::Middle);
-}
-
-std::string Render(const std::function<void(QPainter&)>& paint, TPlotFormat format)
-{
-    if (format == TPlotFormat::Unknown)
-        throw std::invalid_argument("a plot is drawn as SVG or PNG");
-    if (!QGuiApplication::instance())
-        throw std::logic_error("a plot needs the QGuiApplication the program starts");
-
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    bool written = true;
-    if (format == TPlotFormat::Svg) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(PlotWidth, PlotHeight));
-        svg.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
-        // One pixel of the picture is one unit of the SVG: fonts are sized in pixels.
-        svg.setResolution(96);
-        // No <title>: Qt 6.4 writes it without escaping; the title is drawn as text.
-        QPainter painter(&svg);
-        paint(painter);
-        written = painter.end();
-    } else {
-        QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
-        {
-            QPainter painter(&image);
-            paint(painter);
-        }
-        written = image.save(&buffer, "PNG");
-    }
-    if (!written)
-        throw std::runtime_error("cannot draw the plot");
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                     10, onAxis ? TAnchor::Start : TAnchor::Middle);
+            }
 }
 
 } // namespace
@@ -263,12 +225,12 @@ double NiceTickStep(double range, int wanted)
 
 std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
 {
-    return Render([&plot](QPainter& p) { Paint(p, plot); }, format);
+    return RenderPicture([&plot](QPainter& p) { Paint(p, plot); }, format);
 }
 
 std::string RenderSweepPlot(const TSweepPlotData& plot, TPlotFormat format)
 {
-    return Render([&plot](QPainter& p) { PaintSweep(p, plot); }, format);
+    return RenderPicture([&plot](QPainter& p) { PaintSweep(p, plot); }, format);
 }
 
 } // namespace zirpax::plot

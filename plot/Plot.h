@@ -45,13 +45,6 @@ struct TSweepPlotData
     bool Categories = false;
 };
 
-enum class TPlotFormat
-{
-    Unknown,
-    Svg,
-    Png
-};
-
 // Told by the file name's ending, in any case.
 TPlotFormat PlotFormatOf(std::string_view path);
 

@@ -57,12 +57,12 @@ void TSensitivity::Add(std::uint64_t configuration, std::uint64_t run,
     }
 }
 
-std::string TSensitivity::Rows() const
+std::vector<TSensitivityRow> TSensitivity::Indices() const
 {
     const std::vector<sensitivity::TFactor> factors = Experiment.Factors();
     const std::uint64_t points = Experiment.Configurations();
     const std::uint64_t runs = Experiment.Runs;
-    std::string text(SensitivityHeader);
+    std::vector<TSensitivityRow> rows;
     std::vector<double> means(points);
     for (std::size_t o = 0; o < Outputs; ++o) {
         const std::vector<double>& v = Values[o];
@@ -76,21 +76,33 @@ std::string TSensitivity::Rows() const
         const std::vector<sensitivity::TFactorIndices> indices =
             sensitivity::SobolIndices(outputs, {Resamples, Experiment.Seed, 0.95});
         const double noise = runs >= 2 ? sensitivity::NoiseShare(v, runs) : std::nan("");
-        std::string name;
-        std::string step;
+        TSensitivityRow row;
         if (o < Outcomes) {
-            name = experiment::OutcomeColumns[o];
+            row.Output = experiment::OutcomeColumns[o];
         } else {
-            name = (o - Outcomes) % 2 == 0 ? "carriers_share" : "deniers_share";
-            step = std::to_string(Measured[(o - Outcomes) / 2]);
+            row.Output = (o - Outcomes) % 2 == 0 ? "carriers_share" : "deniers_share";
+            row.Step = Measured[(o - Outcomes) / 2];
         }
+        row.NoiseShare = noise;
         for (std::size_t f = 0; f < factors.size(); ++f) {
-            const sensitivity::TFactorIndices& i = indices[f];
-            text += name + "," + step + "," + factors[f].Name + "," + Number(i.First.Value) + "," +
-                    Number(i.First.Interval.Low) + "," + Number(i.First.Interval.High) + "," +
-                    Number(i.Total.Value) + "," + Number(i.Total.Interval.Low) + "," +
-                    Number(i.Total.Interval.High) + "," + Number(noise) + "\n";
+            row.Factor = factors[f].Name;
+            row.Indices = indices[f];
+            rows.push_back(row);
         }
+    }
+    return rows;
+}
+
+std::string TSensitivity::Rows(std::span<const TSensitivityRow> rows)
+{
+    std::string text(SensitivityHeader);
+    for (const TSensitivityRow& row : rows) {
+        const sensitivity::TFactorIndices& i = row.Indices;
+        text += row.Output + "," + (row.Step ? std::to_string(*row.Step) : std::string()) + "," +
+                row.Factor + "," + Number(i.First.Value) + "," + Number(i.First.Interval.Low) +
+                "," + Number(i.First.Interval.High) + "," + Number(i.Total.Value) + "," +
+                Number(i.Total.Interval.Low) + "," + Number(i.Total.Interval.High) + "," +
+                Number(row.NoiseShare) + "\n";
     }
     return text;
 }

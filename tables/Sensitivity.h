@@ -3,13 +3,25 @@
 #include "experiment/Experiment.h"
 #include "experiment/Run.h"
 #include "experiment/Statistics.h"
+#include "sensitivity/SobolIndices.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace zirpax::tables {
+
+// The indices of one factor for one output: an outcome, or a share at a measured step.
+struct TSensitivityRow
+{
+    std::string Output;      // an outcome's column, or carriers_share / deniers_share
+    std::optional<int> Step; // the measured step of a share
+    std::string Factor;      // as the design names it: persons, anton, berta
+    sensitivity::TFactorIndices Indices;
+    double NoiseShare = 0; // NaN with fewer than 2 runs
+};
 
 // The sensitivity indices of a Sobol design (--design sobol:N), from its runs in any
 // order. The outputs are the runs' outcomes, a step that never came (berta_step,
@@ -28,9 +40,14 @@ public:
     void Add(std::uint64_t configuration, std::uint64_t run, const experiment::TRunOutcome& outcome,
              std::span<const experiment::TStepCounts> steps);
 
-    // The header and one row per output and factor:
+    // One row per output and factor, outcomes first, then the shares step by step. The
+    // bootstrap makes this the costly part: compute it once and hand it to every output.
+    std::vector<TSensitivityRow> Indices() const;
+
+    // The header and `rows` as text:
     // output,step,factor,first,first_low,first_high,total,total_low,total_high,noise_share.
-    std::string Rows() const;
+    static std::string Rows(std::span<const TSensitivityRow> rows);
+    std::string Rows() const { return Rows(Indices()); }
 
     // The steps at which the shares are measured.
     const std::vector<int>& MeasuredSteps() const { return Measured; }

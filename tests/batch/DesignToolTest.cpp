@@ -65,7 +65,7 @@ TEST(DesignTool, ThreadsShardsAndMergeGiveTheSameBytes)
 
 // The indices need every run of a Sobol design: played with any thread count, or merged
 // from shards' tables (plain or gzip, in any order; thinned ones with their summaries),
-// they are the same bytes.
+// they are the same bytes, as table and as picture, the picture with or without the table.
 TEST(DesignTool, SensitivityIsTheSameFromThreadsAndFromMergedShards)
 {
     for (const std::vector<std::string>& cadence :
@@ -75,15 +75,23 @@ TEST(DesignTool, SensitivityIsTheSameFromThreadsAndFromMergedShards)
         TScratchFolder out;
         const std::vector<std::string> design = With(Design, cadence);
         const TToolRun one =
-            RunTool(With(design, {"--threads", "1", "--sensitivity", out.File("one.csv")}));
+            RunTool(With(design, {"--threads", "1", "--sensitivity", out.File("one.csv"),
+                                  "--sensitivity-plot", out.File("one.svg")}));
         ASSERT_EQ(one.ExitCode, 0) << one.Err;
+        const std::string picture = ReadFile(out.File("one.svg"));
+        EXPECT_NE(picture.find(">Anton's cell</text>"), std::string::npos);
         const std::string indices = ReadFile(out.File("one.csv"));
         EXPECT_NE(indices.find("\nberta_step,,persons,"), std::string::npos) << indices;
         EXPECT_NE(indices.find("\ncarriers_share,30,anton,"), std::string::npos) << indices;
         const TToolRun two =
             RunTool(With(design, {"--threads", "2", "--sensitivity", out.File("two.csv.gz")}));
         ASSERT_EQ(two.ExitCode, 0) << two.Err;
-        std::vector<std::string> merge{"merge", "--sensitivity", out.File("merged.csv")};
+        const TToolRun alone =
+            RunTool(With(design, {"--threads", "2", "--sensitivity-plot", out.File("two.svg")}));
+        ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
+        EXPECT_EQ(ReadFile(out.File("two.svg")), picture);
+        std::vector<std::string> merge{"merge", "--sensitivity", out.File("merged.csv"),
+                                       "--sensitivity-plot", out.File("merged.svg")};
         for (const char* part : {"1/2", "0/2"}) {
             const std::string name = std::string("part-") + part[0];
             const TToolRun shard =
@@ -96,6 +104,7 @@ TEST(DesignTool, SensitivityIsTheSameFromThreadsAndFromMergedShards)
         const TToolRun merged = RunTool(merge);
         ASSERT_EQ(merged.ExitCode, 0) << merged.Err;
         EXPECT_EQ(ReadFile(out.File("merged.csv")), indices);
+        EXPECT_EQ(ReadFile(out.File("merged.svg")), picture);
         merge[2] = out.File("merged.csv.gz");
         const TToolRun zipped = RunTool(merge);
         ASSERT_EQ(zipped.ExitCode, 0) << zipped.Err;
@@ -118,6 +127,13 @@ TEST(DesignTool, BadDesignsAreRefusedInOneLine)
         {{"--precision", "carriers:2%"}, "zirpax-batch: --precision: only with --runs auto\n"},
         {{"--runs", "auto", "--precision", "carriers:2"}, "zirpax-batch: --precision: 'carriers:2' is not OUTCOME:P% with OUTCOME a column of the summary and P a whole percent\n"},
         {{"--design", "lhs:4", "--persons", "200:300", "--plot", "p.svg"}, "zirpax-batch: --plot: no plot of a design: its points vary several inputs at once; leave --plot out and read the summary\n"},
+        {{"--design", "lhs:4", "--persons", "200:300", "--sensitivity-plot", "s.svg"}, "zirpax-batch: --sensitivity-plot: indices need the points of a Sobol design: give --design sobol:N with a range in --persons, --anton or --berta\n"},
+        {{"--sensitivity-plot", "s.svg", "--persons", "200:300:100"}, "zirpax-batch: --sensitivity-plot: indices need the points of a Sobol design: give --design sobol:N with a range in --persons, --anton or --berta\n"},
+        {{"--design", "sobol:4", "--persons", "200:300", "--shard", "0/2", "--sensitivity-plot", "s.png", "--sensitivity", "s.csv"}, "zirpax-batch: --sensitivity-plot: needs every point of the design, and a shard plays part of it; give each shard --csv and have merge write --sensitivity-plot\n"},
+        {{"--runs", "auto", "--precision", "carriers:2%", "--sensitivity-plot", "s.svg"}, "zirpax-batch: --sensitivity-plot: needs the same runs at every point; give --runs R, not auto\n"},
+        {{"--design", "sobol:4", "--persons", "200:300", "--sensitivity-plot", "s.svg.gz"}, "zirpax-batch: --sensitivity-plot: 's.svg.gz' does not end in .svg or .png\n"},
+        {{"--design", "sobol:4", "--persons", "200:300", "--sensitivity-plot", "-"}, "zirpax-batch: --sensitivity-plot: '-' does not end in .svg or .png\n"},
+        {{"--design", "sobol:4", "--persons", "200:300", "--sensitivity-plot", "s.csv"}, "zirpax-batch: --sensitivity-plot: 's.csv' does not end in .svg or .png\n"},
     };
     // clang-format on
     for (const auto& [args, message] : cases) {

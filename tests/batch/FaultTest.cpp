@@ -419,6 +419,15 @@ const TFault Faults[] = {
      }},
     {.Name = "DryRunRefusesAsARunDoes", .Args = SmallRun({"--dry-run", "--csv", "precious.csv", "--summary", "/nonexistent/s.txt"}), .ExitCode = 2,
      .Message = "zirpax-batch: --summary: cannot write '/nonexistent/s.txt': No such file or directory"},
+    {.Name = "DryRunListsTheSensitivityPlot", .Args = {"--seed", "1", "--design", "sobol:2", "--persons", "20:400", "--steps", "20", "--runs", "2", "--dry-run", "--sensitivity-plot", "s.PNG"}, .ExitCode = 0,
+     .Also = [](const std::string&, const TToolRun& run) {
+         EXPECT_NE(run.Out.find("\noutput --sensitivity-plot 's.PNG': a new file\n"), std::string::npos) << run.Out;
+     }},
+    // The runs of a design with its picture alone are kept for --resume as with the table.
+    {.Name = "InterruptWritesNoSensitivityPlot", .Args = {"--seed", "1", "--design", "sobol:2", "--persons", "20:400", "--final", "--runs", "20000", "--sensitivity-plot", "s.svg", "--csv", "precious.csv"}, .ExitCode = 130,
+     .Message = "zirpax-batch: interrupted after <N> of 120000 runs; no file was written; the same command with --resume goes on from there", .Signal = SIGINT, .Created = {".s.svg.zirpax-kept-runs"}},
+    {.Name = "MergeSensitivityPlotOfNoDesign", .Args = {"merge", "--sensitivity-plot", "s.svg", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 2,
+     .Message = "zirpax-batch: --sensitivity-plot: indices need the points of a Sobol design: give --design sobol:N with a range in --persons, --anton or --berta", .Setup = Shards()},
     {.Name = "MergeDryRunReadsEveryRow", .Args = {"merge", "--dry-run", "--csv", "o.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 2,
      .Message = "zirpax-batch: i1.csv:<N>: deniers before the rumour reached Berta, which no run has: '<...>",
      .Setup = ShardsWithRow([](const auto&, const auto& n) { return n[5] == 0 && n[4] > 0; },

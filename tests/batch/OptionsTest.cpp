@@ -278,6 +278,7 @@ TEST(MergeOptions, TablesAndOutputsInOneStyle)
         {{"--csv", "t.csv"},            "TABLE: missing value: the tables of the shards, written with --csv"},
         {{"a.csv", ""},                 "TABLE: empty value"},
         {{"--plot", "p.gif", "a.csv"},  "--plot: 'p.gif' does not end in .svg or .png"},
+        {{"--sensitivity-plot", "s.svg.gz", "a.csv"}, "--sensitivity-plot: 's.svg.gz' does not end in .svg or .png"},
         {{"a.csv", "--csv"},            "--csv: missing value: FILE"},
         {{"--steps", "3", "a.csv"},     "not expected: --steps"},
     };

@@ -91,15 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--movie-run", "--movie-every", "--movie-delay"}},
         TCompletionCase{"TheSubcommand", {"me"}, {"merge"}},
         TCompletionCase{"TheSubcommandAsFirstWordOnly", {"--runs", "5", "me"}, {}},
-        TCompletionCase{
-            "MergesOwnOptions",
-            {"merge", "--"},
-            {"--help", "--version", "--csv", "--summary", "--sensitivity", "--plot", "--dry-run"}},
+        TCompletionCase{"MergesOwnOptions",
+                        {"merge", "--"},
+                        {"--help", "--version", "--csv", "--summary", "--sensitivity",
+                         "--sensitivity-plot", "--plot", "--dry-run"}},
         TCompletionCase{"TablesForCsv", {"--csv", ""}, {"a.csv", "b.csv.gz", "c.txt", "sub"}},
         TCompletionCase{"TablesForSummary", {"--summary", "b"}, {"b.csv.gz"}},
         TCompletionCase{
             "TablesAfterAnEqualsSign", {"--csv", "=", ""}, {"a.csv", "b.csv.gz", "c.txt", "sub"}},
         TCompletionCase{"PicturesForPlot", {"--plot", ""}, {"d.svg", "e.png", "sub"}},
+        TCompletionCase{
+            "PicturesForSensitivityPlot", {"--sensitivity-plot", ""}, {"d.svg", "e.png", "sub"}},
         TCompletionCase{"GifForMovie", {"--seed", "7", "--movie", ""}, {"f.gif", "sub"}},
         TCompletionCase{"NothingForANumber", {"--steps", ""}, {}},
         TCompletionCase{"MergeReadsTables", {"merge", "a.csv", ""}, {"a.csv", "b.csv.gz", "sub"}},

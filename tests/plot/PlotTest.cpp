@@ -1,7 +1,10 @@
 #include "plot/Plot.h"
 
 #include "plot/ExperimentPlot.h"
+#include "plot/SensitivityPlot.h"
 
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +69,14 @@ QImage Picture(const std::string& bytes, TPlotFormat format)
 bool Reddish(QColor c)
 {
     return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -255,4 +266,129 @@ TEST(ExperimentPlot, TitleAndSubtitleNameTheExperimentAndItsShard)
     EXPECT_FALSE(WhyNoPlot(sweep).has_value());
     sweep.Bertas = {{1, 1}, {2, 2}};
     EXPECT_EQ(WhyNoPlot(sweep)->find("no plot for a sweep"), 0u);
+}
+
+// The label "k/R" over a sweep's first point stands on the y axis; it starts there, so
+// nothing of it reaches left into the tick labels (the 100 ends 8 px left of the axis).
+TEST(RenderSweepPlot, ReachedLabelOnTheAxisKeepsClearOfItsTickLabels)
+{
+    TSweepPlotData plot;
+    plot.XLabel = "persons";
+    plot.Steps = 100;
+    for (int persons = 200; persons <= 1000; persons += 200) {
+        TSweepPoint point;
+        point.X = persons;
+        point.Label = std::to_string(persons);
+        point.Runs = 10;
+        point.Reached = 9;
+        point.StepLow = 20;
+        point.StepMedian = 25;
+        point.StepHigh = 30;
+        plot.Points.push_back(point);
+    }
+    const QImage image = Picture(RenderSweepPlot(plot, TPlotFormat::Png), TPlotFormat::Png);
+    // The lower panel's top (100 %) is at y 345, 90 % at 361.5 (its dot reaches 358); the
+    // label sits above that.
+    for (int x = 83; x <= 88; ++x)
+        for (int y = 338; y <= 356; ++y)
+            ASSERT_EQ(QColor(image.pixel(x, y)), QColor(Qt::white)) << x << "," << y;
+    EXPECT_NE(RenderSweepPlot(plot, TPlotFormat::Svg).find(">9/10</text>"), std::string::npos);
+}
+
+namespace {
+
+using zirpax::tables::TSensitivityRow;
+
+// A Sobol design over the persons and Anton's cell; Berta's cell is fixed.
+zirpax::experiment::TExperiment TwoFactorDesign()
+{
+    zirpax::experiment::TExperiment e;
+    e.Persons = {20, 400};
+    e.Antons = {{0, 0}, {59, 59}};
+    e.Bertas = {{30, 30}};
+    e.Design = zirpax::sensitivity::TDesign{zirpax::sensitivity::TDesignKind::Sobol, 8};
+    e.Steps = 30;
+    e.Runs = 3;
+    e.Seed = 11;
+    return e;
+}
+
+// The table's rows in its order: an outcome's, then each step's shares, factor by
+// factor; the persons' indices at 0.3, Anton's from `anton`.
+std::vector<TSensitivityRow> Rows(const std::vector<int>& steps,
+                                  const std::function<zirpax::sensitivity::TIndex(int)>& anton)
+{
+    const zirpax::sensitivity::TIndex flat{0.3, {0.2, 0.4}};
+    std::vector<TSensitivityRow> rows{{"berta_step", std::nullopt, "persons", {flat, flat}, 0.5},
+                                      {"berta_step", std::nullopt, "anton", {flat, flat}, 0.5}};
+    for (int step : steps)
+        for (const char* output : {"carriers_share", "deniers_share"}) {
+            // Deniers do not vary before Berta met anyone: no noise share then.
+            const double noise = output[0] == 'd' && step == steps.front() ? std::nan("") : 0.1;
+            rows.push_back({output, step, "persons", {flat, flat}, noise});
+            rows.push_back({output, step, "anton", {anton(step), anton(step)}, noise});
+        }
+    return rows;
+}
+
+} // namespace
+
+// Each factor is a line with its band in each of the four panels, the noise share a
+// dashed line in each; a fixed input has no band, no legend entry. A lone measured step
+// (--final) has no band to spread.
+TEST(SensitivityPlot, DrawsEachFactorInEachPanelAndNoFixedInput)
+{
+    struct TCase
+    {
+        std::vector<int> Steps;
+        std::size_t Bands;
+        std::size_t Dashed; // the legend's swatch too
+    };
+    const auto anton = [](int) { return zirpax::sensitivity::TIndex{0.6, {0.5, 0.7}}; };
+    for (const TCase& c : {TCase{{10, 20, 30}, 2 * 4, 4 + 1}, TCase{{30}, 0, 1}}) {
+        SCOPED_TRACE(c.Steps.size());
+        const TSensitivityPlotData plot =
+            SensitivityPlotData(TwoFactorDesign(), Rows(c.Steps, anton));
+        ASSERT_EQ(plot.Carriers.Factors.size(), 2u);
+        EXPECT_EQ(plot.Carriers.Factors[1].Factor, "anton");
+        EXPECT_EQ(plot.Deniers.Noise.size(), c.Steps.size());
+        const std::string svg = RenderSensitivityPlot(plot, TPlotFormat::Svg);
+        EXPECT_EQ(Count(svg, "fill-opacity=\"0.2\""), c.Bands);
+        EXPECT_EQ(Count(svg, "stroke-dasharray"), c.Dashed);
+        EXPECT_EQ(Count(svg, ">Anton's cell</text>"), 1u);
+        EXPECT_EQ(Count(svg, ">number of persons</text>"), 1u);
+        EXPECT_EQ(Count(svg, "Berta's cell</text>"), 0u);
+        EXPECT_NE(svg.find(">Sobol indices of the shares over persons 20..400, Anton's cell "
+                           "0,0..59,59, Berta's cell 30,30</text>"),
+                  std::string::npos);
+        EXPECT_NE(svg.find(">seed 11, sobol:8 (32 points), 3 runs of 30 steps per point;"),
+                  std::string::npos);
+    }
+}
+
+// Estimates beyond 0..1 (small designs give them) stay inside their panel: Anton's index
+// of 1.7 runs along the top of the first panel (y 118) and -0.5 along its bottom
+// (y 298), and nothing red lies between the legend and the panel or below it.
+TEST(SensitivityPlot, ClipsIndicesToThePanel)
+{
+    const auto anton = [](int step) {
+        return step == 10   ? zirpax::sensitivity::TIndex{1.7, {1.2, 2.5}}
+               : step == 20 ? zirpax::sensitivity::TIndex{-0.5, {-0.9, -0.1}}
+                            : zirpax::sensitivity::TIndex{0.5, {0.4, 0.6}};
+    };
+    const TSensitivityPlotData plot =
+        SensitivityPlotData(TwoFactorDesign(), Rows({10, 20, 30}, anton));
+    for (TPlotFormat format : {TPlotFormat::Svg, TPlotFormat::Png}) {
+        SCOPED_TRACE(format == TPlotFormat::Svg ? "svg" : "png");
+        const QImage image = Picture(RenderSensitivityPlot(plot, format), format);
+        ASSERT_EQ(image.size(), QSize(PlotWidth, PlotHeight));
+        // Step 10 of 30 is a third across the panel from 90 to 470.
+        EXPECT_TRUE(Reddish(image.pixel(217, 119)))
+            << QColor(image.pixel(217, 119)).name().toStdString();
+        for (int x = 90; x <= 930; ++x) {
+            for (int y : {84, 100, 116, 300, 320, 343}) {
+                ASSERT_FALSE(Reddish(image.pixel(x, y))) << x << "," << y;
+            }
+        }
+    }
 }
