@@ -63,7 +63,7 @@ TEST(NoiseShare, RefusesTooFewReplicationsAndPartPoints)
     const std::vector<double> values{1, 2, 3, 4, 5};
     EXPECT_THROW(NoiseShare(values, 1), std::invalid_argument);
     EXPECT_THROW(NoiseShare(values, 2), std::invalid_argument);
-    EXPECT_THROW(NoiseShare({}, 2), std::invalid_argument);
+    EXPECT_THROW(NoiseShare(std::vector<double>{}, 2), std::invalid_argument);
 }
 
 } // namespace
