@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace zirpax::tables {
 
@@ -32,17 +33,23 @@ TSensitivity::TSensitivity(const experiment::TExperiment& e) : Experiment(e)
             Measured.push_back(step);
     Measured.push_back(e.Steps);
     Outputs = Outcomes + 2 * Measured.size();
-    Values.assign(Outputs, std::vector<double>(e.Configurations() * e.Runs, 0.0));
+    Means.assign(Outputs, std::vector<double>(e.Configurations(), 0.0));
+    Replications.assign(Outputs,
+                        std::vector<sensitivity::TReplications>(e.Configurations(), {0.0, 0.0}));
 }
 
 void TSensitivity::Add(std::uint64_t configuration, std::uint64_t run,
                        const experiment::TRunOutcome& outcome,
                        std::span<const experiment::TStepCounts> steps)
 {
-    const std::size_t at = configuration * Experiment.Runs + run;
+    const std::uint64_t runs = Experiment.Runs;
+    TPending& pending = Pending[configuration];
+    if (pending.Values.empty())
+        pending.Values.assign(Outputs * runs, 0.0);
+    std::vector<double>& v = pending.Values;
     const auto values = experiment::OutcomeValues(outcome);
     for (std::size_t o = 0; o < Outcomes; ++o)
-        Values[o][at] = values[o] ? *values[o] : Experiment.Steps + 1.0;
+        v[o * runs + run] = values[o] ? *values[o] : Experiment.Steps + 1.0;
     const int ordinary = OrdinaryCount(Experiment.Configuration(configuration).Start.PersonCount);
     // All steps, or the kept ones: step s is at index s - 1, or at the index of the
     // cadence's s; beyond the last step played, the last counts.
@@ -52,30 +59,40 @@ void TSensitivity::Add(std::uint64_t configuration, std::uint64_t run,
         const auto step = static_cast<std::uint32_t>(Measured[m]);
         const std::size_t index = step >= outcome.LastStep ? last : all ? step - 1 : m;
         const experiment::TStepCounts& counts = steps[index];
-        Values[Outcomes + 2 * m][at] = ordinary ? double(counts.Carriers) / ordinary : 0.0;
-        Values[Outcomes + 2 * m + 1][at] = ordinary ? double(counts.Deniers) / ordinary : 0.0;
+        v[(Outcomes + 2 * m) * runs + run] = ordinary ? double(counts.Carriers) / ordinary : 0.0;
+        v[(Outcomes + 2 * m + 1) * runs + run] = ordinary ? double(counts.Deniers) / ordinary : 0.0;
     }
+    if (++pending.Added == runs) {
+        Complete(configuration, v);
+        Pending.erase(configuration);
+    }
+}
+
+void TSensitivity::Complete(std::uint64_t point, const std::vector<double>& values)
+{
+    const std::uint64_t runs = Experiment.Runs;
+    for (std::size_t o = 0; o < Outputs; ++o) {
+        const std::span<const double> v(values.data() + o * runs, runs);
+        double sum = 0;
+        for (const double value : v)
+            sum += value;
+        Means[o][point] = sum / static_cast<double>(runs);
+        Replications[o][point] = sensitivity::Replications(v);
+    }
+    ++Completed;
 }
 
 std::vector<TSensitivityRow> TSensitivity::Indices() const
 {
+    if (Completed != Experiment.Configurations())
+        throw std::logic_error("sensitivity indices of a design whose runs are not all in");
     const std::vector<sensitivity::TFactor> factors = Experiment.Factors();
-    const std::uint64_t points = Experiment.Configurations();
     const std::uint64_t runs = Experiment.Runs;
     std::vector<TSensitivityRow> rows;
-    std::vector<double> means(points);
     for (std::size_t o = 0; o < Outputs; ++o) {
-        const std::vector<double>& v = Values[o];
-        for (std::uint64_t p = 0; p < points; ++p) {
-            double sum = 0;
-            for (std::uint64_t r = 0; r < runs; ++r)
-                sum += v[p * runs + r];
-            means[p] = sum / static_cast<double>(runs);
-        }
-        const sensitivity::TSaltelliOutputs outputs(means, factors.size());
+        const sensitivity::TSaltelliOutputs outputs(Means[o], factors.size());
         const std::vector<sensitivity::TFactorIndices> indices =
             sensitivity::SobolIndices(outputs, {Resamples, Experiment.Seed, 0.95});
-        const double noise = runs >= 2 ? sensitivity::NoiseShare(v, runs) : std::nan("");
         TSensitivityRow row;
         if (o < Outcomes) {
             row.Output = experiment::OutcomeColumns[o];
@@ -83,7 +100,7 @@ std::vector<TSensitivityRow> TSensitivity::Indices() const
             row.Output = (o - Outcomes) % 2 == 0 ? "carriers_share" : "deniers_share";
             row.Step = Measured[(o - Outcomes) / 2];
         }
-        row.NoiseShare = noise;
+        row.NoiseShare = runs >= 2 ? sensitivity::NoiseShare(Replications[o], runs) : std::nan("");
         for (std::size_t f = 0; f < factors.size(); ++f) {
             row.Factor = factors[f].Name;
             row.Indices = indices[f];

@@ -3,12 +3,14 @@
 #include "experiment/Experiment.h"
 #include "experiment/Run.h"
 #include "experiment/Statistics.h"
+#include "sensitivity/NoiseShare.h"
 #include "sensitivity/SobolIndices.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zirpax::tables {
@@ -28,7 +30,9 @@ struct TSensitivityRow
 // half_step, peak_deniers_step) counting as steps + 1, and the shares of carriers and
 // of deniers among the ordinary persons at every measured step: the cadence's steps K,
 // 2K, ... and the last step (with --final the last step alone); a run that stopped
-// earlier keeps its last counts. Each design point's output is the mean over its runs.
+// earlier keeps its last counts. Each design point's output is the mean over its runs;
+// a point's runs are kept only until they are all in, so memory grows with the points,
+// not with the runs.
 // The table is the same whether the runs' steps are all of them (playing) or only the
 // steps the table kept (merge), so merge rebuilds it byte for byte.
 class TSensitivity
@@ -53,11 +57,24 @@ public:
     const std::vector<int>& MeasuredSteps() const { return Measured; }
 
 private:
+    // The runs of a point still being filled: output o of run r at [o * runs + r].
+    struct TPending
+    {
+        std::vector<double> Values;
+        std::uint64_t Added = 0;
+    };
+    // Once its runs are all in, a point keeps only what the estimators take of it.
+    void Complete(std::uint64_t point, const std::vector<double>& values);
+
     experiment::TExperiment Experiment;
     std::vector<int> Measured;
     std::size_t Outputs;
-    // Output o of run r at point p: Values[o][p * runs + r].
-    std::vector<std::vector<double>> Values;
+    std::unordered_map<std::uint64_t, TPending> Pending;
+    // Output o of point p: the mean of its runs, and their mean and variance for the
+    // noise share, at [o][p].
+    std::vector<std::vector<double>> Means;
+    std::vector<std::vector<sensitivity::TReplications>> Replications;
+    std::uint64_t Completed = 0;
 };
 
 inline constexpr std::string_view SensitivityHeader =
