@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ std::string Fixed(double value)
 // outcome's per-point means and values; a run that never reached Berta counts as
 // steps + 1; the shares are measured at the cadence's steps and the last, a run that
 // stopped keeping its last counts; and fed the kept steps alone (merge of a thinned
-// table) it gives the same text as fed every step.
+// table), in another order, it gives the same text as fed every step; a design with a
+// run missing has no indices.
 TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
 {
     experiment::TExperimentText text;
@@ -51,6 +53,13 @@ TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
     std::vector<double> bertaValues;
     std::vector<double> bertaMeans;
     std::vector<double> carriersAt5;
+    struct TThinRun
+    {
+        std::uint64_t Point, Run;
+        experiment::TRunOutcome Outcome;
+        std::vector<experiment::TStepCounts> Steps;
+    };
+    std::vector<TThinRun> thinRuns;
     for (std::uint64_t p = 0; p < points; ++p) {
         double sum = 0;
         const int ordinary = OrdinaryCount(e.Configuration(p).Start.PersonCount);
@@ -72,7 +81,7 @@ TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
                 thin.push_back(steps[3]);
             if (last != 4)
                 thin.push_back(steps.back());
-            kept.Add(p, r, outcome, thin);
+            thinRuns.push_back({p, r, outcome, thin});
             const double berta = outcome.BertaStep ? *outcome.BertaStep : 6.0;
             bertaValues.push_back(berta);
             sum += berta;
@@ -81,7 +90,13 @@ TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
         bertaMeans.push_back(sum / static_cast<double>(e.Runs));
     }
     const std::string rows = all.Rows();
+    for (auto run = thinRuns.rbegin(); run != thinRuns.rend(); ++run)
+        kept.Add(run->Point, run->Run, run->Outcome, run->Steps);
     EXPECT_EQ(kept.Rows(), rows);
+    tables::TSensitivity partial(e);
+    for (std::size_t i = 1; i < thinRuns.size(); ++i)
+        partial.Add(thinRuns[i].Point, thinRuns[i].Run, thinRuns[i].Outcome, thinRuns[i].Steps);
+    EXPECT_THROW(partial.Rows(), std::logic_error);
 
     const std::vector<sensitivity::TFactorIndices> indices = sensitivity::SobolIndices(
         sensitivity::TSaltelliOutputs(bertaMeans, 2), {1000, e.Seed, 0.95});
