@@ -373,9 +373,10 @@ std::string Footer()
            "--movie records run --movie-run of the one configuration as the window shows\n"
            "it, pixel for pixel: the start picture, then a frame after every --movie-every\n"
            "steps, each shown --movie-delay ms, looping; the other outputs stay the same.\n"
-           "zirpax-batch merge [--csv FILE] [--summary FILE] [--plot FILE] TABLE... turns\n"
-           "the tables of the shards (plain or .gz, any order) into the outputs of one\n"
-           "process; see zirpax-batch merge --help.\n" +
+           "zirpax-batch merge [--csv FILE] [--summary FILE] [--plot FILE] [--sensitivity\n"
+           "FILE] [--sensitivity-plot FILE] TABLE... turns the tables of the shards (plain\n"
+           "or .gz, any order) into the outputs of one process; see zirpax-batch merge\n"
+           "--help.\n" +
            ExitCodes() +
            "Example: zirpax-batch --runs 200 --seed 2026 --persons 200:5000:200 "
            "--summary summary.csv --plot plot.svg";
