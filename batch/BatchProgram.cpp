@@ -265,6 +265,9 @@ std::vector<std::string> ExperimentPlan(const experiment::TExperiment& e, bool s
                     std::to_string(end - begin) + " runs)");
     const std::optional<std::string> why = plot::WhyNoPlot(e);
     lines.push_back(why ? "plot: not possible: " + *why : std::string("plot: possible"));
+    const std::optional<std::string> noIndices = WhyNoSensitivity(e);
+    lines.push_back(noIndices ? "sensitivity: not possible: " + *noIndices
+                              : std::string("sensitivity: possible"));
     return lines;
 }
 
