@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -36,6 +37,20 @@ public:
     }
 };
 const testing::Environment* const Qt = testing::AddGlobalTestEnvironment(new TQtApplication);
+
+// A sweep's point whose runs that reached Berta did so at steps 20 to 30, median 25.
+TSweepPoint ReachedAt25(double x, std::string label, std::uint64_t runs, std::uint64_t reached)
+{
+    TSweepPoint point;
+    point.X = x;
+    point.Label = std::move(label);
+    point.Runs = runs;
+    point.Reached = reached;
+    point.StepLow = 20;
+    point.StepMedian = 25;
+    point.StepHigh = 30;
+    return point;
+}
 
 TPlotData SamplePlot()
 {
@@ -203,14 +218,7 @@ TEST(RenderSweepPlot, CellsAreNotJoinedByLines)
     plot.Steps = 100;
     plot.Categories = true;
     for (int i = 0; i < 2; ++i) {
-        TSweepPoint point;
-        point.X = i;
-        point.Label = i == 0 ? "1,1" : "50,50";
-        point.Runs = 4;
-        point.Reached = 4;
-        point.StepLow = 20;
-        point.StepMedian = 25;
-        point.StepHigh = 30;
+        TSweepPoint point = ReachedAt25(i, i == 0 ? "1,1" : "50,50", 4, 4);
         point.CarrierShare = 0.4;
         plot.Points.push_back(point);
     }
@@ -275,17 +283,8 @@ TEST(RenderSweepPlot, ReachedLabelOnTheAxisKeepsClearOfItsTickLabels)
     TSweepPlotData plot;
     plot.XLabel = "persons";
     plot.Steps = 100;
-    for (int persons = 200; persons <= 1000; persons += 200) {
-        TSweepPoint point;
-        point.X = persons;
-        point.Label = std::to_string(persons);
-        point.Runs = 10;
-        point.Reached = 9;
-        point.StepLow = 20;
-        point.StepMedian = 25;
-        point.StepHigh = 30;
-        plot.Points.push_back(point);
-    }
+    for (int persons = 200; persons <= 1000; persons += 200)
+        plot.Points.push_back(ReachedAt25(persons, std::to_string(persons), 10, 9));
     const QImage image = Picture(RenderSweepPlot(plot, TPlotFormat::Png), TPlotFormat::Png);
     // The lower panel's top (100 %) is at y 345, 90 % at 361.5 (its dot reaches 358); the
     // label sits above that.
