@@ -121,7 +121,7 @@ int GiveUp(TOutputs* outputs, const std::exception& fault, int exitCode,
 int Conclude(TOutputs& outputs, const TProgress& progress, const std::string& hint = {})
 {
     if (!InterruptAsked())
-        outputs.End();
+        outputs.End(&InterruptFlag());
     const TInterruptsHeld held;
     if (InterruptAsked()) {
         outputs.Files().DiscardAll();

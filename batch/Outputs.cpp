@@ -122,14 +122,16 @@ void TOutputs::EndConfiguration()
     Statistics.reset();
 }
 
-void TOutputs::End()
+void TOutputs::End(const std::atomic<bool>* stop)
 {
     EndConfiguration();
     if (Plot)
         PlotFile->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
     if (Sensitivity) {
         // One computation for the table and the picture: the bootstrap is the costly part.
-        const std::vector<tables::TSensitivityRow> rows = Sensitivity->Indices();
+        const std::vector<tables::TSensitivityRow> rows = Sensitivity->Indices(stop);
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         if (SensitivityFile)
             SensitivityFile->Write(tables::TSensitivity::Rows(rows));
         if (SensitivityPlotFile)

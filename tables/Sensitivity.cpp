@@ -82,14 +82,14 @@ void TSensitivity::Complete(std::uint64_t point, const std::vector<double>& valu
     ++Completed;
 }
 
-std::vector<TSensitivityRow> TSensitivity::Indices() const
+std::vector<TSensitivityRow> TSensitivity::Indices(const std::atomic<bool>* stop) const
 {
     if (Completed != Experiment.Configurations())
         throw std::logic_error("sensitivity indices of a design whose runs are not all in");
     const std::vector<sensitivity::TFactor> factors = Experiment.Factors();
     const std::uint64_t runs = Experiment.Runs;
     std::vector<TSensitivityRow> rows;
-    for (std::size_t o = 0; o < Outputs; ++o) {
+    for (std::size_t o = 0; o < Outputs && !(stop && stop->load(std::memory_order_relaxed)); ++o) {
         const sensitivity::TSaltelliOutputs outputs(Means[o], factors.size());
         const std::vector<sensitivity::TFactorIndices> indices =
             sensitivity::SobolIndices(outputs, {Resamples, Experiment.Seed, 0.95});
