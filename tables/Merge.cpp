@@ -293,6 +293,11 @@ std::string Difference(const TExperiment& a, const TExperiment& b)
         return "steps " + std::to_string(a.Steps) + " and " + std::to_string(b.Steps);
     if (a.Runs != b.Runs)
         return "runs " + std::to_string(a.Runs) + " and " + std::to_string(b.Runs);
+    // Configurations alike but played or kept another way: saying so spares a search.
+    if (a.StopWhen != b.StopWhen)
+        return "stop conditions (--stop-when)";
+    if (!(a.Measure == b.Measure))
+        return "kept steps (--every, --final)";
     return "configurations";
 }
 

@@ -200,6 +200,12 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
              {"other-persons.csv",
               {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100",
                "--persons", "400", "--berta", "20,20", "--shard", "1/3"}},
+             {"other-every.csv",
+              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+               "20,20", "--every", "5", "--shard", "1/3"}},
+             {"other-stop.csv",
+              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+               "20,20", "--stop-when", "berta", "--shard", "1/3"}},
              {"two-axes.csv",
               {"--seed", "8", "--steps", "5", "--runs", "1", "--persons", "100:200:100", "--berta",
                "1,1", "--berta", "2,2"}}}) {
@@ -241,6 +247,12 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
         {{p0, Own("other-persons.csv"), p2},
          Own("other-persons.csv") + " and " + p0 +
              " are tables of different experiments: their configurations differ"},
+        {{p0, Own("other-every.csv"), p2},
+         Own("other-every.csv") + " and " + p0 +
+             " are tables of different experiments: their kept steps (--every, --final) differ"},
+        {{p0, Own("other-stop.csv"), p2},
+         Own("other-stop.csv") + " and " + p0 +
+             " are tables of different experiments: their stop conditions (--stop-when) differ"},
         {{p0, Own("bad-row.csv"), p2},
          Own("bad-row.csv") + ":6: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
                               "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'"},
