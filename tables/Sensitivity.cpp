@@ -24,14 +24,22 @@ std::string Number(double value)
     return text;
 }
 
-} // namespace
-
-TSensitivity::TSensitivity(const experiment::TExperiment& e) : Experiment(e)
+// The cadence's steps K, 2K, ... and the last; with --final the last alone.
+std::vector<int> MeasuredStepsOf(const experiment::TExperiment& e)
 {
+    std::vector<int> measured;
     if (!e.Measure.Final)
         for (int step = e.Measure.Every; step < e.Steps; step += e.Measure.Every)
-            Measured.push_back(step);
-    Measured.push_back(e.Steps);
+            measured.push_back(step);
+    measured.push_back(e.Steps);
+    return measured;
+}
+
+} // namespace
+
+TSensitivity::TSensitivity(const experiment::TExperiment& e)
+    : Experiment(e), Measured(MeasuredStepsOf(e))
+{
     Outputs = Outcomes + 2 * Measured.size();
     Means.assign(Outputs, std::vector<double>(e.Configurations(), 0.0));
     Replications.assign(Outputs,
@@ -80,6 +88,12 @@ void TSensitivity::Complete(std::uint64_t point, const std::vector<double>& valu
         Replications[o][point] = sensitivity::Replications(v);
     }
     ++Completed;
+}
+
+std::uint64_t TSensitivity::KeptBytes(const experiment::TExperiment& e)
+{
+    const std::uint64_t outputs = Outcomes + 2 * MeasuredStepsOf(e).size();
+    return (sizeof(double) + sizeof(sensitivity::TReplications)) * e.Configurations() * outputs;
 }
 
 std::vector<TSensitivityRow> TSensitivity::Indices(const std::atomic<bool>* stop) const

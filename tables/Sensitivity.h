@@ -59,6 +59,10 @@ public:
     // The steps at which the shares are measured.
     const std::vector<int>& MeasuredSteps() const { return Measured; }
 
+    // The memory the indices of `e` keep until the end, whatever the runs: three numbers
+    // per point and output.
+    static std::uint64_t KeptBytes(const experiment::TExperiment& e);
+
 private:
     // The runs of a point still being filled: output o of run r at [o * runs + r].
     struct TPending
