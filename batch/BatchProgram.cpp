@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -71,6 +72,15 @@ void Complain(const std::string& message)
     std::fprintf(stderr, "%s: %s\n", Name, experiment::Escaped(message).c_str());
 }
 
+// A fault as the user reads it; std::bad_alloc's own text names no cause.
+std::string FaultText(const std::exception& fault)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&fault))
+        return "out of memory: the experiment needs more than this process may use; give a "
+               "smaller one, or raise the limit (ulimit -v, the job's memory)";
+    return fault.what();
+}
+
 // How far a command got, for the message of an interrupt.
 struct TProgress
 {
@@ -112,7 +122,7 @@ int GiveUp(TOutputs* outputs, const std::exception& fault, int exitCode,
         outputs->Files().DiscardAll();
     if (InterruptAsked())
         return Interrupted(progress, outputs, hint);
-    Complain(fault.what());
+    Complain(FaultText(fault));
     return exitCode;
 }
 
@@ -121,7 +131,7 @@ int GiveUp(TOutputs* outputs, const std::exception& fault, int exitCode,
 int Conclude(TOutputs& outputs, const TProgress& progress, const std::string& hint = {})
 {
     if (!InterruptAsked())
-        outputs.End();
+        outputs.End(&InterruptFlag());
     const TInterruptsHeld held;
     if (InterruptAsked()) {
         outputs.Files().DiscardAll();
@@ -513,9 +523,16 @@ int BatchMain(int argc, const char* const* argv)
     // From the start, so that no blocking call (the open of a FIFO, a read, a write to a
     // full pipe) outlasts a signal.
     CatchInterrupts();
-    if (argc > 1 && std::string_view(argv[1]) == "merge")
-        return MergeMain(argc - 1, argv + 1);
-    return PlayMain(argc, argv);
+    try {
+        if (argc > 1 && std::string_view(argv[1]) == "merge")
+            return MergeMain(argc - 1, argv + 1);
+        return PlayMain(argc, argv);
+    } catch (const std::bad_alloc& fault) {
+        // Outside the work's own handlers, as while the outputs are set up: nothing was
+        // created yet, and what was is removed as the outputs unwind.
+        Complain(FaultText(fault));
+        return ExitFailed;
+    }
 }
 
 } // namespace zirpax::batch

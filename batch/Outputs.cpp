@@ -6,6 +6,7 @@
 #include "tables/Table.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace zirpax::batch {
 
@@ -35,6 +36,17 @@ std::optional<std::string> WhyNoSensitivity(const experiment::TExperiment& e)
     if (!e.Design || e.Design->Kind != sensitivity::TDesignKind::Sobol)
         return std::string("indices need the points of a Sobol design: give --design sobol:N "
                            "with a range in --persons, --anton or --berta");
+    // Every point's numbers stay until the end; more than the machine holds would end in
+    // the kernel killing the tool, or others, long after the options passed.
+    const std::uint64_t bytes = tables::TSensitivity::KeptBytes(e);
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0 &&
+        bytes / static_cast<std::uint64_t>(pageSize) >= static_cast<std::uint64_t>(pages))
+        return "the indices of " + std::to_string(e.Configurations()) + " points would keep " +
+               std::to_string((bytes + (1u << 30) - 1) >> 30) +
+               " GiB, more than the memory of this machine; give a smaller N, or measure "
+               "fewer steps with --every or --final";
     return std::nullopt;
 }
 
@@ -122,14 +134,16 @@ void TOutputs::EndConfiguration()
     Statistics.reset();
 }
 
-void TOutputs::End()
+void TOutputs::End(const std::atomic<bool>* stop)
 {
     EndConfiguration();
     if (Plot)
         PlotFile->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
     if (Sensitivity) {
         // One computation for the table and the picture: the bootstrap is the costly part.
-        const std::vector<tables::TSensitivityRow> rows = Sensitivity->Indices();
+        const std::vector<tables::TSensitivityRow> rows = Sensitivity->Indices(stop);
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         if (SensitivityFile)
             SensitivityFile->Write(tables::TSensitivity::Rows(rows));
         if (SensitivityPlotFile)

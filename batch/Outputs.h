@@ -8,6 +8,7 @@
 #include "tables/OutputFile.h"
 #include "tables/Sensitivity.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -48,8 +49,9 @@ public:
     void Begin();
     // Takes the next run; a result without table rows gets them formatted here.
     void Consume(const experiment::TRunResult& result) override;
-    // Completes every output and flushes it to the disk, still under its temporary name.
-    void End();
+    // Completes every output and flushes it to the disk, still under its temporary name;
+    // once `stop` is set it leaves off, and the outputs are only fit to be discarded.
+    void End(const std::atomic<bool>* stop = nullptr);
 
 private:
     void EndConfiguration();

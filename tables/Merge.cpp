@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -293,6 +294,11 @@ std::string Difference(const TExperiment& a, const TExperiment& b)
         return "steps " + std::to_string(a.Steps) + " and " + std::to_string(b.Steps);
     if (a.Runs != b.Runs)
         return "runs " + std::to_string(a.Runs) + " and " + std::to_string(b.Runs);
+    // Configurations alike but played or kept another way: saying so spares a search.
+    if (a.StopWhen != b.StopWhen)
+        return "stop conditions (--stop-when)";
+    if (!(a.Measure == b.Measure))
+        return "kept steps (--every, --final)";
     return "configurations";
 }
 
@@ -564,6 +570,48 @@ void CheckWhereTheRunEnded(const TLineReader& reader, const TExperiment& e, std:
                           std::to_string(e.Steps) + ", where no --stop-when condition holds");
 }
 
+// Whether a run's outcomes fit the steps its thinned table kept: what those rows show
+// of Berta's step, the half step, the peak of the deniers, the denial's majority and a
+// stop, as OutcomeOf would have found it. Outcomes between two kept steps stay unseen.
+bool FitsKeptRows(const experiment::TRunOutcome& o, const std::vector<int>& at,
+                  std::span<const experiment::TStepCounts> steps,
+                  std::vector<experiment::TStopCondition> conditions)
+{
+    const experiment::TStepCounts& f = steps.back();
+    const std::uint64_t ordinary = std::uint64_t{f.Carriers} + f.Deniers + f.Passive + f.Untouched;
+    const auto isBefore = [](int step, const std::optional<std::uint32_t>& first) {
+        return !first || static_cast<std::uint32_t>(step) < *first;
+    };
+    const auto within = [&](const std::optional<std::uint32_t>& step) {
+        return !step || (*step >= 1 && *step <= o.LastStep);
+    };
+    if (!within(o.BertaStep) || !within(o.HalfStep) || !within(o.PeakDeniersStep) ||
+        (o.PeakDeniers > 0) != o.PeakDeniersStep.has_value() ||
+        o.DenialMajority != (2 * std::uint64_t{f.Deniers} > ordinary))
+        return false;
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const experiment::TStepCounts& c = steps[i];
+        const bool half = 2 * std::uint64_t{c.Carriers} > ordinary;
+        if (c.BertaReached == isBefore(at[i], o.BertaStep) ||
+            (half && isBefore(at[i], o.HalfStep)) ||
+            (o.HalfStep && static_cast<std::uint32_t>(at[i]) == *o.HalfStep && !half) ||
+            c.Deniers > o.PeakDeniers ||
+            (c.Deniers == o.PeakDeniers && o.PeakDeniers > 0 &&
+             isBefore(at[i], o.PeakDeniersStep)) ||
+            (o.PeakDeniersStep && static_cast<std::uint32_t>(at[i]) == *o.PeakDeniersStep &&
+             c.Deniers != o.PeakDeniers))
+            return false;
+    }
+    // Whether K steps went unchanged needs every step; the other conditions need only
+    // the last.
+    const bool unchanged = std::ranges::any_of(conditions, [](const auto& condition) {
+        return condition.Kind == experiment::TStopCondition::TKind::Unchanged;
+    });
+    return unchanged ||
+           o.Stopped ==
+               experiment::TStopTest(conditions, static_cast<std::uint32_t>(ordinary)).Holds(f);
+}
+
 // Reads the run's row of its shard's summary, after any statistics rows before it, and
 // checks it against the rows of the table.
 experiment::TRunOutcome ReadOutcome(TLineReader& summary, const TExperiment& e, std::uint64_t pair,
@@ -604,7 +652,8 @@ experiment::TRunOutcome ReadOutcome(TLineReader& summary, const TExperiment& e, 
                          experiment::OutcomeValues(outcome)[3] == step(v[3]) &&
                          experiment::OutcomeValues(outcome)[4] == step(v[4]);
     if (!sameEnd ||
-        (e.Measure.KeepsAll() && !(outcome == experiment::OutcomeOf(result.Steps, e.StopWhen))))
+        (e.Measure.KeepsAll() ? !(outcome == experiment::OutcomeOf(result.Steps, e.StopWhen))
+                              : !FitsKeptRows(outcome, rows.StepNumbers, result.Steps, e.StopWhen)))
         throw EMergeError(summary.Where(summary.Line()) + ": the summary's row of " +
                           PairName(e, pair) +
                           " does not agree with its table's rows: " + Shown(line));

@@ -24,14 +24,22 @@ std::string Number(double value)
     return text;
 }
 
-} // namespace
-
-TSensitivity::TSensitivity(const experiment::TExperiment& e) : Experiment(e)
+// The cadence's steps K, 2K, ... and the last; with --final the last alone.
+std::vector<int> MeasuredStepsOf(const experiment::TExperiment& e)
 {
+    std::vector<int> measured;
     if (!e.Measure.Final)
         for (int step = e.Measure.Every; step < e.Steps; step += e.Measure.Every)
-            Measured.push_back(step);
-    Measured.push_back(e.Steps);
+            measured.push_back(step);
+    measured.push_back(e.Steps);
+    return measured;
+}
+
+} // namespace
+
+TSensitivity::TSensitivity(const experiment::TExperiment& e)
+    : Experiment(e), Measured(MeasuredStepsOf(e))
+{
     Outputs = Outcomes + 2 * Measured.size();
     Means.assign(Outputs, std::vector<double>(e.Configurations(), 0.0));
     Replications.assign(Outputs,
@@ -82,14 +90,20 @@ void TSensitivity::Complete(std::uint64_t point, const std::vector<double>& valu
     ++Completed;
 }
 
-std::vector<TSensitivityRow> TSensitivity::Indices() const
+std::uint64_t TSensitivity::KeptBytes(const experiment::TExperiment& e)
+{
+    const std::uint64_t outputs = Outcomes + 2 * MeasuredStepsOf(e).size();
+    return (sizeof(double) + sizeof(sensitivity::TReplications)) * e.Configurations() * outputs;
+}
+
+std::vector<TSensitivityRow> TSensitivity::Indices(const std::atomic<bool>* stop) const
 {
     if (Completed != Experiment.Configurations())
         throw std::logic_error("sensitivity indices of a design whose runs are not all in");
     const std::vector<sensitivity::TFactor> factors = Experiment.Factors();
     const std::uint64_t runs = Experiment.Runs;
     std::vector<TSensitivityRow> rows;
-    for (std::size_t o = 0; o < Outputs; ++o) {
+    for (std::size_t o = 0; o < Outputs && !(stop && stop->load(std::memory_order_relaxed)); ++o) {
         const sensitivity::TSaltelliOutputs outputs(Means[o], factors.size());
         const std::vector<sensitivity::TFactorIndices> indices =
             sensitivity::SobolIndices(outputs, {Resamples, Experiment.Seed, 0.95});

@@ -6,6 +6,7 @@
 #include "sensitivity/NoiseShare.h"
 #include "sensitivity/SobolIndices.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,7 +47,9 @@ public:
 
     // One row per output and factor, outcomes first, then the shares step by step. The
     // bootstrap makes this the costly part: compute it once and hand it to every output.
-    std::vector<TSensitivityRow> Indices() const;
+    // It can take minutes for a large design, so once `stop` is set it gives up between
+    // two outputs and returns the rows so far, which are not to be written.
+    std::vector<TSensitivityRow> Indices(const std::atomic<bool>* stop = nullptr) const;
 
     // The header and `rows` as text:
     // output,step,factor,first,first_low,first_high,total,total_low,total_high,noise_share.
@@ -55,6 +58,10 @@ public:
 
     // The steps at which the shares are measured.
     const std::vector<int>& MeasuredSteps() const { return Measured; }
+
+    // The memory the indices of `e` keep until the end, whatever the runs: three numbers
+    // per point and output.
+    static std::uint64_t KeptBytes(const experiment::TExperiment& e);
 
 private:
     // The runs of a point still being filled: output o of run r at [o * runs + r].

@@ -134,6 +134,7 @@ TEST(DesignTool, BadDesignsAreRefusedInOneLine)
         {{"--design", "sobol:4", "--persons", "200:300", "--sensitivity-plot", "s.svg.gz"}, "zirpax-batch: --sensitivity-plot: 's.svg.gz' does not end in .svg or .png\n"},
         {{"--design", "sobol:4", "--persons", "200:300", "--sensitivity-plot", "-"}, "zirpax-batch: --sensitivity-plot: '-' does not end in .svg or .png\n"},
         {{"--design", "sobol:4", "--persons", "200:300", "--sensitivity-plot", "s.csv"}, "zirpax-batch: --sensitivity-plot: 's.csv' does not end in .svg or .png\n"},
+        {{"--design", "sobol:1048576", "--persons", "2:5000", "--steps", "65535", "--sensitivity", "s.csv"}, "zirpax-batch: --sensitivity: the indices of 3145728 points would keep 9217 GiB, more than the memory of this machine; give a smaller N, or measure fewer steps with --every or --final\n"},
     };
     // clang-format on
     for (const auto& [args, message] : cases) {

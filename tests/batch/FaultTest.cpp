@@ -432,6 +432,11 @@ const TFault Faults[] = {
      .Message = "zirpax-batch: i1.csv:<N>: deniers before the rumour reached Berta, which no run has: '<...>",
      .Setup = ShardsWithRow([](const auto&, const auto& n) { return n[5] == 0 && n[4] > 0; },
                             [](auto& n) { ++n[2]; --n[4]; })},
+    // The sensitivity indices of this design keep 2 GB; 1 GB of address space runs out
+    // while the outputs are set up.
+    {.Name = "OutOfMemoryIsOneLine", .Args = {"--seed", "1", "--design", "sobol:8192", "--persons", "2:5000", "--anton", "0,0:59,59", "--berta", "0,0:59,59", "--sensitivity", "s.csv", "--summary", "precious.csv"}, .ExitCode = 1,
+     .Message = "zirpax-batch: out of memory: the experiment needs more than this process may use; give a smaller one, or raise the limit (ulimit -v, the job's memory)",
+     .How = {.AddressSpaceLimit = 1ull << 30}},
 };
 // clang-format on
 
@@ -454,6 +459,10 @@ TEST_P(Fault, LeavesTheUsersFilesAsTheyWere)
     const TFault& fault = GetParam();
     if (fault.NeedsRoot && geteuid() != 0)
         GTEST_SKIP() << "needs root, for a second user";
+#if defined(__SANITIZE_ADDRESS__)
+    if (fault.How.AddressSpaceLimit)
+        GTEST_SKIP() << "AddressSanitizer maps far more than any such limit";
+#endif
     std::string line;
     for (const std::string& a : fault.Args)
         line += " '" + a + "'";

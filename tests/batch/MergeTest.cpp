@@ -129,9 +129,16 @@ TEST_F(Merge, ThinnedTablesWithTheirSummariesGiveTheBytesOfOneProcess)
     cut.erase(rows.back(), lastEnd - rows.back());
     std::string moved = whole;
     moved.replace(rows[1], std::string("8,100,0,0,20,20,0,8").size(), "8,100,0,0,20,20,0,7");
+    // Run 0 of 100 persons with the denial's majority flipped, which its last row belies.
+    std::string flipped = ReadFile(s0);
+    const std::size_t runRow = flipped.find("\n8,100,0,0,20,20,0,,");
+    ASSERT_NE(runRow, std::string::npos);
+    char& majority = flipped[flipped.find('\n', runRow + 1) - 1];
+    majority = majority == '0' ? '1' : '0';
     TScratchFolder own;
     WriteFile(own.File("cut.csv"), cut);
     WriteFile(own.File("moved.csv"), moved);
+    WriteFile(own.File("flipped.csv"), flipped);
     struct TCase
     {
         std::vector<std::string> Args;
@@ -152,6 +159,10 @@ TEST_F(Merge, ThinnedTablesWithTheirSummariesGiveTheBytesOfOneProcess)
              std::to_string(std::ranges::count(whole.substr(0, rows[1]), '\n') + 1) +
              ": run 0 of persons 100, Anton at 0,0, Berta at 20,20 ends at step 7, before step "
              "60, where no --stop-when condition holds"},
+        {{"--summary", out.File("x.csv"), t0, t1, t2, own.File("flipped.csv"), s1, s2},
+         own.File("flipped.csv") +
+             ":4: the summary's row of run 0 of persons 100, Anton at 0,0, Berta at 20,20 does "
+             "not agree with its table's rows"},
         {{"--summary", out.File("x.csv"), t0, t1, t2, s0, s2, s1, File("thin-summary.csv")},
          File("thin-summary.csv") + " is the summary of a shard whose table is not given"},
     };
@@ -200,6 +211,12 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
              {"other-persons.csv",
               {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100",
                "--persons", "400", "--berta", "20,20", "--shard", "1/3"}},
+             {"other-every.csv",
+              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+               "20,20", "--every", "5", "--shard", "1/3"}},
+             {"other-stop.csv",
+              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+               "20,20", "--stop-when", "berta", "--shard", "1/3"}},
              {"two-axes.csv",
               {"--seed", "8", "--steps", "5", "--runs", "1", "--persons", "100:200:100", "--berta",
                "1,1", "--berta", "2,2"}}}) {
@@ -241,6 +258,12 @@ TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
         {{p0, Own("other-persons.csv"), p2},
          Own("other-persons.csv") + " and " + p0 +
              " are tables of different experiments: their configurations differ"},
+        {{p0, Own("other-every.csv"), p2},
+         Own("other-every.csv") + " and " + p0 +
+             " are tables of different experiments: their kept steps (--every, --final) differ"},
+        {{p0, Own("other-stop.csv"), p2},
+         Own("other-stop.csv") + " and " + p0 +
+             " are tables of different experiments: their stop conditions (--stop-when) differ"},
         {{p0, Own("bad-row.csv"), p2},
          Own("bad-row.csv") + ":6: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
                               "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'"},

@@ -70,6 +70,9 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     const std::string err = scratch.File("stderr");
 
     std::vector<std::string> all = ToolCommand(args);
+    if (setup.AddressSpaceLimit)
+        all.insert(all.begin(),
+                   {"/usr/bin/prlimit", "--as=" + std::to_string(setup.AddressSpaceLimit), "--"});
     if (setup.AsNobody)
         all.insert(all.begin(), {"/usr/sbin/runuser", "-u", "nobody", "--"});
     const std::vector<char*> argv = PointersInto(all);

@@ -38,7 +38,10 @@ struct TToolSetup
     std::string StdoutAppend{}; // when set, standard output is appended to this file
     std::string Fd3Append{};    // when set, descriptor 3 is appended to this file
     bool CloseStderr = false;
-    bool AsNobody = false;    // through runuser -u nobody (the caller must be root)
+    bool AsNobody = false; // through runuser -u nobody (the caller must be root)
+    // When set, the tool may map at most this many bytes (prlimit --as), so that memory
+    // runs out at once instead of the machine's.
+    unsigned long long AddressSpaceLimit = 0;
     int DeadlineSeconds = 60; // a run still going then has hung: it is killed
 };
 

@@ -4,6 +4,7 @@
 #include "sensitivity/NoiseShare.h"
 #include "sensitivity/SobolIndices.h"
 
+#include <atomic>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -118,4 +119,27 @@ TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
     std::string noise = ",";
     noise.append(Fixed(sensitivity::NoiseShare(carriersAt5, e.Runs)));
     EXPECT_TRUE(share5.ends_with(noise)) << share5;
+}
+
+// The bootstrap of a large design takes minutes; an interrupt must not wait for it.
+TEST(Sensitivity, IndicesLeaveOffOnceStopIsSet)
+{
+    experiment::TExperimentText text;
+    for (const auto& [option, value] : std::vector<std::pair<const char*, const char*>>{
+             {"--design", "sobol:4"}, {"--persons", "20:600"}, {"--steps", "3"}, {"--runs", "1"}})
+        experiment::ReadExperimentOption(text, option, value);
+    experiment::CheckExperiment(text);
+    tables::TSensitivity indices(text.Experiment);
+    for (std::uint64_t p = 0; p < text.Experiment.Configurations(); ++p) {
+        std::vector<experiment::TStepCounts> steps(3);
+        steps.back().Carriers = static_cast<std::uint32_t>(p % 5);
+        experiment::TRunOutcome outcome;
+        outcome.LastStep = 3;
+        outcome.Final = steps.back();
+        indices.Add(p, 0, outcome, steps);
+    }
+    std::atomic<bool> stop{false};
+    EXPECT_FALSE(indices.Indices(&stop).empty());
+    stop = true;
+    EXPECT_TRUE(indices.Indices(&stop).empty());
 }
