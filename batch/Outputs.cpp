@@ -93,11 +93,9 @@ void TOutputs::Consume(const experiment::TRunResult& result)
                 tables::SummaryRunRow(Experiment.Seed, Configuration, result.Run, outcome));
         if (Statistics)
             Statistics->Add(outcome);
-        if (Experiment.Precision) {
-            const std::optional<std::uint32_t> value =
-                experiment::OutcomeValues(outcome)[Experiment.Precision->Outcome];
-            Moments.Add(value ? *value : Experiment.Steps + 1.0);
-        }
+        if (Experiment.Precision)
+            Moments.Add(experiment::OutcomeNumbers(
+                outcome, Experiment.Steps)[Experiment.Precision->Outcome]);
         if (Sensitivity)
             Sensitivity->Add(result.Configuration, result.Run, outcome, result.Steps);
     }

@@ -200,10 +200,8 @@ public:
     void Consume(const TRunResult& result) override
     {
         const TConfiguration c = Experiment.Configuration(result.Configuration);
-        const std::optional<std::uint32_t> value =
-            OutcomeValues(OutcomeOf(result.Steps, c.StopWhen))[Experiment.Precision->Outcome];
-        // A step that never came counts as later than the last step.
-        Moments.Add(value ? *value : Experiment.Steps + 1.0);
+        Moments.Add(OutcomeNumbers(OutcomeOf(result.Steps, c.StopWhen),
+                                   Experiment.Steps)[Experiment.Precision->Outcome]);
         Next.Consume(result);
     }
 

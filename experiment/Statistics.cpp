@@ -48,6 +48,15 @@ OutcomeValues(const TRunOutcome& outcome)
             outcome.DenialMajority};
 }
 
+std::array<double, OutcomeColumns.size()> OutcomeNumbers(const TRunOutcome& outcome, int steps)
+{
+    const auto values = OutcomeValues(outcome);
+    std::array<double, OutcomeColumns.size()> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = values[i] ? *values[i] : steps + 1.0;
+    return numbers;
+}
+
 TOutcomeStatistics::TOutcomeStatistics(int persons, int steps)
 {
     const auto ordinary = static_cast<std::uint32_t>(OrdinaryCount(persons));

@@ -42,6 +42,11 @@ inline constexpr std::array<std::string_view, 11> OutcomeColumns{
 std::array<std::optional<std::uint32_t>, OutcomeColumns.size()>
 OutcomeValues(const TRunOutcome& outcome);
 
+// The same as numbers for a run of `steps` steps: a step that never came counts as
+// steps + 1, later than any step played, as a precision and the sensitivity indices take
+// them.
+std::array<double, OutcomeColumns.size()> OutcomeNumbers(const TRunOutcome& outcome, int steps);
+
 // The outcomes of one configuration's runs. Keeps histograms, not the runs, so its
 // memory does not depend on how many runs there are.
 class TOutcomeStatistics

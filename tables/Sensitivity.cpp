@@ -55,9 +55,9 @@ void TSensitivity::Add(std::uint64_t configuration, std::uint64_t run,
     if (pending.Values.empty())
         pending.Values.assign(Outputs * runs, 0.0);
     std::vector<double>& v = pending.Values;
-    const auto values = experiment::OutcomeValues(outcome);
+    const auto numbers = experiment::OutcomeNumbers(outcome, Experiment.Steps);
     for (std::size_t o = 0; o < Outcomes; ++o)
-        v[o * runs + run] = values[o] ? *values[o] : Experiment.Steps + 1.0;
+        v[o * runs + run] = numbers[o];
     const int ordinary = OrdinaryCount(Experiment.Configuration(configuration).Start.PersonCount);
     // All steps, or the kept ones: step s is at index s - 1, or at the index of the
     // cadence's s; beyond the last step played, the last counts.
