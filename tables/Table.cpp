@@ -1,5 +1,7 @@
 #include "Table.h"
 
+#include "ZirpaxVersion.h"
+
 #include <array>
 #include <charconv>
 
