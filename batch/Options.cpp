@@ -36,21 +36,28 @@ std::string Within(const char* name, std::uint64_t low, std::uint64_t high)
            std::to_string(high);
 }
 
-// help2man reads the version from here; both commands answer it, as a user may ask
-// either.
-void AddVersion(CLI::App& app)
+// The help's layout and the version, alike for both commands. help2man reads the
+// version from here; both commands answer it, as a user may ask either.
+void SetUp(CLI::App& app, const std::string& footer)
 {
+    app.footer(footer);
+    app.get_formatter()->column_width(34);
     app.set_version_flag("--version", std::string("zirpax-batch ") + ZIRPAX_VERSION,
                          "Print the version and exit");
 }
 
-void AddExperiment(TBinding& b, experiment::TExperimentText& text)
+// Reads option `name` of the experiment into `text`.
+std::function<void(std::string_view)> ReaderOf(experiment::TExperimentText& text, const char* name)
 {
-    const auto read = [&text](const char* name) {
-        return [&text, name](std::string_view value) {
-            experiment::ReadExperimentOption(text, name, value);
-        };
+    return [&text, name](std::string_view value) {
+        experiment::ReadExperimentOption(text, name, value);
     };
+}
+
+// What the configurations start from: a sweep's values, or a design over ranges.
+void AddStarts(TBinding& b, experiment::TExperimentText& text)
+{
+    const auto read = [&text](const char* name) { return ReaderOf(text, name); };
     const std::string persons = std::to_string(MinPersons) + ".." + std::to_string(MaxPersons);
     b.Add("--persons", "N|FROM:TO:STEP|FROM:TO",
           "Persons, Anton and Berta included, " +
@@ -77,6 +84,13 @@ void AddExperiment(TBinding& b, experiment::TExperimentText& text)
           "sobol:N, N base rows of Saltelli's scheme from a Sobol' sequence shifted by the "
           "seed, N*(factors+2) points. Each point is a configuration with --runs runs",
           "lhs:N (N 1..1048576) or sobol:N (N 2..1048576)", read("--design"));
+}
+
+// How long a run plays and how many are played, their seed, what ends them, which steps
+// the table keeps and which part of the experiment this process plays.
+void AddRunsAndSteps(TBinding& b, experiment::TExperimentText& text)
+{
+    const auto read = [&text](const char* name) { return ReaderOf(text, name); };
     b.Add("--steps", "S",
           "Steps per run, " + Range(1, MaxSteps, std::to_string(experiment::DefaultSteps)),
           Within("S", 1, MaxSteps), read("--steps"));
@@ -269,13 +283,12 @@ TOptionsOrHelp<TBatchOptions> ParseCommandLine(int argc, const char* const* argv
 {
     cores = std::max(cores, 1u);
     CLI::App app(std::string(PlayDescription), "zirpax-batch");
-    app.footer(PlayFooter());
-    app.get_formatter()->column_width(34);
-    AddVersion(app);
+    SetUp(app, PlayFooter());
     TBinding binding(app);
     TBatchOptions options;
     options.Threads = cores;
-    AddExperiment(binding, options);
+    AddStarts(binding, options);
+    AddRunsAndSteps(binding, options);
     AddRunsAndMovie(binding, options, cores);
     if (!binding.Parse(argc, argv))
         return {std::nullopt, binding.Answer()};
@@ -297,9 +310,7 @@ void SettleExperiment(TBatchOptions& o, std::uint64_t seed)
 TOptionsOrHelp<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* argv)
 {
     CLI::App app(std::string(MergeDescription), "zirpax-batch merge");
-    app.footer(MergeFooter());
-    app.get_formatter()->column_width(34);
-    AddVersion(app);
+    SetUp(app, MergeFooter());
     TBinding binding(app);
     TMergeOptions options;
     AddOutputs(binding, options, true);

@@ -63,11 +63,7 @@ struct TDesignRanges
     // How many points the design has, known without making them.
     std::uint64_t Count() const;
 
-    friend bool operator==(const TDesignRanges& a, const TDesignRanges& b)
-    {
-        return a.Design.Kind == b.Design.Kind && a.Design.N == b.Design.N &&
-               a.Persons == b.Persons && a.Anton == b.Anton && a.Berta == b.Berta;
-    }
+    friend bool operator==(const TDesignRanges&, const TDesignRanges&) = default;
 };
 
 // The starts of a design's points, made once from its ranges and the seed: each
