@@ -190,15 +190,20 @@ void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
           });
     AddOutputs(b, o, false);
     AddOutput(b, o, OutputRow(TOutputKind::Movie), false);
-    b.Add("--movie-run", "R", "The run the movie records, one of 0..R-1 of --runs (0)",
+    const TMovieOptions byDefault;
+    b.Add("--movie-run", "R",
+          "The run the movie records, one of 0..R-1 of --runs (" + std::to_string(byDefault.Run) +
+              ")",
           Within("R", 0, MaxRuns - 1),
           [&o](std::string_view v) { o.Movie.Run = ReadWhole(v, 0, MaxRuns - 1); });
-    b.Add("--movie-every", "K", "A frame after every K-th step, " + Range(1, MaxSteps, "1"),
+    b.Add("--movie-every", "K",
+          "A frame after every K-th step, " + Range(1, MaxSteps, std::to_string(byDefault.Every)),
           Within("K", 1, MaxSteps), [&o](std::string_view v) {
               o.Movie.Every = static_cast<int>(ReadWhole(v, 1, MaxSteps));
           });
     b.Add("--movie-delay", "MS",
-          "Time between frames in ms, a multiple of 10, " + Range(10, MaxMovieDelayMs, "100"),
+          "Time between frames in ms, a multiple of 10, " +
+              Range(10, MaxMovieDelayMs, std::to_string(byDefault.DelayMs)),
           "MS, a multiple of 10 in 10.." + std::to_string(MaxMovieDelayMs),
           [&o](std::string_view v) {
               const std::uint64_t ms = ReadWhole(v, 10, MaxMovieDelayMs);
