@@ -61,17 +61,6 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-// Starts the tool in `folder` and kills it with SIGKILL after `ms` milliseconds, or lets
-// it end first.
-void KillAfter(const std::vector<std::string>& args, const std::string& folder, int ms)
-{
-    const int pid = StartTool(args, folder);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-}
-
 // The runs a kept file holds whole: each ends with a line "=PAIR...".
 int KeptRuns(const std::string& path)
 {
@@ -95,6 +84,34 @@ std::uintmax_t SizeOf(const std::string& path)
     return fs::exists(path) ? fs::file_size(path) : 0;
 }
 
+// Starts the tool in `folder` and kills it with SIGKILL once its kept file `kept` holds
+// more than `before` runs, and then `ms` milliseconds later, so that the kill lands
+// anywhere between two of its flushes; or lets it end first. Whether it was killed.
+bool KillOnceKept(const std::vector<std::string>& args, const std::string& folder,
+                  const std::string& kept, int before, int ms)
+{
+    const int pid = StartTool(args, folder);
+    int status = 0;
+    std::error_code error;
+    std::uintmax_t seen = static_cast<std::uintmax_t>(-1);
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        // Counted again only when the file has grown or changed: a flush.
+        const std::uintmax_t size = fs::file_size(kept, error);
+        if (!error && size != seen) {
+            seen = size;
+            if (KeptRuns(kept) > before)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return true;
+}
+
 } // namespace
 
 TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
@@ -109,7 +126,8 @@ TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
     TScratchFolder work;
     const std::string folder = work.File("");
     std::mt19937 random(2026);
-    std::uniform_int_distribution<int> moment(30, 700);
+    // Within the time between two flushes of the kept runs.
+    std::uniform_int_distribution<int> moment(0, 150);
     constexpr int Kills = 8;
     int keptAtKill = 0;
     int mostRuns = 0;
@@ -117,8 +135,10 @@ TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
     std::string moments;
     for (int k = 0; k < Kills; ++k) {
         const int ms = moment(random);
-        moments += std::to_string(ms) + " ";
-        KillAfter(k == 0 ? s.Command : With(s.Command, {"--resume"}), folder, ms);
+        const int before = KeptRuns(work.File(s.Kept));
+        const bool killed = KillOnceKept(k == 0 ? s.Command : With(s.Command, {"--resume"}), folder,
+                                         work.File(s.Kept), before, ms);
+        moments += "+" + std::to_string(ms) + (killed ? " " : " (ended first) ");
         const std::uintmax_t kept = SizeOf(work.File(s.Kept));
         keptAtKill += kept > 0;
         mostKept = std::max(mostKept, kept);
@@ -126,10 +146,12 @@ TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
         mostRuns = std::max(mostRuns, runs);
         moments += "(" + std::to_string(runs) + " runs kept) ";
         // What is kept takes no more room than the outputs will.
-        EXPECT_LE(kept, outputs) << "after the kill at " << ms << " ms";
+        EXPECT_LE(kept, outputs) << "after the kill at +" << ms << " ms";
     }
-    EXPECT_GE(keptAtKill, Kills / 2) << "kills at " << moments << "ms: too few kept anything";
-    EXPECT_GT(mostRuns, 0) << "kills at " << moments << "ms: no run was ever kept";
+    EXPECT_GE(keptAtKill, Kills / 2)
+        << "kills (ms after runs were kept) " << moments << ": too few kept anything";
+    EXPECT_GT(mostRuns, 0) << "kills (ms after runs were kept) " << moments
+                           << ": no run was ever kept";
     RecordProperty("kills", moments);
     RecordProperty("room", std::to_string(mostKept) + " bytes kept at most, outputs " +
                                std::to_string(outputs) + " bytes");
@@ -137,7 +159,7 @@ TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
     ASSERT_EQ(last.ExitCode, 0) << last.Err;
     for (const std::string& name : s.Outputs)
         EXPECT_EQ(ReadFile(work.File(name)), ReadFile(reference.File(name)))
-            << name << " after kills at " << moments << "ms";
+            << name << " after kills (ms after runs were kept) " << moments;
     // Once the outputs are in place nothing else is left: no kept runs, no temporaries.
     std::vector<std::string> left = FolderContents(folder);
     std::ranges::sort(left);
@@ -158,8 +180,7 @@ TEST(ResumeRefused, AnotherCommandStreamsOrAnotherVersion)
     const TScenario& s = Scenarios.front();
     TScratchFolder work;
     const std::string folder = work.File("");
-    KillAfter(s.Command, folder, 500);
-    ASSERT_TRUE(fs::exists(work.File(s.Kept)));
+    ASSERT_TRUE(KillOnceKept(s.Command, folder, work.File(s.Kept), 0, 0));
     std::vector<std::string> changed = s.Command;
     changed[3] = "99"; // --runs
     const TToolRun other = RunTool(With(changed, {"--resume"}), {.Folder = folder});
@@ -213,9 +234,8 @@ TEST(ResumeDryRun, SaysWhatWouldBeTakenAndChangesNothing)
     const TScenario& s = Scenarios.front();
     TScratchFolder work;
     const std::string folder = work.File("");
-    KillAfter(s.Command, folder, 500);
     const std::string kept = work.File(s.Kept);
-    ASSERT_TRUE(fs::exists(kept));
+    ASSERT_TRUE(KillOnceKept(s.Command, folder, kept, 0, 0));
     const std::string before = ReadFile(kept);
     const int runs = KeptRuns(kept);
 
