@@ -6,6 +6,7 @@
 #include "simulation/Simulation.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,10 +97,48 @@ TEST_P(StopConditionRefused, SaysWhatIsAllowed)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, StopConditionRefused, testing::Values(
-    "", "Berta", "berta ", "bertas", "unchanged:", "unchanged:0", "unchanged:65536", "unchanged:-1",
+    "", "Berta", "berta ", "bertas", "unchanged:", "unchanged:-1",
     "carriers", "carriers=5", "carriers=>5", "carriers>", "carriers>x", "carriers >5", "carriers>-1",
-    "carriers>5001", "carriers>101%", "carriers>%", "carriers>5%%", "carriers>carrier",
+    "carriers>%", "carriers>5%%", "carriers>carrier",
     "carriers>deniers%", "carriers>90.5%", "persons>5", "deniers>>carriers"));
+// clang-format on
+
+// A number of the right form but beyond its range names the range, not the grammar.
+struct TOutOfRange
+{
+    const char* Name;
+    const char* Text;
+    const char* Message;
+};
+
+void PrintTo(const TOutOfRange& c, std::ostream* out)
+{
+    *out << c.Text;
+}
+
+class StopConditionOutOfRange : public testing::TestWithParam<TOutOfRange>
+{
+};
+
+TEST_P(StopConditionOutOfRange, NamesTheRange)
+{
+    try {
+        ReadStopCondition(GetParam().Text);
+        FAIL() << GetParam().Text << " was read";
+    } catch (const EValueFault& e) {
+        EXPECT_EQ(e.what(), "'" + std::string(GetParam().Text) +
+                                "' is not a condition: " + GetParam().Message);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, StopConditionOutOfRange, testing::Values(
+    TOutOfRange{"MorePersonsThanARunHas", "carriers>=5001", "a count must be in 0..5000"},
+    TOutOfRange{"ACountBeyondEveryNumber", "deniers<99999999999999999999", "a count must be in 0..5000"},
+    TOutOfRange{"MoreThanAllOfThem", "carriers>=101%", "a share N% must have N in 0..100"},
+    TOutOfRange{"MoreStepsThanARunHas", "unchanged:65536", "unchanged:K must have K in 1..65535"},
+    TOutOfRange{"NoSteps", "unchanged:0", "unchanged:K must have K in 1..65535"}),
+    [](const testing::TestParamInfo<TOutOfRange>& c) { return std::string(c.param.Name); });
 // clang-format on
 
 TEST(StopTest, EachKindHoldsOnTheCountsOfTheStep)
