@@ -69,6 +69,49 @@ TEST(Manual, ReadmeLinksToEveryDocument)
     }
 }
 
+// The folders a map names: the `name/` cells of its table's first column.
+std::vector<std::string> MappedFolders(const std::string& text)
+{
+    const std::size_t start = text.find("## Map of the folders");
+    const std::size_t end = text.find("\n## ", start + 1);
+    const std::string map = text.substr(start, end - start);
+    std::vector<std::string> folders;
+    const std::regex cell("`([.a-z0-9_-]+)/`");
+    std::stringstream lines(map);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.starts_with("| `"))
+            continue;
+        const std::string first = line.substr(0, line.find(" |", 2));
+        for (auto m = std::sregex_iterator(first.begin(), first.end(), cell);
+             m != std::sregex_iterator(); ++m)
+            folders.push_back((*m)[1].str());
+    }
+    return folders;
+}
+
+// Both maps, README's short one and the development document's full one.
+TEST(Manual, MapsNameEveryFolderAndNoOther)
+{
+    for (const char* document : {"README.md", "docs/development.md"}) {
+        const std::string text = Read(Source / document);
+        ASSERT_NE(text.find("## Map of the folders"), std::string::npos) << document;
+        const std::vector<std::string> mapped = MappedFolders(text);
+        for (const std::string& folder : mapped)
+            EXPECT_TRUE(fs::is_directory(Source / folder))
+                << document << " maps " << folder << "/, which is gone";
+        for (const fs::directory_entry& entry : fs::directory_iterator(Source)) {
+            const std::string name = entry.path().filename().string();
+            // Build folders and hidden ones (but CI's) are no part of the source.
+            if (!entry.is_directory() || name.starts_with("build") ||
+                (name.starts_with('.') && name != ".ci"))
+                continue;
+            EXPECT_NE(std::ranges::find(mapped, name), mapped.end())
+                << document << "'s map of the folders has no " << name << "/";
+        }
+    }
+}
+
 TEST(Manual, CitationNamesTheProjectsVersion)
 {
     const std::string citation = Read(Source / "CITATION.cff");
