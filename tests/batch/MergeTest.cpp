@@ -286,13 +286,13 @@ const std::string P0 = "part-0-of-3.csv";
 const std::string P2 = "part-2-of-3.csv.gz";
 
 const TNotOne NotOne[] = {
-    {"FirstShardMissing",
+    {"MiddleShardMissing",
      {P0, P2},
      [](const TWhere&) {
          return "no table holds run 0 of persons 200, Anton at 0,0, Berta at 20,20: a shard "
                 "is missing";
      }},
-    {"ShardZeroMissing",
+    {"FirstShardMissing",
      {Part1, P2},
      [](const TWhere&) {
          return "no table holds run 0 of persons 100, Anton at 0,0, Berta at 20,20: a shard "
