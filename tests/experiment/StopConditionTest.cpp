@@ -4,6 +4,7 @@
 #include "experiment/Run.h"
 #include "experiment/Statistics.h"
 #include "simulation/Simulation.h"
+#include "tests/support/TestName.h"
 
 #include <memory>
 #include <ostream>
@@ -29,6 +30,11 @@ struct TReadCase
 class ReadCondition : public testing::TestWithParam<TReadCase>
 {
 };
+
+void PrintTo(const TReadCase& c, std::ostream* out)
+{
+    *out << "'" << c.Text << "'";
+}
 
 class StopConditionRefused : public testing::TestWithParam<const char*>
 {
@@ -80,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Conditions, ReadCondition, testing::Values(
     TReadCase{"deniers>5000", {K::Compare, TCount::Deniers, TComparison::Greater, O::Number, 5000, TCount::Carriers}},
     TReadCase{"carriers>=90%", {K::Compare, TCount::Carriers, TComparison::GreaterOrEqual, O::Percent, 90, TCount::Carriers}},
     TReadCase{"deniers>carriers", {K::Compare, TCount::Deniers, TComparison::Greater, O::Count, 0, TCount::Carriers}},
-    TReadCase{"untouched<=passive", {K::Compare, TCount::Untouched, TComparison::LessOrEqual, O::Count, 0, TCount::Passive}}));
+    TReadCase{"untouched<=passive", {K::Compare, TCount::Untouched, TComparison::LessOrEqual, O::Count, 0, TCount::Passive}}),
+    [](const testing::TestParamInfo<TReadCase>& p) { return TestNameOf(p.param.Text); });
 // clang-format on
 
 TEST_P(StopConditionRefused, SaysWhatIsAllowed)
@@ -100,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, StopConditionRefused, testing::Values(
     "", "Berta", "berta ", "bertas", "unchanged:", "unchanged:-1",
     "carriers", "carriers=5", "carriers=>5", "carriers>", "carriers>x", "carriers >5", "carriers>-1",
     "carriers>%", "carriers>5%%", "carriers>carrier",
-    "carriers>deniers%", "carriers>90.5%", "persons>5", "deniers>>carriers"));
+    "carriers>deniers%", "carriers>90.5%", "persons>5", "deniers>>carriers"),
+    [](const testing::TestParamInfo<const char*>& p) { return TestNameOf(p.param); });
 // clang-format on
 
 // A number of the right form but beyond its range names the range, not the grammar.
