@@ -2,6 +2,7 @@
 
 #include "experiment/ExperimentText.h"
 #include "plot/SensitivityPlot.h"
+#include "runtime/FixedText.h"
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
@@ -118,10 +119,7 @@ void TOutputs::EndConfiguration()
         for (std::size_t i = 0; i < experiment::OutcomeColumns.size(); ++i) {
             row += ',';
             if (i == Experiment.Precision->Outcome) {
-                char text[32];
-                std::snprintf(text, sizeof text, "%.2f",
-                              100 * sensitivity::RelativeHalfWidth(Moments));
-                row += text;
+                row += FixedText(100 * sensitivity::RelativeHalfWidth(Moments), 2);
             }
         }
         SummaryFile->Write(row + "\n");

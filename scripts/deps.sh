@@ -10,6 +10,8 @@ ZIRPAX_PACKAGES=(
   help2man bash-completion appstream desktop-file-utils man-db
   # The desktop checks: a virtual X server, a window manager and clients that drive it.
   xvfb openbox xdotool wmctrl x11-utils
+  # A decimal-comma locale, under which every output must keep its bytes.
+  locales
 )
 
 # What scripts/test-anywhere needs besides: the load it runs the suite under.
@@ -31,6 +33,25 @@ zirpax_install_missing() {
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The locales the tests play under besides C, made once (locale-gen needs root).
+ZIRPAX_TEST_LOCALES=(de_DE.UTF-8)
+
+zirpax_make_locales() {
+  local wanted=() name
+  for name in "${ZIRPAX_TEST_LOCALES[@]}"; do
+    # locale -a spells de_DE.UTF-8 as de_DE.utf8.
+    locale -a 2>/dev/null | grep -qix "${name%.UTF-8}.utf8" || wanted+=("$name")
+  done
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  for name in "${wanted[@]}"; do
+    grep -qx "$name UTF-8" /etc/locale.gen 2>/dev/null ||
+      echo "$name UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  done
+  "${sudo[@]}" locale-gen >/dev/null
 }
 
 # The jobs a build and ctest run at once: ZIRPAX_JOBS, else every core.

@@ -1,5 +1,6 @@
 #include "Sensitivity.h"
 
+#include "runtime/FixedText.h"
 #include "sensitivity/NoiseShare.h"
 #include "sensitivity/SobolIndices.h"
 
@@ -19,9 +20,7 @@ std::string Number(double value)
 {
     if (std::isnan(value))
         return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
+    return FixedText(value, 4);
 }
 
 // The cadence's steps K, 2K, ... and the last; with --final the last alone.

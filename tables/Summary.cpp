@@ -1,6 +1,7 @@
 #include "Summary.h"
 
 #include "Table.h"
+#include "runtime/FixedText.h"
 
 #include <array>
 #include <cstdio>
@@ -15,9 +16,7 @@ namespace {
 
 std::string Fixed(double value)
 {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.2f", value);
-    return text.data();
+    return FixedText(value, 2);
 }
 
 } // namespace

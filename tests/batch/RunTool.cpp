@@ -164,6 +164,10 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     if (setup.AddressSpaceLimit)
         all.insert(all.begin(),
                    {"/usr/bin/prlimit", "--as=" + std::to_string(setup.AddressSpaceLimit), "--"});
+    if (!setup.Environment.empty()) {
+        all.insert(all.begin(), setup.Environment.begin(), setup.Environment.end());
+        all.insert(all.begin(), "/usr/bin/env");
+    }
     if (setup.AsNobody)
         all.insert(all.begin(), {"/usr/sbin/runuser", "-u", "nobody", "--"});
     const std::vector<char*> argv = PointersInto(all);

@@ -52,6 +52,8 @@ struct TToolSetup
     std::string Fd3Append{};    // when set, descriptor 3 is appended to this file
     bool CloseStderr = false;
     bool AsNobody = false; // through runuser -u nobody (the caller must be root)
+    // NAME=VALUE settings the tool gets on top of this process's environment (through env).
+    std::vector<std::string> Environment{};
     // When set, the tool may map at most this many bytes (prlimit --as), so that memory
     // runs out at once instead of the machine's.
     unsigned long long AddressSpaceLimit = 0;
