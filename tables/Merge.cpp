@@ -5,6 +5,7 @@
 #include "Table.h"
 #include "experiment/ExperimentText.h"
 #include "runtime/Decimal.h"
+#include "runtime/Quoted.h"
 
 #include <algorithm>
 #include <array>
@@ -24,8 +25,6 @@ namespace zirpax::tables {
 
 namespace {
 
-using experiment::Escaped;
-using experiment::Quoted;
 using experiment::TConfiguration;
 using experiment::TExperiment;
 

@@ -2,8 +2,8 @@
 
 #include "CutStreams.h"
 #include "TemporaryFile.h"
-#include "experiment/ExperimentText.h"
 #include "runtime/Decimal.h"
+#include "runtime/Quoted.h"
 
 #include <algorithm>
 #include <array>
@@ -19,8 +19,6 @@
 namespace zirpax::tables {
 
 namespace fs = std::filesystem;
-
-using experiment::Quoted;
 
 namespace {
 
