@@ -354,22 +354,13 @@ void TOutputFile::StartCompressor()
     if (!GzipName(Name))
         return;
     // zlib writes the gzip stream onto a second descriptor of the file, so that Finish
-    // flushes and syncs the file itself once the stream is closed. No name and no time
-    // in the gzip header (zlib's default), so the same table always gives the same bytes.
-    CompressedFd = ::dup(::fileno(Stream));
-    if (CompressedFd >= 0 && Streams())
-        WatchStream(CompressedFd);
-    if (CompressedFd >= 0)
-        Compressed = gzdopen(CompressedFd, "wb");
-    if (!Compressed) {
+    // flushes and syncs the file itself once the stream is closed.
+    Compressed = std::make_unique<TGzipWriter>(::dup(::fileno(Stream)), Streams());
+    if (!Compressed->Opened()) {
         const int error = errno;
-        if (CompressedFd >= 0) {
-            UnwatchStream(CompressedFd);
-            ::close(CompressedFd);
-        }
+        Compressed.reset();
         Fail("cannot start gzip compression for", error);
     }
-    gzbuffer(Compressed, 1 << 16);
 }
 
 bool TOutputFile::WritesToTerminal() const
@@ -395,7 +386,7 @@ void TOutputFile::Write(std::string_view text)
     Written = Written || !Destination;
     errno = 0;
     if (Compressed) {
-        if (gzfwrite(text.data(), 1, text.size(), Compressed) != text.size())
+        if (!Compressed->Write(text))
             FailCompressing();
     } else if (std::fwrite(text.data(), 1, text.size(), Stream) != text.size()) {
         Fail("cannot write", errno);
@@ -407,11 +398,10 @@ void TOutputFile::Write(std::string_view text)
 
 void TOutputFile::FailCompressing() const
 {
-    int error = Z_OK;
-    const char* message = gzerror(Compressed, &error);
-    if (error == Z_ERRNO)
-        Fail("cannot write", errno);
-    throw EOutputError(Option + ": gzip compression failed for " + Quoted(Name) + ": " + message);
+    if (Compressed->SystemFault())
+        Fail("cannot write", Compressed->SystemError());
+    throw EOutputError(Option + ": gzip compression failed for " + Quoted(Name) + ": " +
+                       Compressed->Message());
 }
 
 void TOutputFile::Finish()
@@ -419,12 +409,11 @@ void TOutputFile::Finish()
     if (!Stream)
         return;
     if (Compressed) {
-        errno = 0;
-        UnwatchStream(CompressedFd);
-        const int closed = gzclose_w(Compressed);
-        Compressed = nullptr;
-        if (closed != Z_OK)
-            Fail("cannot write", closed == Z_ERRNO ? errno : 0);
+        const bool closed = Compressed->Close();
+        const int error = Compressed->SystemError();
+        Compressed.reset();
+        if (!closed)
+            Fail("cannot write", error);
     }
     if (Destination)
         SendSpool();
@@ -497,18 +486,7 @@ bool TOutputFile::Commit()
 
 void TOutputFile::Discard() noexcept
 {
-    if (Compressed) {
-        // What zlib still holds, and the end of the gzip stream, must not reach a pipe
-        // or device as if the output were complete: they go to /dev/null instead.
-        const int sink = ::open("/dev/null", O_WRONLY);
-        if (sink >= 0) {
-            ::dup2(sink, CompressedFd);
-            ::close(sink);
-        }
-        UnwatchStream(CompressedFd);
-        gzclose_w(Compressed);
-        Compressed = nullptr;
-    }
+    Compressed.reset(); // abandoned: nothing more of it reaches a pipe or device
     if (Destination) {
         std::fclose(Stream); // the spool, gone with it
         Stream = Destination;
