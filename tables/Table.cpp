@@ -2,6 +2,7 @@
 
 #include "runtime/Decimal.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace zirpax::tables {
@@ -62,7 +63,9 @@ TTableRow::TFault TTableRow::Read(std::string_view cells, std::uint64_t ordinary
         cells.remove_prefix(comma == std::string_view::npos ? cells.size() : comma + 1);
     }
     row.Step = n[0];
-    if (n[1] + n[2] + n[3] + n[4] != ordinary || n[5] > 1)
+    // Each count at most `ordinary` first, so that their sum cannot wrap round to it.
+    if (std::ranges::any_of(std::span(n).subspan(1, 4), [&](auto c) { return c > ordinary; }) ||
+        n[1] + n[2] + n[3] + n[4] != ordinary || n[5] > 1)
         return TFault::DoesNotAddUp;
     // Each count is at most `ordinary`, which a persons count bounds.
     row.Counts.Carriers = static_cast<std::uint32_t>(n[1]);

@@ -62,6 +62,8 @@ TEST(TableRow, ReadsOnlyWhatTheToolWritesAndCountsThatAddUp)
         {"3,18446744073709551616,98,0,0,1", TFault::NotOurs,      0},
         {"4,1700,97,0,0,1",                 TFault::DoesNotAddUp, 4},
         {"5,1700,98,0,0,2",                 TFault::DoesNotAddUp, 5},
+        // counts whose sum wraps round to 1798
+        {"6,18446744073709551615,1799,0,0,1", TFault::DoesNotAddUp, 6},
     };
     // clang-format on
     for (const TCase& c : cases) {
