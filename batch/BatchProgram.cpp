@@ -7,6 +7,7 @@
 #include "experiment/ExperimentText.h"
 #include "experiment/Run.h"
 #include "experiment/Runner.h"
+#include "runtime/Quoted.h"
 #include "runtime/Random.h"
 #include "tables/KeptRuns.h"
 #include "tables/Merge.h"
@@ -69,7 +70,7 @@ private:
 void Complain(const std::string& message)
 {
     // A message is one line of plain text, whatever the user typed or a file held.
-    std::fprintf(stderr, "%s: %s\n", Name, experiment::Escaped(message).c_str());
+    std::fprintf(stderr, "%s: %s\n", Name, Escaped(message).c_str());
 }
 
 // A fault as the user reads it; std::bad_alloc's own text names no cause.
@@ -151,9 +152,9 @@ std::string CommandIdentity(const TBatchOptions& o, experiment::TExperiment e)
     if (!o.SeedGiven)
         identity += " (a seed from the clock)";
     for (const std::string& option : o.OutputsTyped)
-        identity += " " + option + " " + experiment::Escaped(o.PathOf(option));
+        identity += " " + option + " " + Escaped(o.PathOf(option));
     if (!o.MoviePath.empty())
-        identity += " --movie " + experiment::Escaped(o.MoviePath) + " --movie-run " +
+        identity += " --movie " + Escaped(o.MoviePath) + " --movie-run " +
                     std::to_string(o.Movie.Run) + " --movie-every " +
                     std::to_string(o.Movie.Every) + " --movie-delay " +
                     std::to_string(o.Movie.DelayMs);
@@ -285,7 +286,7 @@ std::vector<std::string> ExperimentPlan(const experiment::TExperiment& e, bool s
 std::string KeptPlan(const tables::TKeptRuns& kept, bool resume, const experiment::TExperiment& e,
                      const std::optional<experiment::TShard>& shard)
 {
-    const std::string file = experiment::Quoted(kept.Path());
+    const std::string file = Quoted(kept.Path());
     if (!resume) {
         bool found = true;
         try {
@@ -488,7 +489,7 @@ int MergeMain(int argc, const char* const* argv)
         std::vector<std::string> lines =
             ExperimentPlan(tables.Tables.front().Experiment, true, std::nullopt);
         for (const auto& [name, file] : tables.Files)
-            lines.push_back("table: " + experiment::Quoted(name));
+            lines.push_back("table: " + Quoted(name));
         AddOutputsToPlan(lines, *outputs);
         try {
             TOutputs check(TOutputPaths{}, tables.Tables.front().Experiment, std::nullopt);

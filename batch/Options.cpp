@@ -5,6 +5,7 @@
 #include "experiment/ExperimentText.h"
 #include "plot/ExperimentPlot.h"
 #include "plot/Plot.h"
+#include "runtime/Quoted.h"
 #include "tables/OutputFile.h"
 #include "view/GifMovie.h"
 
@@ -59,8 +60,8 @@ std::string NoEnding(std::string_view name, const char* endings)
     const std::size_t slash = name.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
     if (!last.empty() && last.front() == '.' && last.find('.', 1) == std::string_view::npos)
-        return experiment::Quoted(name) + " is only an ending; give the file a name before it";
-    return experiment::Quoted(name) + " does not end in " + endings;
+        return Quoted(name) + " is only an ending; give the file a name before it";
+    return Quoted(name) + " does not end in " + endings;
 }
 
 // A picture is named by its ending, .svg or .png in any case; never gzip, never '-'.

@@ -39,7 +39,7 @@ std::optional<std::string> WhyNoSensitivity(const experiment::TExperiment& e)
                            "with a range in --persons, --anton or --berta");
     // Every point's numbers stay until the end; more than the machine holds would end in
     // the kernel killing the tool, or others, long after the options passed.
-    const std::uint64_t bytes = tables::TSensitivity::KeptBytes(e);
+    const std::uint64_t bytes = experiment::TSensitivity::KeptBytes(e);
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0 &&
@@ -137,11 +137,11 @@ void TOutputs::End(const std::atomic<bool>* stop)
         PlotFile->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
     if (Sensitivity) {
         // One computation for the table and the picture: the bootstrap is the costly part.
-        const std::vector<tables::TSensitivityRow> rows = Sensitivity->Indices(stop);
+        const std::vector<sensitivity::TSensitivityRow> rows = Sensitivity->Indices(stop);
         if (stop && stop->load(std::memory_order_relaxed))
             return;
         if (SensitivityFile)
-            SensitivityFile->Write(tables::TSensitivity::Rows(rows));
+            SensitivityFile->Write(tables::SensitivityTable(rows));
         if (SensitivityPlotFile)
             SensitivityPlotFile->Write(
                 plot::RenderSensitivityPlot(plot::SensitivityPlotData(Experiment, rows),

@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "experiment/Runner.h"
+#include "experiment/Sensitivity.h"
 #include "experiment/Statistics.h"
 #include "plot/ExperimentPlot.h"
 #include "sensitivity/Precision.h"
@@ -67,7 +68,7 @@ private:
     TOutputFile* SensitivityFile = nullptr;
     TOutputFile* SensitivityPlotFile = nullptr;
     std::optional<plot::TExperimentPlot> Plot;
-    std::optional<tables::TSensitivity> Sensitivity;
+    std::optional<experiment::TSensitivity> Sensitivity;
     // The configuration under way and its statistics.
     std::optional<std::uint64_t> Current;
     experiment::TConfiguration Configuration;
