@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -159,19 +161,59 @@ private:
 // at least `runs` runs, 0: once it is there. The tool is held stopped while the file is
 // read, so the kill comes wherever it was, in a run, a write or a flush. Returns the runs
 // the file held then, or -1 when the tool ended before.
+//
+// The tool makes its kept runs durable in batches, a few times a second, so a fast
+// machine adds many runs at once. Each time the file grows, the time the tool is held
+// stopped between its bursts of work is scaled so that the next batch comes near
+// `pace.Runs` runs; it carries over to the next kills. The kills then land apart however
+// fast the tool plays, and a slow machine is not slowed further.
+struct TPace
+{
+    int Runs;
+    std::chrono::microseconds Stopped{4000};
+
+    void Grew(int added)
+    {
+        using std::chrono::microseconds;
+        if (added > Runs)
+            Stopped = std::min(std::max(Stopped, microseconds(1000)) * (1 + added / Runs),
+                               microseconds(400000));
+        else if (4 * added < Runs)
+            Stopped /= 2;
+    }
+};
+
 int KillOnceKept(const std::vector<std::string>& args, const std::string& folder,
-                 const std::string& kept, int runs)
+                 const std::string& kept, int runs, TPace& pace)
 {
     const int pid = StartTool(args, folder);
     TKeptWatch watch(kept);
     int held = -1;
+    int before = -1; // the runs a resumed command starts with are not its work
     int status = 0;
-    if (!HoldOnceReached(
-            pid, [&] { return (held = watch.Runs()) >= runs; }, status))
+    const auto reached = [&] {
+        held = watch.Runs();
+        if (before >= 0 && held > before)
+            pace.Grew(held - before);
+        if (held >= runs)
+            return true;
+        if (held >= 0)
+            before = held;
+        std::this_thread::sleep_for(pace.Stopped);
+        return false;
+    };
+    if (!HoldOnceReached(pid, reached, status, 300))
         return -1;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return held;
+}
+
+int KillOnceKept(const std::vector<std::string>& args, const std::string& folder,
+                 const std::string& kept, int runs)
+{
+    TPace pace{runs / 2};
+    return KillOnceKept(args, folder, kept, runs, pace);
 }
 
 // The runs a kept file holds whole: each ends with a line "=PAIR...".
@@ -217,12 +259,13 @@ TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
     constexpr int Kills = 8;
     std::uniform_int_distribution<int> more(1, s.Runs / (2 * Kills));
     int kept = 0;
+    TPace pace{s.Runs / (4 * Kills)};
     std::uintmax_t mostKept = 0;
     std::string moments;
     for (int k = 0; k < Kills; ++k) {
         const int target = k == 0 ? more(random) - 1 : kept + more(random);
         const int held = KillOnceKept(k == 0 ? s.Command : With(s.Command, {"--resume"}), folder,
-                                      work.File(s.Kept), target);
+                                      work.File(s.Kept), target, pace);
         ASSERT_GE(held, target) << "the command ended before it kept " << target
                                 << " runs; kills so far at " << moments;
         kept = KeptRuns(work.File(s.Kept));
