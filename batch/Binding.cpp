@@ -2,6 +2,7 @@
 
 #include "Options.h"
 #include "experiment/ExperimentText.h"
+#include "runtime/Quoted.h"
 #include "tables/OutputFile.h"
 
 #include <algorithm>
@@ -85,8 +86,8 @@ std::string NoEnding(std::string_view name, const std::vector<std::string_view>&
     const std::size_t slash = name.rfind('/');
     const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
     if (!last.empty() && last.front() == '.' && last.find('.', 1) == std::string_view::npos)
-        return experiment::Quoted(name) + " is only an ending; give the file a name before it";
-    return experiment::Quoted(name) + " does not end in " + EndingsText(endings);
+        return Quoted(name) + " is only an ending; give the file a name before it";
+    return Quoted(name) + " does not end in " + EndingsText(endings);
 }
 
 } // namespace

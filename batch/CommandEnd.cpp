@@ -3,6 +3,7 @@
 #include "Interrupts.h"
 #include "Outputs.h"
 #include "experiment/ExperimentText.h"
+#include "runtime/Quoted.h"
 
 #include <csignal>
 #include <cstdio>
@@ -14,7 +15,7 @@ namespace zirpax::batch {
 
 void Complain(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", ToolName, experiment::Escaped(message).c_str());
+    std::fprintf(stderr, "%s: %s\n", ToolName, Escaped(message).c_str());
 }
 
 std::string FaultText(const std::exception& fault)

@@ -3,6 +3,7 @@
 #include "CommandEnd.h"
 #include "experiment/ExperimentText.h"
 #include "plot/ExperimentPlot.h"
+#include "runtime/Quoted.h"
 
 namespace zirpax::batch {
 
@@ -20,7 +21,7 @@ std::string PairsText(std::uint64_t begin, std::uint64_t end)
 std::string KeptPlan(const tables::TKeptRuns& kept, bool resume, const experiment::TExperiment& e,
                      const std::optional<experiment::TShard>& shard)
 {
-    const std::string file = experiment::Quoted(kept.Path());
+    const std::string file = Quoted(kept.Path());
     if (!resume) {
         bool found = true;
         try {
@@ -93,7 +94,7 @@ std::vector<std::string> MergePlan(const tables::TMergePlan& tables, const TOutp
     std::vector<std::string> lines =
         ExperimentPlan(tables.Tables.front().Experiment, true, std::nullopt);
     for (const auto& [name, file] : tables.Files)
-        lines.push_back("table: " + experiment::Quoted(name));
+        lines.push_back("table: " + Quoted(name));
     AddOutputs(lines, outputs);
     return lines;
 }

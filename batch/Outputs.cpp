@@ -2,6 +2,7 @@
 
 #include "experiment/ExperimentText.h"
 #include "plot/SensitivityPlot.h"
+#include "runtime/FixedText.h"
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
@@ -35,7 +36,7 @@ std::optional<std::string> WhyNoSensitivity(const experiment::TExperiment& e)
                            "with a range in --persons, --anton or --berta");
     // Every point's numbers stay until the end; more than the machine holds would end in
     // the kernel killing the tool, or others, long after the options passed.
-    const std::uint64_t bytes = tables::TSensitivity::KeptBytes(e);
+    const std::uint64_t bytes = experiment::TSensitivity::KeptBytes(e);
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0 &&
@@ -118,9 +119,7 @@ void TOutputs::EndConfiguration()
         for (std::size_t i = 0; i < experiment::OutcomeColumns.size(); ++i) {
             row += ',';
             if (i == Experiment.Precision->Outcome) {
-                char text[32];
-                std::snprintf(text, sizeof text, "%.2f", ReachedPercent);
-                row += text;
+                row += FixedText(ReachedPercent, 2);
             }
         }
         summary->Write(row + "\n");
@@ -137,11 +136,11 @@ void TOutputs::End(const std::atomic<bool>* stop)
         File(TOutputKind::Plot)->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
     if (Sensitivity) {
         // One computation for the table and the picture: the bootstrap is the costly part.
-        const std::vector<tables::TSensitivityRow> rows = Sensitivity->Indices(stop);
+        const std::vector<sensitivity::TSensitivityRow> rows = Sensitivity->Indices(stop);
         if (stop && stop->load(std::memory_order_relaxed))
             return;
         if (TOutputFile* table = File(TOutputKind::Sensitivity))
-            table->Write(tables::TSensitivity::Rows(rows));
+            table->Write(tables::SensitivityTable(rows));
         if (TOutputFile* picture = File(TOutputKind::SensitivityPlot))
             picture->Write(
                 plot::RenderSensitivityPlot(plot::SensitivityPlotData(Experiment, rows),

@@ -2,6 +2,7 @@
 
 #include "OutputPaths.h"
 #include "experiment/Runner.h"
+#include "experiment/Sensitivity.h"
 #include "experiment/Statistics.h"
 #include "plot/ExperimentPlot.h"
 #include "sensitivity/Precision.h"
@@ -70,7 +71,7 @@ private:
     std::array<TOutputFile*, OutputKinds> ByKind{};
     TOutputFile* File(TOutputKind kind) const { return ByKind[static_cast<std::size_t>(kind)]; }
     std::optional<plot::TExperimentPlot> Plot;
-    std::optional<tables::TSensitivity> Sensitivity;
+    std::optional<experiment::TSensitivity> Sensitivity;
     // The configuration under way and its statistics.
     std::optional<std::uint64_t> Current;
     experiment::TConfiguration Configuration;

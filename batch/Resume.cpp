@@ -1,6 +1,7 @@
 #include "Resume.h"
 
 #include "experiment/ExperimentText.h"
+#include "runtime/Quoted.h"
 
 namespace zirpax::batch {
 
@@ -12,10 +13,10 @@ std::string CommandIdentity(const TBatchOptions& o)
     for (const TOutputKind kind : o.OutputsTyped) {
         identity += ' ';
         identity += OutputRow(kind).Option;
-        identity += ' ' + experiment::Escaped(o.PathOf(kind));
+        identity += ' ' + Escaped(o.PathOf(kind));
     }
     if (!o.MoviePath.empty())
-        identity += " --movie " + experiment::Escaped(o.MoviePath) + " --movie-run " +
+        identity += " --movie " + Escaped(o.MoviePath) + " --movie-run " +
                     std::to_string(o.Movie.Run) + " --movie-every " +
                     std::to_string(o.Movie.Every) + " --movie-delay " +
                     std::to_string(o.Movie.DelayMs);

@@ -84,10 +84,4 @@ std::string WriteExperimentLine(const TExperimentText& text, std::uint64_t seed)
 // Reads such a line back, the seed required, and finishes it. Throws EExperimentFault.
 TExperimentText ReadExperimentLine(std::string_view line);
 
-// A user's text for a message, in single quotes, its control characters shown as
-// escapes (\r, \n, \t, \xNN), so that a message stays one line of plain text.
-std::string Quoted(std::string_view text);
-// The same without the quotes, for a file's name before a colon.
-std::string Escaped(std::string_view text);
-
 } // namespace zirpax::experiment

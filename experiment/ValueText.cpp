@@ -3,6 +3,7 @@
 #include "ExperimentText.h"
 #include "Statistics.h"
 #include "runtime/Decimal.h"
+#include "runtime/Quoted.h"
 #include "runtime/SeedText.h"
 #include "sensitivity/LatinHypercube.h"
 

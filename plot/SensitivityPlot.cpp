@@ -151,7 +151,7 @@ std::string Ranges(const experiment::TExperiment& e)
 } // namespace
 
 TSensitivityPlotData SensitivityPlotData(const experiment::TExperiment& e,
-                                         std::span<const tables::TSensitivityRow> rows)
+                                         std::span<const sensitivity::TSensitivityRow> rows)
 {
     TSensitivityPlotData plot;
     const std::size_t n = e.Design() ? e.Design()->Ranges().Design.N : 0;
@@ -161,7 +161,7 @@ TSensitivityPlotData SensitivityPlotData(const experiment::TExperiment& e,
                     " runs of " + std::to_string(e.Steps) +
                     " steps per point; indices beyond 0..1 drawn at the edge";
     plot.Steps = e.Steps;
-    for (const tables::TSensitivityRow& row : rows) {
+    for (const sensitivity::TSensitivityRow& row : rows) {
         if (!row.Step)
             continue;
         TShareIndices& share = row.Output == "carriers_share" ? plot.Carriers : plot.Deniers;

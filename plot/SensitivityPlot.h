@@ -2,7 +2,7 @@
 
 #include "Chart.h"
 #include "experiment/Experiment.h"
-#include "tables/Sensitivity.h"
+#include "sensitivity/IndicesOfRuns.h"
 
 #include <span>
 #include <string>
@@ -39,7 +39,7 @@ struct TSensitivityPlotData
 // The shares' rows of the sensitivity table (those with a step) as the chart's data, its
 // title naming the design's ranges and its subtitle the seed, runs and N.
 TSensitivityPlotData SensitivityPlotData(const experiment::TExperiment& e,
-                                         std::span<const tables::TSensitivityRow> rows);
+                                         std::span<const sensitivity::TSensitivityRow> rows);
 
 // A 2 x 2 grid: carriers' share above, deniers' share below, first-order indices left,
 // total-order right; in each panel every factor's index over the steps with its interval

@@ -8,7 +8,14 @@ ZIRPAX_PACKAGES=(
   libgsl-dev libboost-dev
   fonts-dejavu-core time
   help2man bash-completion appstream desktop-file-utils man-db
+  # The desktop checks: a virtual X server, a window manager and clients that drive it.
+  xvfb openbox xdotool wmctrl x11-utils
+  # A decimal-comma locale, under which every output must keep its bytes.
+  locales
 )
+
+# What scripts/test-anywhere needs besides: the load it runs the suite under.
+ZIRPAX_CHECK_PACKAGES=(stress-ng)
 
 zirpax_install_missing() {
   local missing=()
@@ -28,10 +35,53 @@ zirpax_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# zirpax_build DIR [cmake options...]: configure once, then build with every core.
+# The locales the tests play under besides C, made once (locale-gen needs root).
+ZIRPAX_TEST_LOCALES=(de_DE.UTF-8)
+
+zirpax_make_locales() {
+  local wanted=() name
+  for name in "${ZIRPAX_TEST_LOCALES[@]}"; do
+    # locale -a spells de_DE.UTF-8 as de_DE.utf8.
+    locale -a 2>/dev/null | grep -qix "${name%.UTF-8}.utf8" || wanted+=("$name")
+  done
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  for name in "${wanted[@]}"; do
+    grep -qx "$name UTF-8" /etc/locale.gen 2>/dev/null ||
+      echo "$name UTF-8" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  done
+  "${sudo[@]}" locale-gen >/dev/null
+}
+
+# The jobs a build and ctest run at once: ZIRPAX_JOBS, else every core.
+zirpax_jobs() {
+  local jobs=${ZIRPAX_JOBS:-$(nproc)}
+  if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "ZIRPAX_JOBS: '$jobs' is not a whole number of jobs from 1 up" >&2
+    return 2
+  fi
+  echo "$jobs"
+}
+
+# zirpax_build DIR [cmake options...] [-- TARGET...]: configure once, then build the
+# targets given, or all, with zirpax_jobs jobs.
 zirpax_build() {
   local dir=$1
   shift
-  cmake -S "$ZIRPAX_ROOT" -B "$dir" "$@"
-  cmake --build "$dir" --parallel "$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  local jobs
+  jobs=$(zirpax_jobs) || return
+  cmake -S "$ZIRPAX_ROOT" -B "$dir" "${options[@]}"
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+  else
+    cmake --build "$dir" --parallel "$jobs"
+  fi
 }

@@ -1,8 +1,8 @@
 #include "KeptRuns.h"
 
+#include "LineSource.h"
+#include "Summary.h"
 #include "Table.h"
-#include "experiment/Statistics.h"
-#include "runtime/Decimal.h"
 
 #include <array>
 #include <cerrno>
@@ -29,46 +29,15 @@ std::string Version()
 }
 
 // The lines of a kept file, as far as they can be read: a file cut off by a kill ends
-// wherever its last flush left it, and that is no fault.
-class TKeptLines
+// wherever its last flush left it, and that is no fault. None where there is no file.
+std::unique_ptr<TLineSource> KeptLines(const std::string& path)
 {
-public:
-    explicit TKeptLines(const std::string& path) : File(gzopen(path.c_str(), "rb")) {}
-    ~TKeptLines()
-    {
-        if (File)
-            gzclose(File);
-    }
-    TKeptLines(const TKeptLines&) = delete;
-    TKeptLines& operator=(const TKeptLines&) = delete;
-
-    bool Exists() const { return File != nullptr; }
-
-    // The next whole line, with its end; false at the end of what can be read.
-    bool Next(std::string& line)
-    {
-        for (;;) {
-            const std::size_t end = Buffer.find('\n', Start);
-            if (end != std::string::npos) {
-                line.assign(Buffer, Start, end + 1 - Start);
-                Start = end + 1;
-                return true;
-            }
-            Buffer.erase(0, Start);
-            Start = 0;
-            std::array<char, 1 << 16> chunk{};
-            const int got = File ? gzread(File, chunk.data(), chunk.size()) : 0;
-            if (got <= 0)
-                return false;
-            Buffer.append(chunk.data(), static_cast<std::size_t>(got));
-        }
-    }
-
-private:
-    gzFile File;
-    std::string Buffer;
-    std::size_t Start = 0;
-};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<TLineSource>(FileBytes(fd, path, false), path,
+                                         TLineSource::TMode::Lenient);
+}
 
 struct THeader
 {
@@ -77,105 +46,90 @@ struct THeader
     std::uint64_t Seed = 0;
 };
 
-std::optional<THeader> ReadHeader(TKeptLines& lines)
+std::optional<THeader> ReadHeader(TLineSource& lines)
 {
     std::array<std::string, 4> head;
-    for (std::string& line : head)
-        if (!lines.Next(line))
+    for (std::string& line : head) {
+        std::string_view read;
+        if (!lines.Next(read))
             return std::nullopt; // cut off while it was being written: nothing kept
+        line = read;
+    }
     const auto value = [](const std::string& line, std::string_view prefix) {
-        return line.starts_with(prefix)
-                   ? std::optional(line.substr(prefix.size(), line.size() - prefix.size() - 1))
-                   : std::nullopt;
+        return line.starts_with(prefix) ? std::optional(line.substr(prefix.size())) : std::nullopt;
     };
     const auto version = value(head[1], KeptVersionPrefix);
     const auto command = value(head[2], CommandPrefix);
     const auto seed = value(head[3], SeedPrefix);
     THeader header;
-    if (head[0] != std::string(Mark) + "\n" || !version || !command || !seed ||
-        ReadDecimal(*seed, header.Seed) != TDecimalFault::None)
+    if (head[0] != Mark || !version || !command || !seed || !Canonical(*seed, header.Seed))
         return std::nullopt;
     header.Version = *version;
     header.Command = *command;
     return header;
 }
 
-std::vector<std::string_view> Cells(std::string_view line)
-{
-    std::vector<std::string_view> cells;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = line.find(',', start);
-        cells.push_back(line.substr(start, comma - start));
-        if (comma == std::string_view::npos)
-            return cells;
-        start = comma + 1;
-    }
-}
-
-std::optional<std::uint32_t> Number(std::string_view cell)
-{
-    std::uint32_t value = 0;
-    if (ReadDecimal(cell, value) != TDecimalFault::None)
-        return std::nullopt;
-    return value;
-}
-
-// A run's closing line, "=PAIR" and with outcomes ",CELL..." in the summary's order.
+// A run's closing line, "=PAIR" and with outcomes ",CELL..." as in its summary row.
 bool ReadClosing(std::string_view line, std::uint64_t pair, bool outcomes,
                  std::optional<experiment::TRunOutcome>& outcome)
 {
-    line.remove_suffix(1);
-    const std::vector<std::string_view> cells = Cells(line.substr(1));
+    const std::size_t comma = line.find(',');
     std::uint64_t kept = 0;
-    if (ReadDecimal(cells[0], kept) != TDecimalFault::None || kept != pair)
+    if (!Canonical(line.substr(1, comma == std::string_view::npos ? comma : comma - 1), kept) ||
+        kept != pair)
         return false;
     if (!outcomes)
-        return cells.size() == 1;
-    if (cells.size() != 1 + experiment::OutcomeColumns.size())
-        return false;
-    std::array<std::optional<std::uint32_t>, experiment::OutcomeColumns.size()> v;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        v[i] = Number(cells[i + 1]);
-        if (!v[i] && !cells[i + 1].empty())
-            return false;
-    }
-    if (!v[1] || !v[2] || !v[3] || !v[4] || !v[5] || !v[6] || !v[8] || !v[10])
-        return false;
-    experiment::TRunOutcome o;
-    o.BertaStep = v[0];
-    o.Final.Carriers = *v[1];
-    o.Final.Deniers = *v[2];
-    o.Final.Passive = *v[3];
-    o.Final.Untouched = *v[4];
-    o.Final.BertaReached = v[0].has_value();
-    o.LastStep = *v[5];
-    o.Stopped = *v[6] == 1;
-    o.HalfStep = v[7];
-    o.PeakDeniers = *v[8];
-    o.PeakDeniersStep = v[9];
-    o.DenialMajority = *v[10] == 1;
-    outcome = o;
-    return true;
+        return comma == std::string_view::npos;
+    const std::optional<TSummaryRow> row = comma == std::string_view::npos
+                                               ? std::nullopt
+                                               : TSummaryRow::ReadCells(line.substr(comma + 1));
+    if (row)
+        outcome = row->Outcome;
+    return row.has_value();
 }
 
-// The counts of a row of the table: its last five cells.
-bool ReadCounts(std::string_view row, experiment::TStepCounts& counts)
+// The runs of a kept file from its current line on: each run's rows and closing line.
+class TKeptReading
 {
-    row.remove_suffix(1);
-    const std::vector<std::string_view> cells = Cells(row);
-    if (cells.size() != 13)
+public:
+    TKeptReading(TLineSource& lines, const experiment::TExperiment& e, bool outcomes)
+        : Lines(lines), Experiment(e), Outcomes(outcomes)
+    {
+    }
+
+    // Reads run `pair` into `result` and its lines into `record`; false where it is cut
+    // off or not the run it must be.
+    bool Next(std::uint64_t pair, experiment::TRunResult& result, std::string& record)
+    {
+        const experiment::TConfiguration c = Experiment.Configuration(pair / Experiment.Runs);
+        const std::string prefix = RunPrefix(Experiment.Seed, c, pair % Experiment.Runs);
+        const auto ordinary = static_cast<std::uint64_t>(OrdinaryCount(c.Start.PersonCount));
+        std::string_view line;
+        while (Lines.Next(line)) {
+            record.append(line).push_back('\n');
+            if (line.starts_with('=')) {
+                if (!ReadClosing(line, pair, Outcomes, result.Outcome))
+                    return false;
+                result.Pair = pair;
+                result.Configuration = pair / Experiment.Runs;
+                result.Run = pair % Experiment.Runs;
+                return true;
+            }
+            TTableRow row;
+            if (!line.starts_with(prefix) || TTableRow::Read(line.substr(prefix.size()), ordinary,
+                                                             row) != TTableRow::TFault::None)
+                return false;
+            result.Steps.push_back(row.Counts);
+            result.Rows.append(line).push_back('\n');
+        }
         return false;
-    std::array<std::optional<std::uint32_t>, 5> n;
-    for (std::size_t i = 0; i < n.size(); ++i)
-        if (!(n[i] = Number(cells[8 + i])))
-            return false;
-    counts.Carriers = *n[0];
-    counts.Deniers = *n[1];
-    counts.Passive = *n[2];
-    counts.Untouched = *n[3];
-    counts.BertaReached = *n[4] == 1;
-    return true;
-}
+    }
+
+private:
+    TLineSource& Lines;
+    const experiment::TExperiment& Experiment;
+    bool Outcomes;
+};
 
 } // namespace
 
@@ -200,14 +154,13 @@ TKeptRuns::TKeptRuns(std::string path, std::string identity, bool rows, bool out
 
 TKeptRuns::~TKeptRuns()
 {
-    if (File)
-        gzclose(File);
+    Close();
 }
 
 std::optional<std::uint64_t> TKeptRuns::KeptSeed() const
 {
-    TKeptLines lines(FilePath);
-    const std::optional<THeader> header = lines.Exists() ? ReadHeader(lines) : std::nullopt;
+    const std::unique_ptr<TLineSource> lines = KeptLines(FilePath);
+    const std::optional<THeader> header = lines ? ReadHeader(*lines) : std::nullopt;
     if (!header)
         return std::nullopt;
     if (header->Version != Version())
@@ -226,8 +179,9 @@ std::uint64_t TKeptRuns::Start(std::uint64_t seed, bool resume, std::uint64_t fi
                                const experiment::TExperiment& e)
 {
     const std::string fresh = FilePath + ".new";
-    Fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (Fd < 0 || !(File = gzdopen(Fd, "wb")))
+    File = std::make_unique<TGzipWriter>(
+        ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), false);
+    if (!File->Opened())
         throw std::runtime_error("cannot keep the runs in " + fresh + ": " + std::strerror(errno));
     Write(std::string(Mark) + "\n" + std::string(KeptVersionPrefix) + Version() + "\n" +
           std::string(CommandPrefix) + Identity + "\n" + std::string(SeedPrefix) +
@@ -250,37 +204,20 @@ std::uint64_t TKeptRuns::Read(
     std::uint64_t first, std::uint64_t end, const experiment::TExperiment& e,
     const std::function<void(const experiment::TRunResult&, const std::string& record)>& run) const
 {
-    std::uint64_t read = 0;
-    TKeptLines lines(FilePath);
-    if (!lines.Exists() || !ReadHeader(lines))
+    const std::unique_ptr<TLineSource> lines = KeptLines(FilePath);
+    if (!lines || !ReadHeader(*lines))
         return 0;
     // A run counts only once its closing line is whole.
-    experiment::TRunResult result;
-    std::string record;
-    std::string line;
-    while (lines.Next(line)) {
-        const std::uint64_t pair = first + read;
-        if (!line.starts_with('=')) {
-            experiment::TStepCounts counts;
-            if (!ReadCounts(line, counts))
-                break;
-            result.Steps.push_back(counts);
-            result.Rows += line;
-            record += line;
-            continue;
-        }
-        if (pair >= end || !ReadClosing(line, pair, Outcomes, result.Outcome))
+    TKeptReading reading(*lines, e, Outcomes);
+    std::uint64_t pair = first;
+    for (; pair < end; ++pair) {
+        experiment::TRunResult result;
+        std::string record;
+        if (!reading.Next(pair, result, record))
             break;
-        result.Pair = pair;
-        result.Configuration = pair / e.Runs;
-        result.Run = pair % e.Runs;
-        record += line;
         run(result, record);
-        ++read;
-        result = {};
-        record.clear();
     }
-    return read;
+    return pair - first;
 }
 
 std::uint64_t TKeptRuns::Count(std::uint64_t first, std::uint64_t end,
@@ -296,8 +233,7 @@ void TKeptRuns::Add(const experiment::TRunResult& result, const std::string& row
     record.push_back('=');
     record.append(std::to_string(result.Pair));
     if (Outcomes && outcome)
-        for (const std::optional<std::uint32_t>& value : experiment::OutcomeValues(*outcome))
-            record.append(",").append(value ? std::to_string(*value) : std::string());
+        TSummaryRow{*outcome}.WriteCells(record);
     record += '\n';
     Write(record);
     if (std::chrono::steady_clock::now() - LastFlush >= FlushEvery)
@@ -306,25 +242,23 @@ void TKeptRuns::Add(const experiment::TRunResult& result, const std::string& row
 
 void TKeptRuns::Write(std::string_view bytes)
 {
-    if (!bytes.empty() && gzwrite(File, bytes.data(), static_cast<unsigned>(bytes.size())) !=
-                              static_cast<int>(bytes.size()))
+    if (!File->Write(bytes))
         throw std::runtime_error("cannot keep the runs in " + FilePath);
 }
 
 void TKeptRuns::Flush()
 {
     // Whole deflate blocks up to here, on the disk: a kill after this loses nothing before.
-    if (gzflush(File, Z_SYNC_FLUSH) != Z_OK || ::fdatasync(Fd) != 0)
+    if (!File->Flush() || ::fdatasync(File->Descriptor()) != 0)
         throw std::runtime_error("cannot keep the runs in " + FilePath);
     LastFlush = std::chrono::steady_clock::now();
 }
 
 void TKeptRuns::Close()
 {
-    if (File) {
-        gzclose(File);
-        File = nullptr;
-    }
+    if (File)
+        File->Close();
+    File.reset();
 }
 
 void TKeptRuns::Remove()

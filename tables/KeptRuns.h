@@ -1,14 +1,15 @@
 #pragma once
 
+#include "GzipWriter.h"
 #include "experiment/Runner.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <zlib.h>
 
 namespace zirpax::tables {
 
@@ -76,8 +77,7 @@ private:
     std::string Identity;
     bool Rows;
     bool Outcomes;
-    gzFile File = nullptr;
-    int Fd = -1;
+    std::unique_ptr<TGzipWriter> File;
     std::chrono::steady_clock::time_point LastFlush;
 };
 

@@ -1,28 +1,16 @@
 #pragma once
 
+#include "LineSource.h"
 #include "experiment/Runner.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace zirpax::tables {
-
-// Tables that are not one whole experiment, or a row that is not one of ours; the
-// message names the file, and the line where there is one.
-class EMergeError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A line of a table is far shorter than this; a longer one is refused as it comes, so
-// that neither memory nor time grows with a file that has no line ends.
-inline constexpr std::size_t MaxLineLength = 4096;
 
 class TTableInput;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GzipWriter.h"
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -10,7 +12,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
-#include <zlib.h>
 
 namespace zirpax::tables {
 
@@ -116,8 +117,8 @@ private:
     std::FILE* Stream = nullptr;
     std::FILE* Destination = nullptr; // a spooled stream's own, while Stream is the spool
     std::function<void()> BeforeTerminalWrite;
-    gzFile Compressed = nullptr; // for a name ending in .gz, while open: onto Stream's file
-    int CompressedFd = -1;       // its own descriptor of that file
+    // For a name ending in .gz, while open: onto a descriptor of its own of Stream's file.
+    std::unique_ptr<TGzipWriter> Compressed;
 };
 
 // The files one command writes: each checked against the others before anything is

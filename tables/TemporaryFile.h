@@ -14,6 +14,9 @@ struct TTemporary
     int Fd = -1; // holds the lock; closing it lets the lock go
 };
 
+// The folder a temporary for `target` goes in: its parent, "." for a bare name.
+std::string FolderOf(const std::string& target);
+
 // Creates and locks a temporary for `target` in `folder`. A name too long for the
 // folder is shortened, keeping its start and the recognisable end. Returns Fd -1 and
 // sets errno on failure.

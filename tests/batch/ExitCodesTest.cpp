@@ -11,13 +11,13 @@ using namespace zirpax::batch;
 
 namespace {
 
-// The rows "| CODE | MEANING |" of README's table of exit codes, in their order.
-std::vector<std::pair<int, std::string>> ReadmeExitCodes()
+// The rows "| CODE | MEANING |" of the manual's table of exit codes, in their order.
+std::vector<std::pair<int, std::string>> ManualExitCodes()
 {
-    std::ifstream readme(ZIRPAX_README);
+    std::ifstream manual(ZIRPAX_BATCH_DOC);
     std::vector<std::pair<int, std::string>> rows;
     bool inside = false;
-    for (std::string line; std::getline(readme, line);) {
+    for (std::string line; std::getline(manual, line);) {
         if (line == "| exit code | meaning |") {
             inside = true;
             continue;
@@ -38,15 +38,15 @@ std::vector<std::pair<int, std::string>> ReadmeExitCodes()
 
 } // namespace
 
-// The help's codes come from ExitCodes.h; README says the same codes in the same order,
+// The help's codes come from ExitCodes.h; the manual says the same codes in the same order,
 // each meaning as the help gives it, perhaps with more after it.
-TEST(ExitCodes, ReadmeSaysWhatTheHelpSays)
+TEST(ExitCodes, TheManualSaysWhatTheHelpSays)
 {
-    const std::vector<std::pair<int, std::string>> readme = ReadmeExitCodes();
-    ASSERT_EQ(readme.size(), ExitCodes.size());
-    for (std::size_t i = 0; i < readme.size(); ++i) {
-        EXPECT_EQ(readme[i].first, ExitCodes[i].Code);
-        EXPECT_EQ(readme[i].second.rfind(ExitCodes[i].Meaning, 0), 0u)
-            << "README: " << readme[i].second << "\nhelp: " << ExitCodes[i].Meaning;
+    const std::vector<std::pair<int, std::string>> manual = ManualExitCodes();
+    ASSERT_EQ(manual.size(), ExitCodes.size());
+    for (std::size_t i = 0; i < manual.size(); ++i) {
+        EXPECT_EQ(manual[i].first, ExitCodes[i].Code);
+        EXPECT_EQ(manual[i].second.rfind(ExitCodes[i].Meaning, 0), 0u)
+            << "docs/batch.md: " << manual[i].second << "\nhelp: " << ExitCodes[i].Meaning;
     }
 }

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -27,25 +30,34 @@ struct TScenario
     std::vector<std::string> Command;
     std::vector<std::string> Outputs;
     std::string Kept; // the kept file, next to the first output
+    int Runs;         // of every configuration together
 };
+
+void PrintTo(const TScenario& s, std::ostream* out)
+{
+    *out << s.Name;
+}
 
 const std::vector<TScenario> Scenarios{
     {"sweep, gzip table",
      {"--seed", "5", "--runs", "250", "--steps", "400", "--persons", "800:1600:400", "--csv",
       "t.csv.gz", "--summary", "s.csv", "--plot", "p.svg"},
      {"t.csv.gz", "s.csv", "p.svg"},
-     ".t.csv.gz.zirpax-kept-runs"},
+     ".t.csv.gz.zirpax-kept-runs",
+     3 * 250},
     {"one configuration, plain table and bands",
      {"--seed", "6", "--runs", "800", "--steps", "500", "--persons", "1200", "--summary", "s.csv",
       "--csv", "t.csv", "--plot", "p.svg"},
      {"s.csv", "t.csv", "p.svg"},
-     ".s.csv.zirpax-kept-runs"},
+     ".s.csv.zirpax-kept-runs",
+     800},
     {"stopped runs, thinned table",
      {"--seed", "7", "--runs", "800", "--steps", "600", "--persons", "800:1600:400", "--stop-when",
       "carriers>=60%", "--every", "10", "--summary", "s.csv", "--csv", "t.csv.gz", "--plot",
       "p.svg"},
      {"s.csv", "t.csv.gz", "p.svg"},
-     ".s.csv.zirpax-kept-runs"},
+     ".s.csv.zirpax-kept-runs",
+     3 * 800},
 };
 
 const std::array<const char*, 3> TestNames{"SweepGzipTable", "OneConfigurationBands",
@@ -59,6 +71,149 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 {
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+// Counts the whole runs of a kept file as it grows, each ending with a line "=PAIR...",
+// inflating only what was added since the last look; starts again once the file is
+// replaced, as a resumed command replaces it.
+class TKeptWatch
+{
+public:
+    explicit TKeptWatch(std::string path) : Path(std::move(path)) {}
+    ~TKeptWatch() { Reset(); }
+    TKeptWatch(const TKeptWatch&) = delete;
+    TKeptWatch& operator=(const TKeptWatch&) = delete;
+
+    // The runs the file holds now; -1 while there is none.
+    int Runs()
+    {
+        struct stat info
+        {
+        };
+        if (::stat(Path.c_str(), &info) != 0) {
+            Reset();
+            return -1;
+        }
+        if (!Inflating || info.st_ino != Inode || info.st_size < Offset) {
+            Reset();
+            inflateInit2(&Stream, 16 + MAX_WBITS);
+            Inflating = true;
+            Inode = info.st_ino;
+        }
+        std::ifstream in(Path, std::ios::binary);
+        in.seekg(Offset);
+        std::string added(static_cast<std::size_t>(info.st_size - Offset), '\0');
+        in.read(added.data(), static_cast<std::streamsize>(added.size()));
+        added.resize(static_cast<std::size_t>(in.gcount()));
+        Offset += static_cast<off_t>(added.size());
+        Stream.next_in = reinterpret_cast<Bytef*>(added.data());
+        Stream.avail_in = static_cast<uInt>(added.size());
+        std::array<char, 65536> out{};
+        for (;;) {
+            Stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            Stream.avail_out = out.size();
+            const int result = inflate(&Stream, Z_NO_FLUSH);
+            Count(std::string_view(out.data(), out.size() - Stream.avail_out));
+            if (result == Z_STREAM_END)
+                inflateReset(&Stream);
+            else if (result != Z_OK)
+                break; // all that is there is read
+            if (Stream.avail_in == 0 && Stream.avail_out != 0)
+                break;
+        }
+        return Whole;
+    }
+
+private:
+    void Reset()
+    {
+        if (Inflating)
+            inflateEnd(&Stream);
+        Stream = z_stream{};
+        Inflating = false;
+        Offset = 0;
+        Whole = 0;
+        AtLineStart = true;
+        RunEnd = false;
+    }
+
+    void Count(std::string_view text)
+    {
+        for (const char c : text) {
+            if (AtLineStart)
+                RunEnd = c == '=';
+            AtLineStart = c == '\n';
+            Whole += AtLineStart && RunEnd;
+        }
+    }
+
+    std::string Path;
+    z_stream Stream{};
+    bool Inflating = false;
+    ino_t Inode = 0;
+    off_t Offset = 0;
+    int Whole = 0;
+    bool AtLineStart = true;
+    bool RunEnd = false;
+};
+
+// Starts the tool in `folder` and kills it with SIGKILL once its kept file `kept` holds
+// at least `runs` runs, 0: once it is there. The tool is held stopped while the file is
+// read, so the kill comes wherever it was, in a run, a write or a flush. Returns the runs
+// the file held then, or -1 when the tool ended before.
+//
+// The tool makes its kept runs durable in batches, a few times a second, so a fast
+// machine adds many runs at once. Each time the file grows, the time the tool is held
+// stopped between its bursts of work is scaled so that the next batch comes near
+// `pace.Runs` runs; it carries over to the next kills. The kills then land apart however
+// fast the tool plays, and a slow machine is not slowed further.
+struct TPace
+{
+    int Runs;
+    std::chrono::microseconds Stopped{4000};
+
+    void Grew(int added)
+    {
+        using std::chrono::microseconds;
+        if (added > Runs)
+            Stopped = std::min(std::max(Stopped, microseconds(1000)) * (1 + added / Runs),
+                               microseconds(400000));
+        else if (4 * added < Runs)
+            Stopped /= 2;
+    }
+};
+
+int KillOnceKept(const std::vector<std::string>& args, const std::string& folder,
+                 const std::string& kept, int runs, TPace& pace)
+{
+    const int pid = StartTool(args, folder);
+    TKeptWatch watch(kept);
+    int held = -1;
+    int before = -1; // the runs a resumed command starts with are not its work
+    int status = 0;
+    const auto reached = [&] {
+        held = watch.Runs();
+        if (before >= 0 && held > before)
+            pace.Grew(held - before);
+        if (held >= runs)
+            return true;
+        if (held >= 0)
+            before = held;
+        std::this_thread::sleep_for(pace.Stopped);
+        return false;
+    };
+    if (!HoldOnceReached(pid, reached, status, 300))
+        return -1;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return held;
+}
+
+int KillOnceKept(const std::vector<std::string>& args, const std::string& folder,
+                 const std::string& kept, int runs)
+{
+    TPace pace{runs / 2};
+    return KillOnceKept(args, folder, kept, runs, pace);
 }
 
 // The runs a kept file holds whole: each ends with a line "=PAIR...".
@@ -84,34 +239,6 @@ std::uintmax_t SizeOf(const std::string& path)
     return fs::exists(path) ? fs::file_size(path) : 0;
 }
 
-// Starts the tool in `folder` and kills it with SIGKILL once its kept file `kept` holds
-// more than `before` runs, and then `ms` milliseconds later, so that the kill lands
-// anywhere between two of its flushes; or lets it end first. Whether it was killed.
-bool KillOnceKept(const std::vector<std::string>& args, const std::string& folder,
-                  const std::string& kept, int before, int ms)
-{
-    const int pid = StartTool(args, folder);
-    int status = 0;
-    std::error_code error;
-    std::uintmax_t seen = static_cast<std::uintmax_t>(-1);
-    for (;;) {
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return false;
-        // Counted again only when the file has grown or changed: a flush.
-        const std::uintmax_t size = fs::file_size(kept, error);
-        if (!error && size != seen) {
-            seen = size;
-            if (KeptRuns(kept) > before)
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return true;
-}
-
 } // namespace
 
 TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
@@ -125,33 +252,29 @@ TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
 
     TScratchFolder work;
     const std::string folder = work.File("");
+    // Each kill comes once a few more runs are kept than the one before left, the first
+    // possibly as soon as the kept file is there; half the runs at most are kept by the
+    // last kill, so the command cannot end before any of them, however fast it plays.
     std::mt19937 random(2026);
-    // Within the time between two flushes of the kept runs.
-    std::uniform_int_distribution<int> moment(0, 150);
     constexpr int Kills = 8;
-    int keptAtKill = 0;
-    int mostRuns = 0;
+    std::uniform_int_distribution<int> more(1, s.Runs / (2 * Kills));
+    int kept = 0;
+    TPace pace{s.Runs / (4 * Kills)};
     std::uintmax_t mostKept = 0;
     std::string moments;
     for (int k = 0; k < Kills; ++k) {
-        const int ms = moment(random);
-        const int before = KeptRuns(work.File(s.Kept));
-        const bool killed = KillOnceKept(k == 0 ? s.Command : With(s.Command, {"--resume"}), folder,
-                                         work.File(s.Kept), before, ms);
-        moments += "+" + std::to_string(ms) + (killed ? " " : " (ended first) ");
-        const std::uintmax_t kept = SizeOf(work.File(s.Kept));
-        keptAtKill += kept > 0;
-        mostKept = std::max(mostKept, kept);
-        const int runs = KeptRuns(work.File(s.Kept));
-        mostRuns = std::max(mostRuns, runs);
-        moments += "(" + std::to_string(runs) + " runs kept) ";
+        const int target = k == 0 ? more(random) - 1 : kept + more(random);
+        const int held = KillOnceKept(k == 0 ? s.Command : With(s.Command, {"--resume"}), folder,
+                                      work.File(s.Kept), target, pace);
+        ASSERT_GE(held, target) << "the command ended before it kept " << target
+                                << " runs; kills so far at " << moments;
+        kept = KeptRuns(work.File(s.Kept));
+        moments += std::to_string(target) + " (" + std::to_string(kept) + " runs kept) ";
+        const std::uintmax_t size = SizeOf(work.File(s.Kept));
+        mostKept = std::max(mostKept, size);
         // What is kept takes no more room than the outputs will.
-        EXPECT_LE(kept, outputs) << "after the kill at +" << ms << " ms";
+        EXPECT_LE(size, outputs) << "after the kill at " << target << " runs";
     }
-    EXPECT_GE(keptAtKill, Kills / 2)
-        << "kills (ms after runs were kept) " << moments << ": too few kept anything";
-    EXPECT_GT(mostRuns, 0) << "kills (ms after runs were kept) " << moments
-                           << ": no run was ever kept";
     RecordProperty("kills", moments);
     RecordProperty("room", std::to_string(mostKept) + " bytes kept at most, outputs " +
                                std::to_string(outputs) + " bytes");
@@ -159,7 +282,7 @@ TEST_P(Resume, KilledAnywhereManyTimesEndsWithTheBytesOfOneProcess)
     ASSERT_EQ(last.ExitCode, 0) << last.Err;
     for (const std::string& name : s.Outputs)
         EXPECT_EQ(ReadFile(work.File(name)), ReadFile(reference.File(name)))
-            << name << " after kills (ms after runs were kept) " << moments;
+            << name << " after kills at " << moments;
     // Once the outputs are in place nothing else is left: no kept runs, no temporaries.
     std::vector<std::string> left = FolderContents(folder);
     std::ranges::sort(left);
@@ -180,7 +303,7 @@ TEST(ResumeRefused, AnotherCommandStreamsOrAnotherVersion)
     const TScenario& s = Scenarios.front();
     TScratchFolder work;
     const std::string folder = work.File("");
-    ASSERT_TRUE(KillOnceKept(s.Command, folder, work.File(s.Kept), 0, 0));
+    ASSERT_GE(KillOnceKept(s.Command, folder, work.File(s.Kept), 100), 100);
     std::vector<std::string> changed = s.Command;
     changed[3] = "99"; // --runs
     const TToolRun other = RunTool(With(changed, {"--resume"}), {.Folder = folder});
@@ -235,14 +358,14 @@ TEST(ResumeDryRun, SaysWhatWouldBeTakenAndChangesNothing)
     TScratchFolder work;
     const std::string folder = work.File("");
     const std::string kept = work.File(s.Kept);
-    ASSERT_TRUE(KillOnceKept(s.Command, folder, kept, 0, 0));
+    ASSERT_GE(KillOnceKept(s.Command, folder, kept, 100), 100);
     const std::string before = ReadFile(kept);
     const int runs = KeptRuns(kept);
 
     const TToolRun resume = RunTool(With(s.Command, {"--resume", "--dry-run"}), {.Folder = folder});
     ASSERT_EQ(resume.ExitCode, 0) << resume.Err;
     EXPECT_NE(resume.Out.find("resume: " + std::to_string(runs) + " runs kept in '" + s.Kept +
-                              "' are taken, " + std::to_string(3 * 250 - runs) + " are played\n"),
+                              "' are taken, " + std::to_string(s.Runs - runs) + " are played\n"),
               std::string::npos)
         << resume.Out;
 
@@ -270,6 +393,7 @@ TEST(ResumeRefused, TheInterruptSaysHowToGoOn)
     TScratchFolder work;
     TToolSetup setup{.Folder = work.File(""), .Signal = SIGINT};
     const TToolRun kept = RunTool(Scenarios.front().Command, setup);
+    ASSERT_FALSE(kept.Missed) << "ended before it was at work";
     EXPECT_EQ(kept.ExitCode, 130);
     EXPECT_NE(kept.Err.find("; no file was written; the same command with --resume goes on "
                             "from there\n"),

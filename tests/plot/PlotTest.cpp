@@ -296,7 +296,7 @@ TEST(RenderSweepPlot, ReachedLabelOnTheAxisKeepsClearOfItsTickLabels)
 
 namespace {
 
-using zirpax::tables::TSensitivityRow;
+using zirpax::sensitivity::TSensitivityRow;
 
 // A Sobol design over the persons and Anton's cell; Berta's cell is fixed.
 zirpax::experiment::TExperiment TwoFactorDesign()

@@ -1,8 +1,8 @@
-#include "tables/Sensitivity.h"
-
 #include "experiment/ExperimentText.h"
+#include "experiment/Sensitivity.h"
 #include "sensitivity/NoiseShare.h"
 #include "sensitivity/SobolIndices.h"
+#include "tables/Sensitivity.h"
 
 #include <atomic>
 #include <cstdio>
@@ -47,8 +47,8 @@ TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
     experiment::CheckExperiment(text);
     experiment::FinishExperiment(text, 8);
     const experiment::TExperiment& e = text.Experiment;
-    tables::TSensitivity all(e);
-    tables::TSensitivity kept(e);
+    experiment::TSensitivity all(e);
+    experiment::TSensitivity kept(e);
     EXPECT_EQ(all.MeasuredSteps(), (std::vector<int>{2, 4, 5}));
 
     const std::uint64_t points = e.Configurations();
@@ -91,14 +91,14 @@ TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
         }
         bertaMeans.push_back(sum / static_cast<double>(e.Runs));
     }
-    const std::string rows = all.Rows();
+    const std::string rows = tables::SensitivityTable(all.Indices());
     for (auto run = thinRuns.rbegin(); run != thinRuns.rend(); ++run)
         kept.Add(run->Point, run->Run, run->Outcome, run->Steps);
-    EXPECT_EQ(kept.Rows(), rows);
-    tables::TSensitivity partial(e);
+    EXPECT_EQ(tables::SensitivityTable(kept.Indices()), rows);
+    experiment::TSensitivity partial(e);
     for (std::size_t i = 1; i < thinRuns.size(); ++i)
         partial.Add(thinRuns[i].Point, thinRuns[i].Run, thinRuns[i].Outcome, thinRuns[i].Steps);
-    EXPECT_THROW(partial.Rows(), std::logic_error);
+    EXPECT_THROW(partial.Indices(), std::logic_error);
 
     const std::vector<sensitivity::TFactorIndices> indices = sensitivity::SobolIndices(
         sensitivity::TSaltelliOutputs(bertaMeans, 2), {1000, e.Seed, 0.95});
@@ -131,7 +131,7 @@ TEST(Sensitivity, IndicesLeaveOffOnceStopIsSet)
         experiment::ReadExperimentOption(text, option, value);
     experiment::CheckExperiment(text);
     experiment::FinishExperiment(text, 0);
-    tables::TSensitivity indices(text.Experiment);
+    experiment::TSensitivity indices(text.Experiment);
     for (std::uint64_t p = 0; p < text.Experiment.Configurations(); ++p) {
         std::vector<experiment::TStepCounts> steps(3);
         steps.back().Carriers = static_cast<std::uint32_t>(p % 5);
