@@ -74,6 +74,21 @@ TEST_P(ManualPageTest, HasAWhatisLine)
     EXPECT_NE(source.find("\n.SH NAME\n" + program + " \\- "), std::string::npos);
 }
 
+// A page named in SEE ALSO as name(1) is one that man finds: one of the two the package
+// puts in man1, or Slurm's own where Slurm is; not a script's page that lies elsewhere.
+TEST_P(ManualPageTest, SeeAlsoNamesOnlyPagesManFinds)
+{
+    const std::string seeAlso = Section(Rendered(GetParam()), "SEE ALSO");
+    ASSERT_NE(seeAlso, "") << GetParam() << " has no SEE ALSO";
+    const std::regex named(R"(([A-Za-z][A-Za-z0-9_-]*)\((\d)\))");
+    for (std::sregex_iterator i(seeAlso.begin(), seeAlso.end(), named), end; i != end; ++i) {
+        const std::string page = (*i)[1].str() + "." + (*i)[2].str();
+        EXPECT_TRUE(page == "Zirpax.1" || page == "zirpax-batch.1" || page == "sbatch.1")
+            << page << " in\n"
+            << seeAlso;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, ManualPageTest,
                          testing::Values("Zirpax.1", "zirpax-batch.1", "zirpax-slurm.1"),
                          [](const testing::TestParamInfo<const char*>& p) {
