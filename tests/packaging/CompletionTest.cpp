@@ -1,4 +1,5 @@
-// zirpax-batch's bash completion, run in bash as bash-completion runs it on Tab.
+// The bash completions of zirpax-batch and Zirpax, run in bash as bash-completion runs
+// them on Tab.
 #include "Command.h"
 #include "HelpOptions.h"
 
@@ -11,19 +12,20 @@
 
 namespace {
 
-// Sources bash-completion and our script, finds the function registered for
-// zirpax-batch, and calls it on the words after the script's name, the last one being
+// Sources bash-completion and our script, finds the function registered for the
+// program, and calls it on the words after the program's name, the last one being
 // completed; prints COMPREPLY, one word a line.
 const char* const Driver = R"(
 source "$1" || exit 1
 source "$2" || exit 1
-binding=$(complete -p zirpax-batch) || exit 1
+program=$3
+binding=$(complete -p "$program") || exit 1
 function=${binding##*-F }
 function=${function%% *}
-COMP_WORDS=(zirpax-batch "${@:3}")
+COMP_WORDS=("$program" "${@:4}")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 # The line as typed: bash splits "--csv=x" into "--csv" "=" "x".
-COMP_LINE=zirpax-batch
+COMP_LINE=$program
 for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
   if [[ ${COMP_WORDS[i]} == = || ${COMP_WORDS[i - 1]} == = ]]; then
     COMP_LINE+=${COMP_WORDS[i]}
@@ -32,16 +34,20 @@ for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
   fi
 done
 COMP_POINT=${#COMP_LINE}
-"$function" zirpax-batch "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+"$function" "$program" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 printf '%s\n' "${COMPREPLY[@]}"
 )";
 
+// What the completion of `program` (zirpax-batch unless named) offers for `words`.
 std::set<std::string> Complete(const std::vector<std::string>& words,
-                               const std::string& folder = {})
+                               const std::string& folder = {},
+                               const std::string& program = "zirpax-batch")
 {
-    std::vector<std::string> argv{
-        "bash", "--norc", "--noprofile",          "-c",
-        Driver, "driver", ZIRPAX_BASH_COMPLETION, ZIRPAX_COMPLETION_SCRIPT};
+    const char* script =
+        program == "Zirpax" ? ZIRPAX_WINDOW_COMPLETION_SCRIPT : ZIRPAX_COMPLETION_SCRIPT;
+    std::vector<std::string> argv{"bash", "--norc", "--noprofile",          "-c",
+                                  Driver, "driver", ZIRPAX_BASH_COMPLETION, script,
+                                  program};
     argv.insert(argv.end(), words.begin(), words.end());
     const TCommandRun run = RunCommand(argv, folder);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
@@ -109,11 +115,34 @@ INSTANTIATE_TEST_SUITE_P(
             "PicturesForMergesPlot", {"merge", "--plot", ""}, {"d.svg", "e.png", "sub"}}),
     [](const testing::TestParamInfo<TCompletionCase>& p) { return p.param.Name; });
 
+class WindowCompletionTest : public testing::TestWithParam<TCompletionCase>
+{
+};
+
+TEST_P(WindowCompletionTest, OffersWhatTheWordCanBe)
+{
+    EXPECT_EQ(Complete(GetParam().Words, {}, "Zirpax"), GetParam().Offered);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Words, WindowCompletionTest, testing::Values(
+    TCompletionCase{"AnOption", {"--s"}, {"--seed"}},
+    TCompletionCase{"QtsOptionsToo", {"-p"}, {"-platform"}},
+    TCompletionCase{"NothingForASeed", {"--seed", ""}, {}},
+    TCompletionCase{"PlatformsQtHas", {"-platform", "off"}, {"offscreen"}},
+    TCompletionCase{"Styles", {"-style", ""}, {"Fusion", "Windows"}}),
+    [](const testing::TestParamInfo<TCompletionCase>& p) { return p.param.Name; });
+// clang-format on
+
 struct THelpCase
 {
     const char* Name;
     std::vector<std::string> HelpArgs;   // after the program
     std::vector<std::string> Completing; // the words whose last one is completed
+    std::string Program = "zirpax-batch";
+    // Offered besides what --help lists: Qt's options, which the window's help names in
+    // its text but not in its list.
+    std::set<std::string> Besides{};
 };
 
 void PrintTo(const THelpCase& c, std::ostream* os)
@@ -129,19 +158,27 @@ class CompletionMatchesHelpTest : public testing::TestWithParam<THelpCase>
 // dropped from the tool shows up here until the completion follows.
 TEST_P(CompletionMatchesHelpTest, OffersEveryOptionOfHelpAndNoOther)
 {
-    std::vector<std::string> argv{ZIRPAX_BATCH_PROGRAM};
-    argv.insert(argv.end(), GetParam().HelpArgs.begin(), GetParam().HelpArgs.end());
+    const THelpCase& c = GetParam();
+    std::vector<std::string> argv{c.Program == "Zirpax" ? ZIRPAX_PROGRAM : ZIRPAX_BATCH_PROGRAM};
+    argv.insert(argv.end(), c.HelpArgs.begin(), c.HelpArgs.end());
     const TCommandRun help = RunCommand(argv);
     ASSERT_EQ(help.ExitCode, 0) << help.Err;
-    const std::set<std::string> listed = OptionsInHelp(help.Out);
-    ASSERT_TRUE(listed.contains("--csv")) << help.Out;
+    std::set<std::string> listed = OptionsInHelp(help.Out);
+    ASSERT_TRUE(listed.contains("--version")) << help.Out;
+    for (const std::string& option : c.Besides) {
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option << " is not in the help";
+        listed.insert(option);
+    }
 
-    EXPECT_EQ(Complete(GetParam().Completing), listed);
+    EXPECT_EQ(Complete(c.Completing, {}, c.Program), listed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Help, CompletionMatchesHelpTest,
-                         testing::Values(THelpCase{"Main", {"--help"}, {"-"}},
-                                         THelpCase{"Merge", {"merge", "--help"}, {"merge", "-"}}),
-                         [](const testing::TestParamInfo<THelpCase>& p) { return p.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Help, CompletionMatchesHelpTest,
+    testing::Values(
+        THelpCase{"Main", {"--help"}, {"-"}},
+        THelpCase{"Merge", {"merge", "--help"}, {"merge", "-"}},
+        THelpCase{"Window", {"--help"}, {"-"}, "Zirpax", {"-platform", "-style", "-display"}}),
+    [](const testing::TestParamInfo<THelpCase>& p) { return p.param.Name; });
 
 } // namespace

@@ -75,6 +75,38 @@ TEST_P(ManualPageTest, HasAWhatisLine)
     EXPECT_NE(source.find("\n.SH NAME\n" + program + " \\- "), std::string::npos);
 }
 
+// The whatis line is said once: DESCRIPTION goes on from it instead of repeating it.
+TEST_P(ManualPageTest, DescriptionDoesNotRepeatTheWhatisLine)
+{
+    const std::string rendered = Rendered(GetParam());
+    const std::string name = Section(rendered, "NAME");
+    const std::size_t dash = name.find(" - ");
+    ASSERT_NE(dash, std::string::npos) << name;
+    // From its second word on: the help may say it in other words first ("How a
+    // rumour ..." for "watch a rumour ...").
+    std::string what = name.substr(dash + 3);
+    what = what.substr(what.find(' ') + 1);
+    what = what.substr(0, what.find_last_not_of(" \n") + 1);
+    const std::string description = Section(rendered, "DESCRIPTION");
+    ASSERT_NE(description, "");
+    EXPECT_EQ(description.find(what), std::string::npos) << what << " in\n" << description;
+}
+
+// A page named in SEE ALSO as name(1) is one that man finds: one of the two the package
+// puts in man1, or Slurm's own where Slurm is; not a script's page that lies elsewhere.
+TEST_P(ManualPageTest, SeeAlsoNamesOnlyPagesManFinds)
+{
+    const std::string seeAlso = Section(Rendered(GetParam()), "SEE ALSO");
+    ASSERT_NE(seeAlso, "") << GetParam() << " has no SEE ALSO";
+    const std::regex named(R"(([A-Za-z][A-Za-z0-9_-]*)\((\d)\))");
+    for (std::sregex_iterator i(seeAlso.begin(), seeAlso.end(), named), end; i != end; ++i) {
+        const std::string page = (*i)[1].str() + "." + (*i)[2].str();
+        EXPECT_TRUE(page == "Zirpax.1" || page == "zirpax-batch.1" || page == "sbatch.1")
+            << page << " in\n"
+            << seeAlso;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, ManualPageTest,
                          testing::Values("Zirpax.1", "zirpax-batch.1", "zirpax-slurm.1"),
                          [](const testing::TestParamInfo<const char*>& p) {
