@@ -1,5 +1,6 @@
 // The program's entry: the command line, the one simulation and its generator, the main
 // window, the loop.
+#include "ZirpaxVersion.h"
 #include "app/CommandLine.h"
 #include "app/StandardDescriptors.h"
 #include "app/WindowRandom.h"

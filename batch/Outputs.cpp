@@ -15,26 +15,23 @@ TOutputs::TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
                    std::optional<experiment::TShard> shard)
     : Paths(paths), Experiment(e), Shard(shard)
 {
-    // In the order typed, so that a message names the later of two outputs.
-    for (const std::string& option : Paths.OutputsTyped) {
-        TOutputFile& file = AllFiles.Add(Paths.PathOf(option), option);
-        (option == "--csv"                ? Table
-         : option == "--summary"          ? SummaryFile
-         : option == "--sensitivity"      ? SensitivityFile
-         : option == "--sensitivity-plot" ? SensitivityPlotFile
-                                          : PlotFile) = &file;
-    }
+    // In the order typed, so that a message names the later of two outputs; the movie last.
+    std::vector<TOutputKind> kinds = Paths.OutputsTyped;
     if (!Paths.MoviePath.empty())
-        MovieFile = &AllFiles.Add(Paths.MoviePath, "--movie");
-    if (PlotFile)
+        kinds.push_back(TOutputKind::Movie);
+    for (const TOutputKind kind : kinds)
+        ByKind[static_cast<std::size_t>(kind)] =
+            &AllFiles.Add(Paths.PathOf(kind), std::string(OutputRow(kind).Option));
+    if (File(TOutputKind::Plot))
         Plot.emplace(Experiment, Shard);
-    if (SensitivityFile || SensitivityPlotFile)
+    if (Paths.WantsSensitivity())
         Sensitivity.emplace(Experiment);
 }
 
 std::optional<std::string> WhyNoSensitivity(const experiment::TExperiment& e)
 {
-    if (!e.Design || e.Design->Kind != sensitivity::TDesignKind::Sobol)
+    const experiment::TDesignPoints* design = e.Design();
+    if (!design || design->Ranges().Design.Kind != sensitivity::TDesignKind::Sobol)
         return std::string("indices need the points of a Sobol design: give --design sobol:N "
                            "with a range in --persons, --anton or --berta");
     // Every point's numbers stay until the end; more than the machine holds would end in
@@ -57,12 +54,12 @@ void TOutputs::Begin()
     const std::string line = std::string(tables::ExperimentPrefix) +
                              experiment::WriteExperimentLine(Experiment, Shard) + "\n" +
                              tables::VersionLine();
-    if (Table)
-        Table->Write(line + std::string(tables::TableHeader));
-    if (SummaryFile)
-        SummaryFile->Write(line + tables::SummaryHeader());
-    if (SensitivityFile)
-        SensitivityFile->Write(line);
+    if (TOutputFile* table = File(TOutputKind::Table))
+        table->Write(line + std::string(tables::TableHeader));
+    if (TOutputFile* summary = File(TOutputKind::Summary))
+        summary->Write(line + tables::SummaryHeader());
+    if (TOutputFile* sensitivity = File(TOutputKind::Sensitivity))
+        sensitivity->Write(line);
 }
 
 void TOutputs::Consume(const experiment::TRunResult& result)
@@ -71,32 +68,30 @@ void TOutputs::Consume(const experiment::TRunResult& result)
         EndConfiguration();
         Current = result.Configuration;
         Configuration = Experiment.Configuration(result.Configuration);
-        if (SummaryFile || PlotFile)
+        if (File(TOutputKind::Summary) || File(TOutputKind::Plot))
             Statistics.emplace(Configuration.Start.PersonCount, Configuration.Steps);
     }
-    if (Table) {
+    if (TOutputFile* table = File(TOutputKind::Table)) {
         if (!result.Rows.empty() || result.Steps.empty()) {
-            Table->Write(result.Rows);
+            table->Write(result.Rows);
         } else {
+            // Rows the workers did not format: a merge's or a resumed command's.
             Rows.clear();
             tables::AppendRows(Rows, Experiment.Seed, Configuration, result.Run, result.Steps,
                                Experiment.Measure);
-            Table->Write(Rows);
+            table->Write(Rows);
         }
     }
     if (Statistics || Sensitivity) {
-        // Merge of thinned tables brings each run's outcome from the shards' summaries.
+        // The runner's workers, and merge of thinned tables, bring each run's outcome.
         const experiment::TRunOutcome outcome =
             result.Outcome ? *result.Outcome
                            : experiment::OutcomeOf(result.Steps, Configuration.StopWhen);
-        if (SummaryFile)
-            SummaryFile->Write(
+        if (TOutputFile* summary = File(TOutputKind::Summary))
+            summary->Write(
                 tables::SummaryRunRow(Experiment.Seed, Configuration, result.Run, outcome));
         if (Statistics)
             Statistics->Add(outcome);
-        if (Experiment.Precision)
-            Moments.Add(experiment::OutcomeNumbers(
-                outcome, Experiment.Steps)[Experiment.Precision->Outcome]);
         if (Sensitivity)
             Sensitivity->Add(result.Configuration, result.Run, outcome, result.Steps);
     }
@@ -104,14 +99,19 @@ void TOutputs::Consume(const experiment::TRunResult& result)
         Plot->AddRun(result.Steps);
 }
 
+void TOutputs::Reached(const sensitivity::TRunningMoments& moments)
+{
+    ReachedPercent = 100 * sensitivity::RelativeHalfWidth(moments);
+}
+
 void TOutputs::EndConfiguration()
 {
     if (!Current || !Statistics)
         return;
-    if (SummaryFile)
-        SummaryFile->Write(
-            tables::SummaryStatisticsRows(Experiment.Seed, Configuration, *Statistics));
-    if (SummaryFile && Experiment.Precision) {
+    TOutputFile* summary = File(TOutputKind::Summary);
+    if (summary)
+        summary->Write(tables::SummaryStatisticsRows(Experiment.Seed, Configuration, *Statistics));
+    if (summary && Experiment.Precision) {
         // The precision reached: the half-width of the 95 % interval of the mean in % of
         // the mean, in the column of the outcome it was set on.
         std::string row = tables::ConfigurationColumns(Experiment.Seed, Configuration);
@@ -119,12 +119,11 @@ void TOutputs::EndConfiguration()
         for (std::size_t i = 0; i < experiment::OutcomeColumns.size(); ++i) {
             row += ',';
             if (i == Experiment.Precision->Outcome) {
-                row += FixedText(100 * sensitivity::RelativeHalfWidth(Moments), 2);
+                row += FixedText(ReachedPercent, 2);
             }
         }
-        SummaryFile->Write(row + "\n");
+        summary->Write(row + "\n");
     }
-    Moments = {};
     if (Plot)
         Plot->AddConfiguration(*Current, *Statistics);
     Statistics.reset();
@@ -134,16 +133,16 @@ void TOutputs::End(const std::atomic<bool>* stop)
 {
     EndConfiguration();
     if (Plot)
-        PlotFile->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
+        File(TOutputKind::Plot)->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
     if (Sensitivity) {
         // One computation for the table and the picture: the bootstrap is the costly part.
         const std::vector<sensitivity::TSensitivityRow> rows = Sensitivity->Indices(stop);
         if (stop && stop->load(std::memory_order_relaxed))
             return;
-        if (SensitivityFile)
-            SensitivityFile->Write(tables::SensitivityTable(rows));
-        if (SensitivityPlotFile)
-            SensitivityPlotFile->Write(
+        if (TOutputFile* table = File(TOutputKind::Sensitivity))
+            table->Write(tables::SensitivityTable(rows));
+        if (TOutputFile* picture = File(TOutputKind::SensitivityPlot))
+            picture->Write(
                 plot::RenderSensitivityPlot(plot::SensitivityPlotData(Experiment, rows),
                                             plot::PlotFormatOf(Paths.SensitivityPlotPath)));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Options.h"
+#include "OutputPaths.h"
 #include "experiment/Runner.h"
 #include "experiment/Sensitivity.h"
 #include "experiment/Statistics.h"
@@ -9,6 +9,7 @@
 #include "tables/OutputFile.h"
 #include "tables/Sensitivity.h"
 
+#include <array>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -33,15 +34,18 @@ public:
     TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
              std::optional<experiment::TShard> shard);
 
-    bool WantsTable() const { return Table != nullptr; }
+    bool WantsTable() const { return File(TOutputKind::Table) != nullptr; }
     // Whether the plot needs every step of every run (one configuration).
     bool WantsRuns() const { return Plot && Plot->WantsRuns(); }
     // Whether the summary, the plot or the sensitivity indices need each run's outcome.
-    bool WantsOutcomes() const { return SummaryFile || PlotFile || Sensitivity.has_value(); }
+    bool WantsOutcomes() const
+    {
+        return File(TOutputKind::Summary) || File(TOutputKind::Plot) || Sensitivity.has_value();
+    }
     // Whether the sensitivity indices (their table or their plot) need each run's steps.
     bool WantsSteps() const { return Sensitivity.has_value(); }
     // The movie's file, written by the recording rather than run by run; or none.
-    TOutputFile* Movie() const { return MovieFile; }
+    TOutputFile* Movie() const { return File(TOutputKind::Movie); }
     // Every file, to open, commit or discard together.
     tables::TOutputFiles& Files() { return AllFiles; }
     const tables::TOutputFiles& Files() const { return AllFiles; }
@@ -50,6 +54,8 @@ public:
     void Begin();
     // Takes the next run; a result without table rows gets them formatted here.
     void Consume(const experiment::TRunResult& result) override;
+    // With --runs auto: the precision the configuration under way reached.
+    void Reached(const sensitivity::TRunningMoments& moments) override;
     // Completes every output and flushes it to the disk, still under its temporary name;
     // once `stop` is set it leaves off, and the outputs are only fit to be discarded.
     void End(const std::atomic<bool>* stop = nullptr);
@@ -61,20 +67,17 @@ private:
     experiment::TExperiment Experiment;
     std::optional<experiment::TShard> Shard;
     tables::TOutputFiles AllFiles;
-    TOutputFile* Table = nullptr;
-    TOutputFile* SummaryFile = nullptr;
-    TOutputFile* PlotFile = nullptr;
-    TOutputFile* MovieFile = nullptr;
-    TOutputFile* SensitivityFile = nullptr;
-    TOutputFile* SensitivityPlotFile = nullptr;
+    // Each output's file, by its kind; none where not asked for.
+    std::array<TOutputFile*, OutputKinds> ByKind{};
+    TOutputFile* File(TOutputKind kind) const { return ByKind[static_cast<std::size_t>(kind)]; }
     std::optional<plot::TExperimentPlot> Plot;
     std::optional<experiment::TSensitivity> Sensitivity;
     // The configuration under way and its statistics.
     std::optional<std::uint64_t> Current;
     experiment::TConfiguration Configuration;
     std::optional<experiment::TOutcomeStatistics> Statistics;
-    // With --runs auto, the outcome its precision is set on.
-    sensitivity::TRunningMoments Moments;
+    // With --runs auto, the precision of the configuration under way, in % of the mean.
+    double ReachedPercent = 0;
     std::string Rows;
 };
 

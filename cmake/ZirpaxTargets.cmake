@@ -56,3 +56,11 @@ function(zirpax_add_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()
+
+# The version, written once into a header at configure time; a target that names it
+# links zirpax::version and includes "ZirpaxVersion.h".
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ZirpaxVersion.h.in
+  ${PROJECT_BINARY_DIR}/generated/ZirpaxVersion.h @ONLY)
+add_library(zirpax_version INTERFACE)
+add_library(zirpax::version ALIAS zirpax_version)
+target_include_directories(zirpax_version INTERFACE ${PROJECT_BINARY_DIR}/generated)

@@ -1,92 +1,35 @@
 #include "Experiment.h"
 
-#include "sensitivity/IntegerRange.h"
-
 #include <algorithm>
+#include <stdexcept>
 
 namespace zirpax::experiment {
 
 std::uint64_t TExperiment::Configurations() const
 {
-    if (Design)
-        return sensitivity::PointCount(*Design, sensitivity::TFactorLayout(Factors()));
-    return std::uint64_t{Persons.size()} * Antons.size() * Bertas.size();
+    return std::visit([](const auto& starts) { return starts.Count(); }, Starts);
 }
 
 std::vector<sensitivity::TFactor> TExperiment::Factors() const
 {
-    std::vector<sensitivity::TFactor> factors;
-    if (Persons.size() == 2)
-        factors.push_back({"persons", 1});
-    if (Antons.size() == 2)
-        factors.push_back({"anton", 2});
-    if (Bertas.size() == 2)
-        factors.push_back({"berta", 2});
-    return factors;
-}
-
-void TExperiment::PlaceDesign()
-{
-    DesignStarts = Design ? experiment::DesignStarts(*this) : std::vector<TStartValues>{};
-    DesignSeed = Seed;
-}
-
-std::vector<TStartValues> DesignStarts(const TExperiment& e)
-{
-    const sensitivity::TFactorLayout layout(e.Factors());
-    const sensitivity::TDesignPoints points = sensitivity::DesignPoints(*e.Design, layout, e.Seed);
-    std::vector<TStartValues> starts;
-    starts.reserve(points.Count());
-    for (std::size_t i = 0; i < points.Count(); ++i) {
-        const std::span<const double> u = points[i];
-        std::size_t next = 0; // the factors' coordinates lie in the order of Factors()
-        const auto take = [&](int low, int high, bool ranged) {
-            return ranged ? sensitivity::UnitToInteger(u[next++], low, high) : low;
-        };
-        const bool persons = e.Persons.size() == 2;
-        const bool anton = e.Antons.size() == 2;
-        const bool berta = e.Bertas.size() == 2;
-        const TCellPosition a0 = e.Antons.front(), a1 = e.Antons.back();
-        const TCellPosition b0 = e.Bertas.front(), b1 = e.Bertas.back();
-        const int n = take(e.Persons.front(), e.Persons.back(), persons);
-        const int ax = take(a0.X, a1.X, anton);
-        const int ay = take(a0.Y, a1.Y, anton);
-        const int bx = take(b0.X, b1.X, berta);
-        const int by = take(b0.Y, b1.Y, berta);
-        starts.push_back({n, ax, ay, bx, by});
-    }
-    return starts;
+    const TDesignPoints* design = Design();
+    return design ? design->Ranges().Factors() : std::vector<sensitivity::TFactor>{};
 }
 
 TConfiguration TExperiment::Configuration(std::uint64_t c) const
 {
-    if (Design) {
-        const TStartValues start = !DesignStarts.empty() && DesignSeed == Seed
-                                       ? DesignStarts[c]
-                                       : experiment::DesignStarts(*this)[c];
-        return {start, Steps, StopWhen};
-    }
-    const TCellPosition berta = Bertas[c % Bertas.size()];
-    c /= Bertas.size();
-    const TCellPosition anton = Antons[c % Antons.size()];
-    c /= Antons.size();
-    return {{Persons[c], anton.X, anton.Y, berta.X, berta.Y}, Steps, StopWhen};
+    // A design's points belong to one seed; runs of another would pair wrongly with them.
+    const TDesignPoints* design = Design();
+    if (design && design->Seed() != Seed)
+        throw std::logic_error("a design made for seed " + std::to_string(design->Seed()) +
+                               " asked for under seed " + std::to_string(Seed));
+    return {std::visit([c](const auto& starts) -> TStartValues { return starts.Start(c); }, Starts),
+            Steps, StopWhen};
 }
 
 TAxis TExperiment::Axis() const
 {
-    if (Design)
-        return TAxis::Design;
-    const int varying = (Persons.size() > 1) + (Antons.size() > 1) + (Bertas.size() > 1);
-    if (varying > 1)
-        return TAxis::Several;
-    if (Persons.size() > 1)
-        return TAxis::Persons;
-    if (Antons.size() > 1)
-        return TAxis::Anton;
-    if (Bertas.size() > 1)
-        return TAxis::Berta;
-    return TAxis::None;
+    return std::visit([](const auto& starts) { return starts.Axis(); }, Starts);
 }
 
 std::uint64_t TShard::Begin(std::uint64_t pairs) const

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "Starts.h"
 #include "StopCondition.h"
-#include "sensitivity/Design.h"
-#include "sensitivity/Factors.h"
 #include "simulation/Defaults.h"
 #include "simulation/Model.h"
 #include "simulation/StartConfiguration.h"
@@ -65,37 +64,14 @@ struct TPrecision
 inline constexpr std::uint64_t PrecisionBlock = 10;
 inline constexpr std::uint64_t DefaultMaxRuns = 1000;
 
-// Which of the three start inputs takes more than one value in an experiment.
-enum class TAxis
-{
-    None, // one configuration
-    Persons,
-    Anton,
-    Berta,
-    Several,
-    Design // points of a design over ranges
-};
-
-// Every combination of the given values: persons outermost, then Anton's cell, then
-// Berta's, each in the order given, so that Berta's cell changes fastest. Configuration
-// c plays runs 0..Runs-1, and its run r is seeded from (Seed, r) whatever else the
-// experiment holds, so a configuration gives the same rows alone or among others. The
-// experiment's (configuration, run) pairs are numbered c * Runs + r.
-//
-// With a Design, the configurations are instead the design's points over ranges: each of
-// Persons, Antons and Bertas then holds one value, a fixed input, or two, the ends of a
-// range (the low and the high corner of a rectangle of cells), a factor. Configuration
-// c is point c of the design made from the seed, and its run r is seeded from (Seed, r)
-// as in a sweep, so all points play under common random numbers.
+// The configurations and their runs. Configuration c plays runs 0..Runs-1, and its run r
+// is seeded from (Seed, r) whatever else the experiment holds, so a configuration gives
+// the same rows alone or among others, and all points of a design play under common
+// random numbers. The experiment's (configuration, run) pairs are numbered c * Runs + r.
 struct TExperiment
 {
-    // The window's start values, one configuration.
-    TExperiment() : Persons(1, DefaultPersons), Antons(1, DefaultAnton), Bertas(1, DefaultBerta) {}
-
-    std::vector<int> Persons;
-    std::vector<TCellPosition> Antons;
-    std::vector<TCellPosition> Bertas;
-    std::optional<sensitivity::TDesign> Design;
+    // A sweep, or a design's points made for this experiment's Seed.
+    TStarts Starts;
     // With it, Runs is the most runs a configuration may play and numbers the pairs.
     std::optional<TPrecision> Precision;
     int Steps = DefaultSteps;
@@ -106,33 +82,19 @@ struct TExperiment
 
     std::uint64_t Configurations() const;
     std::uint64_t Pairs() const { return Configurations() * Runs; }
+    // Throws std::logic_error for a design made for another seed than Seed.
     TConfiguration Configuration(std::uint64_t c) const;
     TAxis Axis() const;
 
-    // A design's factors in their order (persons, anton, berta), those with a range.
+    // The sweep, to set its values; throws std::bad_variant_access for a design.
+    TSweep& Sweep() { return std::get<TSweep>(Starts); }
+    // The design's points, or none for a sweep.
+    const TDesignPoints* Design() const { return std::get_if<TDesignPoints>(&Starts); }
+    // A design's factors in their order (persons, anton, berta); none for a sweep.
     std::vector<sensitivity::TFactor> Factors() const;
-    // Every start of a design, made once for the current seed, so that Configuration
-    // need not make the design again for every run; without it (or after the seed
-    // changed) Configuration makes the design each time, with the same result.
-    void PlaceDesign();
 
-    friend bool operator==(const TExperiment& a, const TExperiment& b)
-    {
-        return a.Persons == b.Persons && a.Antons == b.Antons && a.Bertas == b.Bertas &&
-               a.Design.has_value() == b.Design.has_value() &&
-               (!a.Design || (a.Design->Kind == b.Design->Kind && a.Design->N == b.Design->N)) &&
-               a.Steps == b.Steps && a.Runs == b.Runs && a.Seed == b.Seed &&
-               a.StopWhen == b.StopWhen && a.Measure == b.Measure && a.Precision == b.Precision;
-    }
-
-private:
-    std::vector<TStartValues> DesignStarts;
-    std::uint64_t DesignSeed = 0;
+    friend bool operator==(const TExperiment&, const TExperiment&) = default;
 };
-
-// The starts of a design's points, from the design's unit points: each coordinate onto
-// the whole numbers of its range with sensitivity::UnitToInteger.
-std::vector<TStartValues> DesignStarts(const TExperiment& e);
 
 // Part I of K (I from 0) of an experiment: K near-equal contiguous ranges of its pairs.
 struct TShard

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Experiment.h"
+#include "StepCounts.h"
 #include "StopCondition.h"
 #include "runtime/RunRandom.h"
 #include "simulation/Model.h"
@@ -10,24 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 namespace zirpax::experiment {
-
-// The ordinary persons by state after one step, as the step counts them, and whether
-// the rumour has reached Berta by then.
-struct TStepCounts : TOrdinaryCounts
-{
-    bool BertaReached = false;
-
-    // Spelt out: the step's counts have no comparison of their own.
-    friend bool operator==(const TStepCounts& a, const TStepCounts& b)
-    {
-        return std::tie(a.Carriers, a.Deniers, a.Passive, a.Untouched, a.BertaReached) ==
-               std::tie(b.Carriers, b.Deniers, b.Passive, b.Untouched, b.BertaReached);
-    }
-};
 
 // Looks at nothing: a run played without a movie.
 struct TNoWatcher

@@ -135,6 +135,7 @@ void Work(const TRunPlan& plan, TReorderWindow& window)
             const TConfiguration c = plan.Experiment.Configuration(result.Configuration);
             if (!PlayRun(*simulation, c, plan.Experiment.Seed, result.Run, result.Steps, plan.Stop))
                 return;
+            result.Outcome = OutcomeOf(result.Steps, c.StopWhen);
             if (plan.FormatRows)
                 plan.FormatRows(result.Rows, plan.Experiment, c, result);
             window.Put(std::move(result));
@@ -199,9 +200,8 @@ public:
 
     void Consume(const TRunResult& result) override
     {
-        const TConfiguration c = Experiment.Configuration(result.Configuration);
-        Moments.Add(OutcomeNumbers(OutcomeOf(result.Steps, c.StopWhen),
-                                   Experiment.Steps)[Experiment.Precision->Outcome]);
+        Moments.Add(
+            OutcomeNumbers(*result.Outcome, Experiment.Steps)[Experiment.Precision->Outcome]);
         Next.Consume(result);
     }
 
@@ -232,6 +232,8 @@ std::uint64_t RunToPrecision(TRunPlan plan, TRunConsumer& consumer, const TProgr
                     progress(before + runs);
             });
         }
+        if (!StopAsked(plan))
+            consumer.Reached(watch.Moments);
     }
     return handed;
 }

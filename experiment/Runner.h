@@ -3,6 +3,7 @@
 #include "Experiment.h"
 #include "Run.h"
 #include "Statistics.h"
+#include "sensitivity/Precision.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +22,9 @@ struct TRunResult
     std::uint64_t Run = 0;
     std::vector<TStepCounts> Steps;
     std::string Rows; // its rows of the per-step table, when the plan formats them
-    // Its outcome when Steps are not every step it played (merge of thinned tables).
+    // Its outcome, worked out once: by the worker that played it, or from the shards'
+    // summaries when Steps are not every step it played (merge of thinned tables); none
+    // when the steps are all there and no one worked it out yet.
     std::optional<TRunOutcome> Outcome;
 };
 
@@ -32,6 +35,9 @@ class TRunConsumer
 public:
     virtual ~TRunConsumer() = default;
     virtual void Consume(const TRunResult& result) = 0;
+    // With a precision: the running moments of its outcome once a configuration's last
+    // run is handed on, before the next configuration's first.
+    virtual void Reached(const sensitivity::TRunningMoments&) {}
 };
 
 // Appends a finished run's rows of the per-step table to `rows`.

@@ -1,7 +1,7 @@
 #include "StopCondition.h"
 
 #include "ExperimentText.h"
-#include "Run.h"
+#include "StepCounts.h"
 #include "runtime/Decimal.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StepCounts.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -8,8 +10,6 @@
 #include <vector>
 
 namespace zirpax::experiment {
-
-struct TStepCounts;
 
 // One of the four counts of ordinary persons a step hands out.
 enum class TCount : std::uint8_t

@@ -44,7 +44,7 @@ TExperimentPlot::TExperimentPlot(const experiment::TExperiment& e,
     : Experiment(e), Shard(shard)
 {
     if (e.Axis() == TAxis::None)
-        Bands.emplace(e.Persons.front(), e.Steps);
+        Bands.emplace(e.Configuration(0).Start.PersonCount, e.Steps);
 }
 
 void TExperimentPlot::AddConfiguration(std::uint64_t index,

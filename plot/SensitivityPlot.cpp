@@ -133,18 +133,19 @@ void Paint(QPainter& p, const TSensitivityPlotData& plot)
 // a fixed input's value.
 std::string Ranges(const experiment::TExperiment& e)
 {
+    const experiment::TDesignRanges& r = e.Design()->Ranges();
     const auto range = [](const std::string& low, const std::string& high, bool ranged) {
         return ranged ? low + ".." + high : low;
     };
     return "persons " +
-           range(std::to_string(e.Persons.front()), std::to_string(e.Persons.back()),
-                 e.Persons.size() == 2) +
+           range(std::to_string(r.Persons.Low), std::to_string(r.Persons.High),
+                 r.Persons.Ranged()) +
            ", Anton's cell " +
-           range(experiment::CellText(e.Antons.front()), experiment::CellText(e.Antons.back()),
-                 e.Antons.size() == 2) +
+           range(experiment::CellText(r.Anton.Low), experiment::CellText(r.Anton.High),
+                 r.Anton.Ranged()) +
            ", Berta's cell " +
-           range(experiment::CellText(e.Bertas.front()), experiment::CellText(e.Bertas.back()),
-                 e.Bertas.size() == 2);
+           range(experiment::CellText(r.Berta.Low), experiment::CellText(r.Berta.High),
+                 r.Berta.Ranged());
 }
 
 } // namespace
@@ -153,7 +154,7 @@ TSensitivityPlotData SensitivityPlotData(const experiment::TExperiment& e,
                                          std::span<const sensitivity::TSensitivityRow> rows)
 {
     TSensitivityPlotData plot;
-    const std::size_t n = e.Design ? e.Design->N : 0;
+    const std::size_t n = e.Design() ? e.Design()->Ranges().Design.N : 0;
     plot.Title = "Sobol indices of the shares over " + Ranges(e);
     plot.Subtitle = "seed " + std::to_string(e.Seed) + ", sobol:" + std::to_string(n) + " (" +
                     std::to_string(e.Configurations()) + " points), " + std::to_string(e.Runs) +

@@ -18,6 +18,8 @@ struct TDesign
 {
     TDesignKind Kind;
     std::size_t N;
+
+    friend bool operator==(const TDesign&, const TDesign&) = default;
 };
 
 // How many points the design has, known without making them (for sharding).

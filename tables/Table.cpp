@@ -1,8 +1,10 @@
 #include "Table.h"
 
+#include "ZirpaxVersion.h"
 #include "runtime/Decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace zirpax::tables {

@@ -87,14 +87,14 @@ void BM_SweepRunsPerSecond(benchmark::State& state)
     const auto configurations = static_cast<int>(state.range(0));
     TExperiment sweep;
     sweep.Seed = 1;
-    sweep.Bertas.clear();
+    sweep.Sweep().Bertas.clear();
     for (int i = 0; i < configurations; ++i)
-        sweep.Bertas.push_back({59 - i, 59});
+        sweep.Sweep().Bertas.push_back({59 - i, 59});
     sweep.Runs = 40 / static_cast<std::uint64_t>(configurations);
     TOutputPaths paths;
     paths.CsvPath = "/dev/null";
     paths.SummaryPath = "/dev/null";
-    paths.OutputsTyped = {"--csv", "--summary"};
+    paths.OutputsTyped = {TOutputKind::Table, TOutputKind::Summary};
     std::uint64_t runs = 0;
     for (auto _ : state) {
         TOutputs outputs(paths, sweep, std::nullopt);

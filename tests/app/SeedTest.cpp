@@ -1,6 +1,7 @@
 // `Zirpax --seed S`: the k-th start plays run k of the seed, as zirpax-batch plays it;
 // a bad command line opens no window.
 #include "FormFixture.h"
+#include "ZirpaxVersion.h"
 #include "app/CommandLine.h"
 #include "tests/view/GifReading.h"
 

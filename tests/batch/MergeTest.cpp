@@ -1,4 +1,5 @@
 #include "RunTool.h"
+#include "ZirpaxVersion.h"
 
 #include <algorithm>
 #include <filesystem>

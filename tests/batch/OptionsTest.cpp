@@ -1,5 +1,9 @@
 #include "batch/Options.h"
 
+#include "ZirpaxVersion.h"
+#include "view/GifMovie.h"
+
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -12,7 +16,7 @@ using namespace zirpax::batch;
 
 namespace {
 
-TCommandLine<TBatchOptions> Parse(std::vector<std::string> args, unsigned cores = 4)
+TOptionsOrHelp<TBatchOptions> Parse(std::vector<std::string> args, unsigned cores = 4)
 {
     args.insert(args.begin(), "zirpax-batch");
     std::vector<const char*> argv;
@@ -21,9 +25,19 @@ TCommandLine<TBatchOptions> Parse(std::vector<std::string> args, unsigned cores 
     return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), cores);
 }
 
+// The options as a play takes them: read, then settled under their seed (or 0).
+TOptionsOrHelp<TBatchOptions> Settle(std::vector<std::string> args, unsigned cores = 4)
+{
+    TOptionsOrHelp<TBatchOptions> line = Parse(std::move(args), cores);
+    if (line.Options)
+        SettleExperiment(*line.Options,
+                         line.Options->SeedGiven ? line.Options->Experiment.Seed : 0);
+    return line;
+}
+
 TBatchOptions Options(std::vector<std::string> args, unsigned cores = 4)
 {
-    TCommandLine<TBatchOptions> line = Parse(std::move(args), cores);
+    TOptionsOrHelp<TBatchOptions> line = Settle(std::move(args), cores);
     EXPECT_TRUE(line.Options.has_value());
     return line.Options.value_or(TBatchOptions{});
 }
@@ -41,7 +55,7 @@ template <class F> std::string Refusal(F parse)
 
 std::string Refusal(const std::vector<std::string>& args)
 {
-    return Refusal([&] { Parse(args); });
+    return Refusal([&] { Settle(args); });
 }
 
 } // namespace
@@ -50,11 +64,13 @@ TEST(Options, DefaultsAreTheWindowsStartValues)
 {
     const TBatchOptions o = Options({}, 6);
     EXPECT_EQ(o.Experiment, experiment::TExperiment{});
-    EXPECT_EQ(o.Experiment.Persons, std::vector<int>{1800});
-    EXPECT_EQ(o.Experiment.Antons, (std::vector<TCellPosition>{{0, 0}}));
-    EXPECT_EQ(o.Experiment.Bertas, (std::vector<TCellPosition>{{59, 59}}));
-    EXPECT_EQ(o.Experiment.Steps, 1000);
-    EXPECT_EQ(o.Experiment.Runs, 100u);
+    ASSERT_EQ(o.Experiment.Configurations(), 1u);
+    const TStartValues start = o.Experiment.Configuration(0).Start;
+    EXPECT_EQ(start.PersonCount, DefaultPersons);
+    EXPECT_EQ((TCellPosition{start.AntonX, start.AntonY}), DefaultAnton);
+    EXPECT_EQ((TCellPosition{start.BertaX, start.BertaY}), DefaultBerta);
+    EXPECT_EQ(o.Experiment.Steps, experiment::DefaultSteps);
+    EXPECT_EQ(o.Experiment.Runs, experiment::DefaultRuns);
     EXPECT_FALSE(o.Shard.has_value());
     EXPECT_EQ(o.Threads, 6u);
     EXPECT_FALSE(o.SeedGiven);
@@ -73,9 +89,10 @@ TEST(Options, EveryValueIsTaken)
         "--movie", "m.gif", "--movie-run", "999", "--movie-every", "65535",
         "--movie-delay", "655350"});
     // clang-format on
-    EXPECT_EQ(o.Experiment.Persons, std::vector<int>{5000});
-    EXPECT_EQ(o.Experiment.Antons, (std::vector<TCellPosition>{{12, 59}}));
-    EXPECT_EQ(o.Experiment.Bertas, (std::vector<TCellPosition>{{0, 3}}));
+    const TStartValues start = o.Experiment.Configuration(0).Start;
+    EXPECT_EQ(
+        (std::vector{start.PersonCount, start.AntonX, start.AntonY, start.BertaX, start.BertaY}),
+        (std::vector{5000, 12, 59, 0, 3}));
     EXPECT_EQ(o.Experiment.Steps, 65535);
     EXPECT_EQ(o.Experiment.Runs, 1000u);
     EXPECT_TRUE(o.SeedGiven);
@@ -132,7 +149,7 @@ TEST(Options, ThreadsAreCappedAtTheCores)
 TEST(Options, OutputsInTheOrderTyped)
 {
     const TBatchOptions o = Options({"--plot", "p.svg", "--csv", "t.csv"});
-    EXPECT_EQ(o.OutputsTyped, (std::vector<std::string>{"--plot", "--csv"}));
+    EXPECT_EQ(o.OutputsTyped, (std::vector<TOutputKind>{TOutputKind::Plot, TOutputKind::Table}));
 }
 
 // The command line's own faults, one line each in one style: the option, then what is
@@ -183,7 +200,7 @@ TEST(Options, FaultsAreOneLineNamingTheOption)
 
 TEST(Options, HelpIsReturnedNotRun)
 {
-    const TCommandLine<TBatchOptions> line = Parse({"--help"});
+    const TOptionsOrHelp<TBatchOptions> line = Parse({"--help"});
     EXPECT_FALSE(line.Options.has_value());
     EXPECT_NE(line.Help.find("Usage: zirpax-batch"), std::string::npos);
 }
@@ -220,27 +237,33 @@ std::string HelpOf(const std::string& help, const std::string& option)
 TEST(Options, HelpStatesEveryRangeInOneStyle)
 {
     const std::string help = Parse({"--help"}).Help;
+    using namespace experiment;
+    const auto range = [](std::uint64_t low, std::uint64_t high, const std::string& byDefault) {
+        return std::to_string(low) + ".." + std::to_string(high) + " (" + byDefault + ")";
+    };
+    const auto number = [](auto value) { return std::to_string(value); };
+    const TMovieOptions movie;
     // clang-format off
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"--persons N|FROM:TO:STEP|FROM:TO", "2..5000 (1800)"},
-        {"--anton X,Y|X1,Y1:X2,Y2",  "X,Y each 0..59 (0,0)"},
-        {"--berta X,Y|X1,Y1:X2,Y2",  "X,Y each 0..59 (59,59)"},
+        {"--persons N|FROM:TO:STEP|FROM:TO", range(MinPersons, MaxPersons, number(DefaultPersons))},
+        {"--anton X,Y|X1,Y1:X2,Y2",  "X,Y each " + range(0, FieldSize - 1, CellText(DefaultAnton))},
+        {"--berta X,Y|X1,Y1:X2,Y2",  "X,Y each " + range(0, FieldSize - 1, CellText(DefaultBerta))},
         {"--design lhs:N|sobol:N",   "N*(factors+2) points"},
-        {"--steps S",                "1..65535 (1000)"},
-        {"--runs R|auto",            "1..4294967295 (100)"},
-        {"--max-runs M",             "10..4294967295 (1000)"},
+        {"--steps S",                range(1, MaxSteps, number(DefaultSteps))},
+        {"--runs R|auto",            range(1, MaxRuns, number(DefaultRuns))},
+        {"--max-runs M",             range(PrecisionBlock, MaxRuns, number(DefaultMaxRuns))},
         {"--seed S",                 "0..2^64-1 (one from the clock, 0..2^53-1"},
         {"--shard I/K",              "I 0..K-1 (0/1)"},
-        {"--threads T",              "1..4294967295 (all cores)"},
-        {"--movie-run R",            "0..R-1 of --runs (0)"},
-        {"--movie-every K",          "1..65535 (1)"},
-        {"--movie-delay MS",         "10..655350 (100)"},
+        {"--threads T",              range(1, std::numeric_limits<unsigned>::max(), "all cores")},
+        {"--movie-run R",            "0..R-1 of --runs (" + number(movie.Run) + ")"},
+        {"--movie-every K",          range(1, MaxSteps, number(movie.Every))},
+        {"--movie-delay MS",         range(10, view::TGifMovie::MaxDelayMs, number(movie.DelayMs))},
     };
     // clang-format on
-    for (const auto& [option, range] : cases) {
+    for (const auto& [option, stated] : cases) {
         const std::string text = HelpOf(help, option.substr(0, option.find(' ')));
         EXPECT_EQ(text.rfind(option + " ", 0), 0u) << text;
-        EXPECT_NE(text.find(range), std::string::npos) << text;
+        EXPECT_NE(text.find(stated), std::string::npos) << text;
     }
     EXPECT_EQ(help.find(" in ["), std::string::npos) << "the old style of type notes";
     EXPECT_EQ(help.find(":INT"), std::string::npos);
@@ -249,11 +272,11 @@ TEST(Options, HelpStatesEveryRangeInOneStyle)
 // The version is the project's, and either command gives it instead of a run.
 TEST(Options, VersionIsReturnedNotRun)
 {
-    const TCommandLine<TBatchOptions> line = Parse({"--version"});
+    const TOptionsOrHelp<TBatchOptions> line = Parse({"--version"});
     EXPECT_FALSE(line.Options.has_value());
     EXPECT_EQ(line.Help, "zirpax-batch " ZIRPAX_VERSION "\n");
     const char* const merge[] = {"merge", "--version"};
-    const TCommandLine<TMergeOptions> merging = ParseMergeCommandLine(2, merge);
+    const TOptionsOrHelp<TMergeOptions> merging = ParseMergeCommandLine(2, merge);
     EXPECT_FALSE(merging.Options.has_value());
     EXPECT_EQ(merging.Help, line.Help);
 }
@@ -270,7 +293,7 @@ TEST(MergeOptions, TablesAndOutputsInOneStyle)
     };
     const TMergeOptions o = parse({"--plot", "p.svg", "a.csv", "b.csv.gz"}).Options.value();
     EXPECT_EQ(o.Tables, (std::vector<std::string>{"a.csv", "b.csv.gz"}));
-    EXPECT_EQ(o.OutputsTyped, std::vector<std::string>{"--plot"});
+    EXPECT_EQ(o.OutputsTyped, std::vector<TOutputKind>{TOutputKind::Plot});
     EXPECT_TRUE(parse({"a.csv"}).Options->SummaryPath == "-") << "the summary by default";
     // clang-format off
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{

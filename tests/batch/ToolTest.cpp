@@ -1,4 +1,5 @@
 #include "RunTool.h"
+#include "ZirpaxVersion.h"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +65,24 @@ TEST(Tool, HelpNamesEveryOptionTheOrderOfConfigurationsAndTheExitCodes)
     EXPECT_EQ(merge.ExitCode, 0);
     for (const char* option : {"--csv", "--summary", "--plot", "TABLE"})
         EXPECT_NE(merge.Out.find(option), std::string::npos) << option;
+}
+
+// The help says how many '#' lines open a file; the table and the summary open with
+// that many, and the line after them is the header.
+TEST(Tool, HelpSaysHowManyCommentLinesOpenEachFile)
+{
+    std::string help = RunTool({"--help"}).Out;
+    std::ranges::replace(help, '\n', ' ');
+    ASSERT_NE(help.find("Each file starts with two '#' lines"), std::string::npos) << help;
+    for (const char* option : {"--csv", "--summary"}) {
+        const TToolRun run = RunTool(With({"--seed", "3", option, "-"}));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::vector<std::string> lines = Lines(run.Out);
+        ASSERT_GE(lines.size(), 3u) << option;
+        EXPECT_EQ(lines[0].rfind("# ", 0), 0u) << option << ": " << lines[0];
+        EXPECT_EQ(lines[1].rfind("# ", 0), 0u) << option << ": " << lines[1];
+        EXPECT_EQ(lines[2].rfind("seed,", 0), 0u) << option << ": " << lines[2];
+    }
 }
 
 // A device such as /dev/null may take several outputs: nothing there to garble.

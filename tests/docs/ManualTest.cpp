@@ -1,4 +1,5 @@
 #include "MarkdownLinks.h"
+#include "ZirpaxVersion.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include "experiment/ExperimentText.h"
 #include "sensitivity/IntegerRange.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,37 +72,37 @@ TEST(DesignOptions, RangesAndListsWhereTheyMeanSomething)
 }
 
 // Point c of the design is the library's point c, each coordinate onto its range with
-// UnitToInteger; the fixed input keeps its value. Placed once or made on every call, the
-// configurations are the same, and a new seed gives a new design.
+// UnitToInteger; the fixed input keeps its value. The points belong to the seed they
+// were made for: another seed gives another design, and asking a design for its
+// configurations under a seed it was not made for is refused, not quietly answered.
 TEST(DesignConfigurations, AreTheLibrarysPointsOnTheRanges)
 {
-    for (const sensitivity::TDesign design :
-         {sensitivity::TDesign{sensitivity::TDesignKind::Sobol, 5},
-          sensitivity::TDesign{sensitivity::TDesignKind::LatinHypercube, 9}}) {
+    for (const char* design : {"sobol:5", "lhs:9"}) {
         TExperimentText text = Read({{"--persons", "200:5000"},
                                      {"--anton", "10,20:59,25"},
                                      {"--berta", "7,8"},
+                                     {"--design", design},
                                      {"--seed", "12345"}});
-        text.Experiment.Design = design;
         CheckExperiment(text);
+        FinishExperiment(text, 12345);
         TExperiment e = text.Experiment;
         const sensitivity::TFactorLayout layout({{"persons", 1}, {"anton", 2}});
-        const sensitivity::TDesignPoints points = sensitivity::DesignPoints(design, layout, 12345);
+        const sensitivity::TDesignPoints points =
+            sensitivity::DesignPoints(ReadDesign(design), layout, 12345);
         ASSERT_EQ(e.Configurations(), points.Count());
-        EXPECT_EQ(e.Configurations(), design.Kind == sensitivity::TDesignKind::Sobol ? 20u : 9u);
+        EXPECT_EQ(e.Configurations(), std::string(design) == "sobol:5" ? 20u : 9u);
         std::vector<int> expected;
         for (std::size_t i = 0; i < points.Count(); ++i)
             expected.insert(expected.end(),
                             {sensitivity::UnitToInteger(points[i][0], 200, 5000),
                              sensitivity::UnitToInteger(points[i][1], 10, 59),
                              sensitivity::UnitToInteger(points[i][2], 20, 25), 7, 8});
-        const std::vector<int> unplaced = Starts(e);
-        EXPECT_EQ(unplaced, expected);
-        e.PlaceDesign();
         EXPECT_EQ(Starts(e), expected);
-        e.Seed = 12346; // the placed design is of the old seed and must not be used
-        EXPECT_NE(Starts(e), expected);
         EXPECT_EQ(e.Axis(), TAxis::Design);
+        e.Seed = 12346;
+        EXPECT_THROW(e.Configuration(0), std::logic_error);
+        FinishExperiment(text, 12346);
+        EXPECT_NE(Starts(text.Experiment), expected);
     }
 }
 
@@ -115,7 +116,8 @@ TEST(DesignConfigurations, TheLineReadsBackToTheSameDesign)
                                  {"--runs", "2"},
                                  {"--seed", "4"}});
     CheckExperiment(text);
-    TExperiment e = text.Experiment;
+    FinishExperiment(text, 4);
+    const TExperiment e = text.Experiment;
     const std::string line = WriteExperimentLine(e, TShard{0, 2});
     EXPECT_EQ(line, "--seed 4 --steps 1000 --runs 2 --design sobol:3 --persons 200:400 --anton "
                     "0,0 --berta 0,0:59,59 --shard 0/2");

@@ -171,8 +171,8 @@ TEST(Grammar, LeadingZerosAreDecimal)
     EXPECT_EQ(text.Experiment.Steps, 100);
     EXPECT_EQ(text.Experiment.Runs, 10u);
     EXPECT_EQ(text.Experiment.Seed, 42u);
-    EXPECT_EQ(text.Experiment.Persons, (std::vector<int>{100, 200, 300}));
-    EXPECT_EQ(text.Experiment.Bertas, (std::vector<TCellPosition>{{10, 9}}));
+    EXPECT_EQ(text.Inputs.Persons, (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(text.Inputs.Bertas, (std::vector<TCellPosition>{{10, 9}}));
     EXPECT_EQ(text.Shard, (TShard{7, 10}));
 }
 
@@ -196,14 +196,14 @@ TEST(Grammar, ConfigurationValuesInTheOrderGiven)
         TExperimentText text;
         for (const std::string& value : c.Values)
             ReadExperimentOption(text, "--persons", value);
-        EXPECT_EQ(text.Experiment.Persons, c.Persons) << c.Values[0];
+        EXPECT_EQ(text.Inputs.Persons, c.Persons) << c.Values[0];
     }
     TExperimentText cells;
     for (const auto& [option, value] :
          {std::pair{"--berta", "3,4"}, {"--anton", "1,1"}, {"--berta", "0,0"}, {"--anton", "2,2"}})
         ReadExperimentOption(cells, option, value);
-    EXPECT_EQ(cells.Experiment.Antons, (std::vector<TCellPosition>{{1, 1}, {2, 2}}));
-    EXPECT_EQ(cells.Experiment.Bertas, (std::vector<TCellPosition>{{3, 4}, {0, 0}}));
+    EXPECT_EQ(cells.Inputs.Antons, (std::vector<TCellPosition>{{1, 1}, {2, 2}}));
+    EXPECT_EQ(cells.Inputs.Bertas, (std::vector<TCellPosition>{{3, 4}, {0, 0}}));
 }
 
 // A configuration given twice would be played twice under one name.
@@ -227,9 +227,9 @@ TEST(Grammar, AConfigurationValueGivenTwiceIsRefused)
 TEST(Experiment, ConfigurationsPersonsOutermostBertaFastest)
 {
     TExperiment s;
-    s.Persons = {100, 200};
-    s.Antons = {{0, 0}, {1, 1}};
-    s.Bertas = {{5, 5}, {6, 6}, {7, 7}};
+    s.Sweep().Persons = {100, 200};
+    s.Sweep().Antons = {{0, 0}, {1, 1}};
+    s.Sweep().Bertas = {{5, 5}, {6, 6}, {7, 7}};
     s.Runs = 4;
     ASSERT_EQ(s.Configurations(), 12u);
     EXPECT_EQ(s.Pairs(), 48u);
@@ -269,9 +269,9 @@ TEST(Shard, PartsAreContiguousAndNearEqual)
 TEST(ExperimentLine, ReadBackGivesTheSameExperiment)
 {
     TExperiment e;
-    e.Persons = {300, 400, 500};
-    e.Antons = {{1, 2}};
-    e.Bertas = {{3, 4}};
+    e.Sweep().Persons = {300, 400, 500};
+    e.Sweep().Antons = {{1, 2}};
+    e.Sweep().Bertas = {{3, 4}};
     e.Steps = 50;
     e.Runs = 40;
     e.Seed = 9;

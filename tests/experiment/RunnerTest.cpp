@@ -35,7 +35,7 @@ public:
 TRunPlan SmallPlan(std::uint64_t first, std::uint64_t count, unsigned threads)
 {
     TRunPlan plan;
-    plan.Experiment.Persons = {400};
+    plan.Experiment.Sweep().Persons = {400};
     plan.Experiment.Steps = 60;
     plan.Experiment.Seed = 2024;
     plan.Experiment.Runs = first + count;
@@ -80,8 +80,8 @@ TEST(RunExperiment, PartsConcatenatedEqualTheWhole)
 TEST(RunExperiment, SweepPlaysEveryConfigurationInOrder)
 {
     TRunPlan sweep = SmallPlan(0, 3, 2);
-    sweep.Experiment.Persons = {300, 200};
-    sweep.Experiment.Bertas = {{59, 59}, {5, 5}};
+    sweep.Experiment.Sweep().Persons = {300, 200};
+    sweep.Experiment.Sweep().Bertas = {{59, 59}, {5, 5}};
     sweep.End = sweep.Experiment.Pairs();
     ASSERT_EQ(sweep.End, 12u);
     const std::string all = Table(sweep);
@@ -89,8 +89,8 @@ TEST(RunExperiment, SweepPlaysEveryConfigurationInOrder)
     for (int persons : {300, 200}) {
         for (TCellPosition berta : {TCellPosition{59, 59}, TCellPosition{5, 5}}) {
             TRunPlan one = SmallPlan(0, 3, 1);
-            one.Experiment.Persons = {persons};
-            one.Experiment.Bertas = {berta};
+            one.Experiment.Sweep().Persons = {persons};
+            one.Experiment.Sweep().Bertas = {berta};
             alone += Table(one);
         }
     }
@@ -165,7 +165,7 @@ TEST(RunExperiment, WorkerFailureReachesTheCaller)
 {
     TCollector collector(0);
     TRunPlan plan = SmallPlan(0, 50, 2);
-    plan.Experiment.Persons = {1};
+    plan.Experiment.Sweep().Persons = {1};
     EXPECT_THROW(RunExperiment(plan, collector), std::out_of_range);
     EXPECT_EQ(collector.Runs, 0u);
 }
@@ -201,7 +201,7 @@ TEST(RunExperiment, StopEndsTheWorkEarly)
 TEST(RunExperiment, LongRunsWithManyThreadsStillCompleteInOrder)
 {
     TRunPlan plan = SmallPlan(0, 5, 8);
-    plan.Experiment.Persons = {2};
+    plan.Experiment.Sweep().Persons = {2};
     plan.Experiment.Steps = 65535;
     TCollector collector(0);
     EXPECT_EQ(RunExperiment(plan, collector), 5u);

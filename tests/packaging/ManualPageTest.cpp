@@ -2,6 +2,7 @@
 // version.
 #include "Command.h"
 #include "HelpOptions.h"
+#include "ZirpaxVersion.h"
 
 #include <regex>
 #include <sstream>

@@ -241,13 +241,13 @@ TEST(ExperimentPlot, TitleAndSubtitleNameTheExperimentAndItsShard)
     using zirpax::experiment::TExperiment;
     using zirpax::experiment::TShard;
     TExperiment one;
-    one.Persons = {300};
-    one.Antons = {{3, 4}};
+    one.Sweep().Persons = {300};
+    one.Sweep().Antons = {{3, 4}};
     one.Steps = 80;
     one.Runs = 12;
     one.Seed = 2026;
     TExperiment sweep = one;
-    sweep.Persons = {100, 200};
+    sweep.Sweep().Persons = {100, 200};
     struct TCase
     {
         TExperiment Experiment;
@@ -272,7 +272,7 @@ TEST(ExperimentPlot, TitleAndSubtitleNameTheExperimentAndItsShard)
         EXPECT_NE(svg.find(">" + c.Subtitle + "</text>"), std::string::npos) << c.Subtitle;
     }
     EXPECT_FALSE(WhyNoPlot(sweep).has_value());
-    sweep.Bertas = {{1, 1}, {2, 2}};
+    sweep.Sweep().Bertas = {{1, 1}, {2, 2}};
     EXPECT_EQ(WhyNoPlot(sweep)->find("no plot for a sweep"), 0u);
 }
 
@@ -302,10 +302,11 @@ using zirpax::sensitivity::TSensitivityRow;
 zirpax::experiment::TExperiment TwoFactorDesign()
 {
     zirpax::experiment::TExperiment e;
-    e.Persons = {20, 400};
-    e.Antons = {{0, 0}, {59, 59}};
-    e.Bertas = {{30, 30}};
-    e.Design = zirpax::sensitivity::TDesign{zirpax::sensitivity::TDesignKind::Sobol, 8};
+    e.Starts = zirpax::experiment::TDesignPoints({{zirpax::sensitivity::TDesignKind::Sobol, 8},
+                                                  {20, 400},
+                                                  {{0, 0}, {59, 59}},
+                                                  {{30, 30}, {30, 30}}},
+                                                 11);
     e.Steps = 30;
     e.Runs = 3;
     e.Seed = 11;

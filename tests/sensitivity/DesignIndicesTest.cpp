@@ -45,6 +45,7 @@ TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
                                                           {"--seed", "8"}})
         experiment::ReadExperimentOption(text, option, value);
     experiment::CheckExperiment(text);
+    experiment::FinishExperiment(text, 8);
     const experiment::TExperiment& e = text.Experiment;
     experiment::TSensitivity all(e);
     experiment::TSensitivity kept(e);
@@ -129,6 +130,7 @@ TEST(Sensitivity, IndicesLeaveOffOnceStopIsSet)
              {"--design", "sobol:4"}, {"--persons", "20:600"}, {"--steps", "3"}, {"--runs", "1"}})
         experiment::ReadExperimentOption(text, option, value);
     experiment::CheckExperiment(text);
+    experiment::FinishExperiment(text, 0);
     experiment::TSensitivity indices(text.Experiment);
     for (std::uint64_t p = 0; p < text.Experiment.Configurations(); ++p) {
         std::vector<experiment::TStepCounts> steps(3);

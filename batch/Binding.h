@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace zirpax::batch {
+
+// The options of a command bound to what they fill. Each value is read once, as it is
+// typed, by the grammar of experiment/ExperimentText.h, so the first fault reported is
+// the first typed; a fault names the option.
+class TBinding
+{
+public:
+    explicit TBinding(CLI::App& app) : App(app) {}
+
+    // `accepts`: what the option takes, for the message when its value is missing. Only
+    // the experiment's repeatable options may be given again.
+    CLI::Option* Add(const std::string& name, const std::string& type, const std::string& help,
+                     const std::string& accepts, std::function<void(std::string_view)> read);
+    void AddFlag(const std::string& name, std::function<void()> set, const std::string& help);
+
+    // What `name` takes, for the message when CLI11 finds its value missing.
+    void Accept(const std::string& name, const std::string& accepts) { Accepts[name] = accepts; }
+
+    bool Given(std::string_view name) const;
+    // Runs CLI11 and turns its own faults into one line each in our words; false when
+    // the help or the version was asked for, which Answer() then gives.
+    bool Parse(int argc, const char* const* argv);
+    const std::string& Answer() const { return Answered; }
+
+private:
+    CLI::App& App;
+    std::string Answered;
+    std::vector<std::string> Typed;
+    std::map<std::string, std::string, std::less<>> Accepts;
+};
+
+// Every file name must say something: an unset shell variable must not pass for a
+// default; and a name that starts with '-' is almost surely the next option, its name
+// left out. With `endings`, the name must end in one of them, in any case. Throws
+// experiment::EValueFault.
+void CheckFileName(std::string_view value, const std::vector<std::string_view>& endings = {});
+
+} // namespace zirpax::batch

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Options.h"
+#include "Outputs.h"
+#include "experiment/Experiment.h"
+#include "tables/KeptRuns.h"
+#include "tables/Merge.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zirpax::batch {
+
+// The plan of a dry run, one line each: what a real run with these options would play
+// and write, every check passed.
+//
+// What is played: the experiment (its line only with a seed known), its configurations,
+// pairs and shard, and whether a plot and sensitivity indices are possible.
+std::vector<std::string> ExperimentPlan(const experiment::TExperiment& e, bool seedKnown,
+                                        const std::optional<experiment::TShard>& shard);
+// A play's plan: the experiment, the threads, the kept runs, the outputs and the movie.
+std::vector<std::string> PlayPlan(const TBatchOptions& o, bool seedKnown,
+                                  const tables::TKeptRuns* kept, const TOutputs& outputs);
+// A merge's plan: the experiment, its tables and the outputs.
+std::vector<std::string> MergePlan(const tables::TMergePlan& tables, const TOutputs& outputs);
+
+// Writes the plan to standard output; the exit code.
+int PrintPlan(const std::vector<std::string>& lines);
+
+} // namespace zirpax::batch

@@ -1,0 +1,45 @@
+#include "Resume.h"
+
+#include "experiment/ExperimentText.h"
+#include "runtime/Quoted.h"
+
+namespace zirpax::batch {
+
+std::string CommandIdentity(const TBatchOptions& o)
+{
+    std::string identity = experiment::WriteExperimentLine(o, o.SeedGiven ? o.Experiment.Seed : 0);
+    if (!o.SeedGiven)
+        identity += " (a seed from the clock)";
+    for (const TOutputKind kind : o.OutputsTyped) {
+        identity += ' ';
+        identity += OutputRow(kind).Option;
+        identity += ' ' + Escaped(o.PathOf(kind));
+    }
+    if (!o.MoviePath.empty())
+        identity += " --movie " + Escaped(o.MoviePath) + " --movie-run " +
+                    std::to_string(o.Movie.Run) + " --movie-every " +
+                    std::to_string(o.Movie.Every) + " --movie-delay " +
+                    std::to_string(o.Movie.DelayMs);
+    return identity;
+}
+
+std::string KeptRunsPathOf(const TBatchOptions& o)
+{
+    return tables::KeptRunsPath(o.OutputsTyped.empty() ? o.MoviePath
+                                                       : o.PathOf(o.OutputsTyped.front()));
+}
+
+std::optional<std::uint64_t> KeptSeed(const TBatchOptions& o)
+{
+    // Only the file's first lines are read; what each run keeps does not matter here.
+    return tables::TKeptRuns(KeptRunsPathOf(o), CommandIdentity(o), false, false).KeptSeed();
+}
+
+void TKeepingConsumer::Consume(const experiment::TRunResult& result)
+{
+    Outputs.Consume(result);
+    if (Kept)
+        Kept->Add(result, result.Rows, Outputs.WantsOutcomes() ? result.Outcome : std::nullopt);
+}
+
+} // namespace zirpax::batch
