@@ -1,6 +1,8 @@
 #include "ExperimentText.h"
 
 #include "Statistics.h"
+#include "runtime/Quoted.h"
+#include "runtime/ShellWord.h"
 
 #include <algorithm>
 #include <array>
@@ -286,7 +288,7 @@ std::string LineOf(const TExperiment& e, std::uint64_t seed, const std::string& 
     line += starts;
     // Only when given, so that the line of an experiment without them stays as it was.
     for (const TStopCondition& condition : e.StopWhen)
-        line += " --stop-when " + StopConditionText(condition);
+        line += " --stop-when " + ShellWord(StopConditionText(condition));
     if (e.Measure.Every != 1)
         line += " --every " + std::to_string(e.Measure.Every);
     if (shard)
@@ -332,8 +334,13 @@ TExperimentText ReadExperimentLine(std::string_view line)
             throw EExperimentFault(name + ": missing value");
         if (!IsRepeatable(name) && std::ranges::find(text.Given, name) != text.Given.end())
             throw EExperimentFault(name + ": given more than once");
+        // A value a shell would read otherwise stands in single quotes.
+        const std::optional<std::string_view> value = ReadShellWord(words[i + 1]);
+        if (!value)
+            throw EExperimentFault(name + ": " + Quoted(words[i + 1]) +
+                                   " is not one value: a quote is left open");
         try {
-            ReadExperimentOption(text, name, words[i + 1]);
+            ReadExperimentOption(text, name, *value);
         } catch (const EValueFault& e) {
             throw EExperimentFault(name + ": " + e.what());
         }

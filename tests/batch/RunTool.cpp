@@ -161,6 +161,12 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     const std::string err = scratch.File("stderr");
 
     std::vector<std::string> all = ToolCommand(args);
+    if (setup.ThroughShell) {
+        std::string line = "exec \"$0\"";
+        for (const std::string& arg : args)
+            line.append(" ").append(arg);
+        all = {"/bin/sh", "-c", line, ZIRPAX_BATCH_EXECUTABLE};
+    }
     if (setup.AddressSpaceLimit)
         all.insert(all.begin(),
                    {"/usr/bin/prlimit", "--as=" + std::to_string(setup.AddressSpaceLimit), "--"});

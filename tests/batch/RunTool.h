@@ -54,6 +54,9 @@ struct TToolSetup
     bool AsNobody = false; // through runuser -u nobody (the caller must be root)
     // NAME=VALUE settings the tool gets on top of this process's environment (through env).
     std::vector<std::string> Environment{};
+    // The arguments are shell text, run by /bin/sh -c after the tool's path, as a user
+    // who pastes them after the tool's name runs them.
+    bool ThroughShell = false;
     // When set, the tool may map at most this many bytes (prlimit --as), so that memory
     // runs out at once instead of the machine's.
     unsigned long long AddressSpaceLimit = 0;

@@ -296,7 +296,7 @@ TEST(ExperimentLine, StopConditionsAndCadenceReadBack)
     last.Measure = {1, true};
     const std::string line = WriteExperimentLine(e, TShard{0, 2});
     EXPECT_EQ(line, "--seed 3 --steps 1000 --runs 100 --persons 1800 --anton 0,0 --berta 59,59 "
-                    "--stop-when berta --stop-when carriers>=90% --every 25 --shard 0/2");
+                    "--stop-when berta --stop-when 'carriers>=90%' --every 25 --shard 0/2");
     EXPECT_EQ(ReadExperimentLine(line).Experiment, e);
     const std::string finalLine = WriteExperimentLine(last, TShard{0, 2});
     EXPECT_TRUE(finalLine.ends_with(" --shard 0/2 --final")) << finalLine;
