@@ -33,7 +33,14 @@ CLI::Option* TBinding::Add(const std::string& name, const std::string& type,
 
 void TBinding::AddFlag(const std::string& name, std::function<void()> set, const std::string& help)
 {
-    App.add_flag_callback(name, std::move(set), help);
+    // A flag given twice is refused as an option given twice is.
+    auto take = [this, name, set = std::move(set)] {
+        if (Given(name))
+            throw EOptionError(name + ": given more than once");
+        Typed.push_back(name);
+        set();
+    };
+    App.add_flag_callback(name, std::move(take), help)->trigger_on_parse();
 }
 
 bool TBinding::Given(std::string_view name) const

@@ -8,12 +8,15 @@ namespace zirpax::batch {
 
 namespace {
 
-// Qt's notes about its own set-up (no runtime directory and the like) mean nothing to
-// a user who asked for a picture; only its errors are passed on.
+// Qt's notes about its own set-up mean nothing to a user who asked for a picture; only
+// its errors are passed on, marked as Qt's. Its runtime directory, which it reports as
+// an error where HOME or TMPDIR cannot hold one, is never used for a picture.
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
+    if (message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s: %s\n", ToolName, qPrintable(message));
+        std::fprintf(stderr, "%s: Qt: %s\n", ToolName, qPrintable(message));
 }
 
 } // namespace

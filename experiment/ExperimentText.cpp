@@ -210,7 +210,8 @@ void CheckExperiment(const TExperimentText& text)
     RefuseRepeats(text.Inputs.Persons, "--persons", [](int n) { return std::to_string(n); });
     RefuseRepeats(text.Inputs.Antons, "--anton", CellText);
     RefuseRepeats(text.Inputs.Bertas, "--berta", CellText);
-    if (e.Measure.Final && e.Measure.Every != 1)
+    // --every 1 too: the two name different rows, whatever K is.
+    if (e.Measure.Final && std::ranges::find(text.Given, "--every") != text.Given.end())
         throw EExperimentFault("--final: keeps only the last step, so not with --every");
     const std::uint64_t runs = RunsOf(text);
     const std::uint64_t configurations = CountOf(AskedStarts(text));

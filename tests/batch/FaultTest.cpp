@@ -271,6 +271,13 @@ const TFault Faults[] = {
     {"MovieDelayNotHundredths", SmallRun({"--movie", "m.gif", "--movie-delay", "0105", "--csv", "precious.csv"}), 2,
      "zirpax-batch: --movie-delay: 105 ms is not a multiple of 10 ms (a GIF counts hundredths of a second)"},
     {"GivenTwice", {"--steps", "10", "--csv", "precious.csv", "--steps", "20"}, 2, "zirpax-batch: --steps: given more than once"},
+    // Qt's runtime directory cannot be made there; the picture needs none.
+    {.Name = "PictureWhereQtHasNoRuntimeFolder", .Args = SmallRun({"--seed", "1", "--runs", "2", "--plot", "p.png", "--csv", "precious.csv"}),
+     .ExitCode = 0, .Kept = false, .Created = {"p.png"}, .How = {.Environment = {"HOME=/proc", "TMPDIR=/proc", "XDG_RUNTIME_DIR="}}},
+    {"FlagGivenTwice", {"--final", "--csv", "precious.csv", "--final"}, 2, "zirpax-batch: --final: given more than once"},
+    {"ResumeGivenTwice", {"--resume", "--csv", "precious.csv", "--resume"}, 2, "zirpax-batch: --resume: given more than once"},
+    {"FinalWithEveryOne", {"--final", "--every", "1", "--csv", "precious.csv"}, 2,
+     "zirpax-batch: --final: keeps only the last step, so not with --every"},
     {"StrayArguments", {"a", "b", "c", "-x"}, 2, "zirpax-batch: not expected: a b c -x"},
     // The progress line never shares a line with output on the same terminal.
     {"ProgressOnItsOwnLine", SmallRun({"--seed", "1", "--runs", "300", "--summary", "-"}), 0, "", 0, true, {}, true},

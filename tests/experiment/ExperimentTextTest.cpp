@@ -315,6 +315,7 @@ TEST(ExperimentLine, AMalformedLineIsRefusedNamingTheOption)
         {"--seed 1 --persons 20 --persons 20", "--persons: 20 is given twice"},
         {"--seed 1 --final --steps 3", "--final: must be the last option of the line"},
         {"--seed 1 --every 5 --final", "--final: keeps only the last step, so not with --every"},
+        {"--seed 1 --every 1 --final", "--final: keeps only the last step, so not with --every"},
         {"--seed 1 --stop-when", "--stop-when: missing value"},
     };
     // clang-format on
