@@ -17,22 +17,45 @@ desktop_tools_or_skip() {
 start_openbox() {
   openbox >/dev/null 2>&1 &
   wm_pid=$!
-  for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
+  await window_manager_runs && return 0
   echo "openbox did not start" >&2
   return 1
 }
 
-# Starts Zirpax ($1) with its standard error into $2 and waits for its window. Sets
-# zirpax_pid and zirpax_wid.
+# Polls until "$@" holds, 60 seconds at most: what the X server reports, not a pause;
+# the bound is there only so that a moment that never comes fails the check.
+await() {
+  local _
+  for _ in $(seq 600); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Whether a window manager runs: the root names its check window, and that window is
+# there still (the name outlives a window manager that was stopped).
+window_manager_runs() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $NF}')
+  [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
+}
+
+# Whether window $1 is shown, and, where a window manager runs, framed by it.
+shown() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+  window_manager_runs || return 0
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '
+}
+
+# Starts Zirpax ($1) with its standard error into $2 and waits until its window is
+# shown. Sets zirpax_pid and zirpax_wid.
 start_zirpax() {
   "$1" 2>"$2" >/dev/null &
   zirpax_pid=$!
-  zirpax_wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Das Zirpax$' | head -n 1)
+  zirpax_wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Das Zirpax$' | head -n 1)
   [ -n "$zirpax_wid" ] || { echo "no window appeared" >&2; return 1; }
-  sleep 1
+  await shown "$zirpax_wid" || { echo "the window was never shown" >&2; return 1; }
 }
 
 # Waits up to $2 seconds for process $1, a child of this shell, to end. Sets end_code
