@@ -2,6 +2,10 @@
 
 #include <cstddef>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZIRPAX_FIELD_VECTORS 1
+#include <immintrin.h>
+#endif
 #include <type_traits>
 
 namespace zirpax::fused {
@@ -16,15 +20,38 @@ namespace zirpax::fused {
 #endif
 
 // The cell-state rule as three letters picked by the tally's sign, so the compiler
-// can decide many cells side by side.
-ZIRPAX_VECTOR_CLONES void ClassifyByTally(TScratch& scratch, bool bertaReached)
+// can decide many cells side by side; the persons on each side are summed as they go.
+ZIRPAX_VECTOR_CLONES TOccupancy ClassifyByTally(TScratch& scratch, bool bertaReached)
 {
     const char carrier = tally::CellState(+1, bertaReached, false);
     const char negative = tally::CellState(-1, bertaReached, false);
     const char empty = tally::CellState(0, bertaReached, false);
-    for (std::size_t i = 0; i < scratch.Tallies.size(); ++i) {
-        const std::int16_t t = scratch.Tallies[i];
+    const std::uint16_t* carriers = &scratch.Occupants[KindCarrier * Cells];
+    const std::uint16_t* deniers = &scratch.Occupants[KindDenier * Cells];
+    const std::uint16_t* others = &scratch.Occupants[KindOther * Cells];
+    std::uint32_t onPositive = 0, onNegative = 0;
+    for (std::size_t i = 0; i < Cells; ++i) {
+        const auto t = static_cast<std::int16_t>(carriers[i] - deniers[i]);
+        const auto on = static_cast<std::uint16_t>(carriers[i] + deniers[i] + others[i]);
+        scratch.Tallies[i] = t;
         scratch.States[i] = t > 0 ? carrier : (t < 0 ? negative : empty);
+        onPositive += t > 0 ? on : 0;
+        onNegative += t < 0 ? on : 0;
+    }
+    return {onPositive, onNegative};
+}
+
+// In wide stores of our own: the C library's fill goes over to the string instructions
+// at this size, which are no faster here and which callgrind counts byte by byte.
+ZIRPAX_VECTOR_CLONES __attribute__((optimize("no-tree-loop-distribute-patterns"))) void
+ClearCounts(TScratch& scratch)
+{
+    typedef std::uint16_t TWide __attribute__((vector_size(32)));
+    static_assert(sizeof scratch.Occupants % sizeof(TWide) == 0);
+    char* out = reinterpret_cast<char*>(scratch.Occupants.data());
+    for (std::size_t i = 0; i < sizeof scratch.Occupants; i += sizeof(TWide)) {
+        const TWide zero{};
+        std::memcpy(out + i, &zero, sizeof zero);
     }
 }
 
@@ -32,10 +59,15 @@ ZIRPAX_VECTOR_CLONES void ClassifyByTally(TScratch& scratch, bool bertaReached)
 // word, several cells go out side by side; member by member, the padding between the
 // fields would keep the compiler to one cell at a time.
 constexpr int TallyShift = 8 * offsetof(TCell, Tally);
-static_assert(sizeof(TCell) == sizeof(std::uint64_t) && offsetof(TCell, State) == 0);
+static_assert(sizeof(TCell) == sizeof(std::uint64_t) && offsetof(TCell, State) == 0 &&
+              TallyShift == 32);
 static_assert(std::is_trivially_copyable_v<TCell>);
+static_assert(Cells % 16 == 0);
 
-ZIRPAX_VECTOR_CLONES void WriteField(const TScratch& scratch, TField& field)
+namespace {
+
+// The plain way, one cell at a time.
+void WriteFieldPlain(const TScratch& scratch, TField& field)
 {
     std::size_t i = 0;
     for (auto& column : field)
@@ -47,6 +79,73 @@ ZIRPAX_VECTOR_CLONES void WriteField(const TScratch& scratch, TField& field)
             std::memcpy(static_cast<void*>(&cell), &w, sizeof w);
             ++i;
         }
+}
+
+#ifdef ZIRPAX_FIELD_VECTORS
+
+// Eight cells at a time with AVX2, sixteen with AVX-512: letters and tallies widened
+// to 32 bits and interleaved, letter then tally. Written with the processor's own
+// instructions, as GCC widens bytes held in vector variables one lane at a time.
+__attribute__((target("avx2"))) void WriteFieldEight(const TScratch& scratch, TField& field)
+{
+    auto* out = reinterpret_cast<__m256i*>(static_cast<void*>(field.data()));
+    for (std::size_t i = 0; i < Cells; i += 8) {
+        const __m256i l = _mm256_cvtepu8_epi32(_mm_loadl_epi64(
+            reinterpret_cast<const __m128i*>(static_cast<const void*>(&scratch.States[i]))));
+        const __m256i t = _mm256_cvtepi16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&scratch.Tallies[i])));
+        const __m256i low = _mm256_unpacklo_epi32(l, t);
+        const __m256i high = _mm256_unpackhi_epi32(l, t);
+        _mm256_storeu_si256(out + i / 4, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(out + i / 4 + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+}
+
+// GCC 12's own AVX-512 widening leaves a register it does not need undefined on
+// purpose, and then warns of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("arch=x86-64-v4"))) void WriteFieldSixteen(const TScratch& scratch,
+                                                                  TField& field)
+{
+    auto* out = reinterpret_cast<__m512i*>(static_cast<void*>(field.data()));
+    const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+    const __m512i second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+    for (std::size_t i = 0; i < Cells; i += 16) {
+        const __m512i l = _mm512_cvtepu8_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&scratch.States[i])));
+        const __m512i t = _mm512_cvtepi16_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&scratch.Tallies[i])));
+        const __m512i low = _mm512_unpacklo_epi32(l, t);
+        const __m512i high = _mm512_unpackhi_epi32(l, t);
+        _mm512_storeu_si512(out + i / 8, _mm512_permutex2var_epi64(low, first, high));
+        _mm512_storeu_si512(out + i / 8 + 1, _mm512_permutex2var_epi64(low, second, high));
+    }
+}
+
+#pragma GCC diagnostic pop
+
+#endif // ZIRPAX_FIELD_VECTORS
+
+using TWriteField = void(const TScratch&, TField&);
+
+TWriteField* PickWriteField()
+{
+#ifdef ZIRPAX_FIELD_VECTORS
+    if (__builtin_cpu_supports("x86-64-v4"))
+        return WriteFieldSixteen;
+    if (__builtin_cpu_supports("avx2"))
+        return WriteFieldEight;
+#endif
+    return WriteFieldPlain;
+}
+
+} // namespace
+
+void WriteField(const TScratch& scratch, TField& field)
+{
+    static TWriteField* const write = PickWriteField();
+    write(scratch, field);
 }
 
 } // namespace zirpax::fused

@@ -39,13 +39,9 @@ constexpr auto RuleWords = [] {
 template <std::size_t L> struct TLanes
 {
     typedef std::uint32_t TVec __attribute__((vector_size(4 * L)));
-    typedef std::int32_t TMask __attribute__((vector_size(4 * L)));
-    typedef std::int8_t TBytes __attribute__((vector_size(L)));
     typedef std::uint16_t TCells __attribute__((vector_size(2 * L)));
 };
 template <std::size_t L> using TVec = typename TLanes<L>::TVec;
-template <std::size_t L> using TMask = typename TLanes<L>::TMask;
-template <std::size_t L> using TBytes = typename TLanes<L>::TBytes;
 template <std::size_t L> using TCells = typename TLanes<L>::TCells;
 
 template <std::size_t L, class F, std::size_t... I>
@@ -81,25 +77,26 @@ template <std::size_t L> constexpr TVec<L> KeepStates(std::size_t q)
     return MakeVec<L>([=](std::size_t i) { return (q * L + i) % 3 == 2 ? L + i : i; });
 }
 
-// Whether a comparison holds in any lane. With AVX-512 (groups of 16) the lanes narrow
-// to bytes in one instruction; other processors have none for that, so there the lanes
-// are OR-ed together as whole words.
-template <std::size_t L> [[gnu::always_inline]] inline bool AnyLane(TMask<L> m)
+// How many whole groups of L of the first `count` numbers come before the first 0: a
+// minimum over the groups' lanes, one instruction a group, looked into once; only where
+// it finds a 0 (about once in 2^26 blocks) is the 0 sought number by number.
+template <std::size_t L>
+[[gnu::always_inline]] inline std::size_t GroupsBeforeZero(std::span<const std::uint32_t> numbers,
+                                                           std::size_t count)
 {
-    std::uint64_t any = 0;
-    if constexpr (L == 16) {
-        const auto bytes = __builtin_convertvector(m, TBytes<L>);
-        std::uint64_t words[L / 8];
-        std::memcpy(words, &bytes, sizeof words);
-        for (std::uint64_t w : words)
-            any |= w;
-    } else {
-        std::uint64_t words[L / 2];
-        std::memcpy(words, &m, sizeof words);
-        for (std::uint64_t w : words)
-            any |= w;
+    using V = TVec<L>;
+    const std::size_t groups = count / L;
+    V low = ~V{};
+    for (std::size_t g = 0; g < groups; ++g) {
+        V number;
+        std::memcpy(&number, numbers.data() + g * L, sizeof number);
+        low = number < low ? number : low;
     }
-    return any != 0;
+    std::uint32_t lanes[L];
+    std::memcpy(lanes, &low, sizeof lanes);
+    if (std::ranges::find(lanes, 0u) == std::end(lanes))
+        return groups;
+    return static_cast<std::size_t>(std::ranges::find(numbers, 0u) - numbers.begin()) / L;
 }
 
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
@@ -127,7 +124,8 @@ template <std::size_t L>
     std::memcpy(&rulesHigh, reinterpret_cast<const char*>(RuleWords.data()) + inLow,
                 sizeof RuleWords - inLow);
 
-    const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
+    const std::size_t groups =
+        GroupsBeforeZero<L>(numbers, std::min(persons.size() - first, numbers.size()));
     std::size_t g = 0;
     for (; g < groups; ++g) {
         const std::size_t k0 = first + g * L;
@@ -149,25 +147,29 @@ template <std::size_t L>
         const V choices = rule >> ChoicesShift;
 
         // Lemire's draw for small bounds in 32-bit lanes: the high half of number * choices
-        // from the product split at bit 3 (exact, as choices < 8). A low half below the
-        // bound may need a second try: leave the group to the plain walk.
-        const TMask<L> second = number * choices < choices;
-        if (AnyLane<L>(second)) [[unlikely]]
-            break;
+        // from the product split at bit 3 (exact, as choices < 8).
         const V r = ((number >> 3) * choices + (((number & 7) * choices) >> 3)) >> 29;
 
         const V move = (rule >> (4 * r)) & 15;
         x += (move & 3) - 1;
         y += (move >> 2) - 1;
 
-        // The tallies one lane at a time, as persons of a group may share a cell.
+        // The counts one person at a time, as persons of a group may share a cell: each
+        // person's place in the planes (its kind's plane, its cell) goes to memory with
+        // the others', and the increments read them back from there, two instructions a
+        // person; lifting them out of the vector lanes would take two more.
         const V cell = x * FieldSize + y;
-        const V weight = (V)(state == StateDenier) - (V)(state == StateCarrier);
-        for (std::size_t k = 0; k < L; ++k)
-            scratch.Tallies[cell[k]] =
-                static_cast<std::int16_t>(scratch.Tallies[cell[k]] + weight[k]);
+        constexpr auto OtherPlane = static_cast<std::uint32_t>(KindOther * Cells);
+        constexpr auto DenierPlane = static_cast<std::uint32_t>(KindDenier * Cells);
+        const V place = cell + OtherPlane + ((V)(state == StateCarrier) & (0u - OtherPlane)) +
+                        ((V)(state == StateDenier) & (DenierPlane - OtherPlane));
         const auto cells = __builtin_convertvector(cell, TCells<L>);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
+        std::uint32_t at[L];
+        std::memcpy(at, &place, sizeof at);
+        asm("" : "+m"(at)); // read back from memory, not lifted from the lanes
+        for (std::size_t k = 0; k < L; ++k)
+            ++scratch.Occupants[at[k]];
 
         // Back into place, the state words as they were.
         v0 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto0), v0, Keep0);
@@ -196,25 +198,22 @@ WalkSixteen(std::span<TPerson> persons, std::size_t first, std::span<const std::
 
 #endif // ZIRPAX_WALK_GROUPS
 
-// Lemire's draw as TPcg32 gives it, but from the numbers shown; where the low half
-// falls below the bound the draw may need a second try, which is left to the generator.
+// Lemire's draw as the generator gives it, but from the numbers shown; a 0, whose draw
+// may need a second try, is left to the generator.
 std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
                       std::span<const std::uint32_t> numbers, TScratch& scratch)
 {
     const std::size_t count = std::min(persons.size() - first, numbers.size());
     std::size_t i = 0;
-    for (; i < count; ++i) {
+    for (; i < count && numbers[i] != 0; ++i) {
         TPerson& p = persons[first + i];
         const walk::TMoveRule& rule = walk::RuleAt(p.X, p.Y);
-        const std::uint64_t m = std::uint64_t{numbers[i]} * rule.Choices;
-        if (static_cast<std::uint32_t>(m) < rule.Choices)
-            break;
-        const auto r = static_cast<std::size_t>(m >> 32);
-        const std::int32_t weight = tally::WeightOf(p.State);
+        const auto r = static_cast<std::size_t>((std::uint64_t{numbers[i]} * rule.Choices) >> 32);
+        const auto kind = static_cast<TKind>(KindOfState[static_cast<unsigned char>(p.State)]);
         p.X += rule.DX[r];
         p.Y += rule.DY[r];
         const std::size_t cell = CellIndex(p);
-        scratch.Tallies[cell] = static_cast<std::int16_t>(scratch.Tallies[cell] + weight);
+        ++scratch.Occupant(kind, cell);
         scratch.CellOf[first + i] = static_cast<std::uint16_t>(cell);
     }
     return i;
@@ -256,6 +255,11 @@ std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
 }
 
 } // namespace
+
+void PickWalkVersion(const TWalkVersion& version)
+{
+    Picked.store(version.Walk, std::memory_order_relaxed);
+}
 
 std::size_t WalkFromBlock(std::span<TPerson> persons, std::size_t first,
                           std::span<const std::uint32_t> numbers, TScratch& scratch)

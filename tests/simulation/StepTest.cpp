@@ -186,7 +186,7 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                     ASSERT_EQ(walkedGrouped + rest, walkedPlain);
 
                     ExpectSame(*grouped, *reference, "persons");
-                    EXPECT_EQ(groupedScratch.Tallies, plainScratch.Tallies);
+                    EXPECT_EQ(groupedScratch.Occupants, plainScratch.Occupants);
                     for (std::size_t k = first; k < first + walkedPlain; ++k)
                         ASSERT_EQ(groupedScratch.CellOf[k], plainScratch.CellOf[k])
                             << "person " << k;
