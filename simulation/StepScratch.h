@@ -50,6 +50,7 @@ struct TScratch
     alignas(64) std::array<std::int16_t, Cells> Tallies; // |tally| <= MaxPersons
     alignas(64) std::array<char, Cells> States;
     alignas(64) std::array<std::uint16_t, MaxPersons> CellOf;
+    alignas(64) std::array<std::uint32_t, 16> Places; // of the group being walked
 
     std::uint16_t& Occupant(TKind kind, std::size_t cell) { return Occupants[kind * Cells + cell]; }
     std::int32_t Tally(std::size_t cell) const

@@ -165,11 +165,11 @@ template <std::size_t L>
                         ((V)(state == StateDenier) & (DenierPlane - OtherPlane));
         const auto cells = __builtin_convertvector(cell, TCells<L>);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
-        std::uint32_t at[L];
-        std::memcpy(at, &place, sizeof at);
-        asm("" : "+m"(at)); // read back from memory, not lifted from the lanes
+        static_assert(sizeof place <= sizeof scratch.Places);
+        std::memcpy(scratch.Places.data(), &place, sizeof place);
+        asm("" : "+m"(scratch.Places)); // read back from memory, not lifted from the lanes
         for (std::size_t k = 0; k < L; ++k)
-            ++scratch.Occupants[at[k]];
+            ++scratch.Occupants[scratch.Places[k]];
 
         // Back into place, the state words as they were.
         v0 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto0), v0, Keep0);
