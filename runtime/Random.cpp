@@ -80,56 +80,14 @@ void TPcg32::Refill()
     Used = 0;
 }
 
-void TLaneRandom::Seed(std::uint64_t seed)
+// Lemire's test: only a low part below 2^32 mod n can be biased, and then the number
+// is drawn again. For the walk's bounds that happens once in 2^32 draws.
+std::uint32_t TPcg32::Retry(std::uint64_t m, std::uint32_t n)
 {
-    for (std::size_t j = 0; j < Lanes; ++j) {
-        // Mix64(x) is SplitMix64's output for the state x + its increment.
-        const std::uint64_t a = Mix64(seed + (2 * j) * 0x9E3779B97F4A7C15u);
-        const std::uint64_t b = Mix64(seed + (2 * j + 1) * 0x9E3779B97F4A7C15u);
-        State[0 * Lanes + j] = static_cast<std::uint32_t>(a);
-        State[1 * Lanes + j] = static_cast<std::uint32_t>(a >> 32);
-        State[2 * Lanes + j] = static_cast<std::uint32_t>(b);
-        State[3 * Lanes + j] = static_cast<std::uint32_t>(b >> 32);
-    }
-    Used = BlockSize;
-}
-
-std::array<std::uint32_t, 4> TLaneRandom::LaneState(std::size_t j) const
-{
-    assert(j < Lanes);
-    return {State[j], State[Lanes + j], State[2 * Lanes + j], State[3 * Lanes + j]};
-}
-
-// 16 lanes are one AVX-512 register, two of AVX2 and four of SSE2; the copies are picked
-// when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
-#endif
-void TLaneRandom::Refill()
-{
-    using TWords = std::uint32_t __attribute__((vector_size(4 * Lanes)));
-    TWords s0, s1, s2, s3;
-    std::memcpy(&s0, &State[0 * Lanes], sizeof s0);
-    std::memcpy(&s1, &State[1 * Lanes], sizeof s1);
-    std::memcpy(&s2, &State[2 * Lanes], sizeof s2);
-    std::memcpy(&s3, &State[3 * Lanes], sizeof s3);
-    for (std::size_t row = 0; row < BlockSize / Lanes; ++row) {
-        const TWords sum = s0 + s3;
-        const TWords number = ((sum << 7) | (sum >> 25)) + s0;
-        std::memcpy(&Block[row * Lanes], &number, sizeof number);
-        const TWords t = s1 << 9;
-        s2 ^= s0;
-        s3 ^= s1;
-        s1 ^= s2;
-        s0 ^= s3;
-        s2 ^= t;
-        s3 = (s3 << 11) | (s3 >> 21);
-    }
-    std::memcpy(&State[0 * Lanes], &s0, sizeof s0);
-    std::memcpy(&State[1 * Lanes], &s1, sizeof s1);
-    std::memcpy(&State[2 * Lanes], &s2, sizeof s2);
-    std::memcpy(&State[3 * Lanes], &s3, sizeof s3);
-    Used = 0;
+    const std::uint32_t threshold = (0u - n) % n;
+    while (static_cast<std::uint32_t>(m) < threshold)
+        m = std::uint64_t{Next()} * n;
+    return static_cast<std::uint32_t>(m >> 32);
 }
 
 std::uint64_t TClockRandom::SystemClock()

@@ -12,7 +12,7 @@ namespace zirpax {
 // walk, so re-seed k of a run is the one before step k: the same (seed, run, step)
 // always gives the same numbers, on any thread, in any order of runs, in the batch
 // tool and in the window.
-class TRunRandom : public TLaneRandom
+class TRunRandom : public TPcg32
 {
 public:
     TRunRandom(std::uint64_t seed, std::uint64_t run) : ExperimentSeed(seed), RunNumber(run) {}
