@@ -106,7 +106,7 @@ __attribute__((target("avx2"))) void WriteFieldEight(const TScratch& scratch, TF
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 __attribute__((target("arch=x86-64-v4"))) void WriteFieldSixteen(const TScratch& scratch,
-                                                                  TField& field)
+                                                                 TField& field)
 {
     auto* out = reinterpret_cast<__m512i*>(static_cast<void*>(field.data()));
     const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);

@@ -47,7 +47,7 @@ inline constexpr auto KindOfState = [] {
 struct TScratch
 {
     alignas(64) std::array<std::uint16_t, Kinds * Cells> Occupants; // plane * Cells + cell
-    alignas(64) std::array<std::int16_t, Cells> Tallies; // |tally| <= MaxPersons
+    alignas(64) std::array<std::int16_t, Cells> Tallies;            // |tally| <= MaxPersons
     alignas(64) std::array<char, Cells> States;
     alignas(64) std::array<std::uint16_t, MaxPersons> CellOf;
     alignas(64) std::array<std::uint32_t, 16> Places; // of the group being walked

@@ -43,7 +43,7 @@ struct TCrowd
     alignas(64) std::array<std::uint16_t, 4 * Cells> Count{}; // by state, then cell
     alignas(64) std::array<std::int16_t, Cells> Tally{};
     alignas(64) std::array<std::uint8_t, Cells + 64> CellState{};
-    alignas(64) std::array<std::uint32_t, 4 * 16> Lanes{};    // xoshiro128++, 16 lanes
+    alignas(64) std::array<std::uint32_t, 4 * 16> Lanes{}; // xoshiro128++, 16 lanes
 };
 
 // Persons scattered from `seed`, Anton a carrier in one corner, Berta a denier in the

@@ -43,9 +43,8 @@ void BM_Step(benchmark::State& state)
 {
     using namespace zirpax;
     const auto lanes = static_cast<std::size_t>(state.range(1));
-    const auto version = std::ranges::find_if(fused::WalkVersions, [&](const auto& v) {
-        return v.Lanes == lanes && v.Runs();
-    });
+    const auto version = std::ranges::find_if(
+        fused::WalkVersions, [&](const auto& v) { return v.Lanes == lanes && v.Runs(); });
     if (version == fused::WalkVersions.end()) {
         state.SkipWithError("this processor does not run that walk");
         return;

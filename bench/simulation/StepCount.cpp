@@ -53,9 +53,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (lanes != 0) {
-        const auto version = std::ranges::find_if(fused::WalkVersions, [&](const auto& v) {
-            return v.Lanes == lanes && v.Runs();
-        });
+        const auto version = std::ranges::find_if(
+            fused::WalkVersions, [&](const auto& v) { return v.Lanes == lanes && v.Runs(); });
         if (version == fused::WalkVersions.end()) {
             std::fprintf(stderr, "step_count: no walk of %llu lanes runs here\n",
                          static_cast<unsigned long long>(lanes));
