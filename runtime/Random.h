@@ -75,6 +75,7 @@ public:
 
 private:
     void Refill();
+    void RefillVectors();
     std::uint32_t Retry(std::uint64_t m, std::uint32_t n);
 
     // Lane j holds the LCG state of the j-th number of the next block; row i of the

@@ -105,6 +105,7 @@ __attribute__((target("avx2"))) void WriteFieldEight(const TScratch& scratch, TF
 // purpose, and then warns of it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("arch=x86-64-v4"))) void WriteFieldSixteen(const TScratch& scratch,
                                                                  TField& field)
 {
@@ -127,6 +128,103 @@ __attribute__((target("arch=x86-64-v4"))) void WriteFieldSixteen(const TScratch&
 
 #endif // ZIRPAX_FIELD_VECTORS
 
+// The states taken one person at a time, from the rest of a group on.
+void TakeCellStatesFrom(std::size_t k, std::span<TPerson> ordinary, const TScratch& scratch)
+{
+    for (; k < ordinary.size(); ++k)
+        ordinary[k].State = scratch.States[scratch.CellOf[k]];
+}
+
+void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch)
+{
+    TakeCellStatesFrom(0, ordinary, scratch);
+}
+
+#ifdef ZIRPAX_FIELD_VECTORS
+
+// A group's states with one gather of the cells' letters (4 bytes read at each, the
+// first kept), put into the state words of the group's person entries by one permute
+// and blend for each of the three registers the entries fill: no letter is taken out
+// of a lane by itself. The padding after a person's state letter is written as zeros.
+static_assert(sizeof(TPerson) == 12 && offsetof(TPerson, State) == 8);
+
+__attribute__((target("avx2"))) void TakeCellStatesEight(std::span<TPerson> ordinary,
+                                                         const TScratch& scratch)
+{
+    const auto* letters =
+        reinterpret_cast<const int*>(static_cast<const void*>(scratch.States.data()));
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    // State j of the group is word 3j + 2 of its entries.
+    const __m256i into0 = _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 0, 0);
+    const __m256i into1 = _mm256_setr_epi32(2, 0, 0, 3, 0, 0, 4, 0);
+    const __m256i into2 = _mm256_setr_epi32(0, 5, 0, 0, 6, 0, 0, 7);
+    char* group = reinterpret_cast<char*>(static_cast<void*>(ordinary.data()));
+    std::size_t k = 0;
+    for (; k + 8 <= ordinary.size(); k += 8, group += 8 * sizeof(TPerson)) {
+        const __m256i cells = _mm256_cvtepu16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(&scratch.CellOf[k])));
+        const __m256i states = _mm256_and_si256(_mm256_i32gather_epi32(letters, cells, 1), low);
+        auto* words = reinterpret_cast<__m256i*>(group);
+        _mm256_storeu_si256(words, _mm256_blend_epi32(_mm256_loadu_si256(words),
+                                                      _mm256_permutevar8x32_epi32(states, into0),
+                                                      0b00100100));
+        _mm256_storeu_si256(
+            words + 1, _mm256_blend_epi32(_mm256_loadu_si256(words + 1),
+                                          _mm256_permutevar8x32_epi32(states, into1), 0b01001001));
+        _mm256_storeu_si256(
+            words + 2, _mm256_blend_epi32(_mm256_loadu_si256(words + 2),
+                                          _mm256_permutevar8x32_epi32(states, into2), 0b10010010));
+    }
+    TakeCellStatesFrom(k, ordinary, scratch);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("arch=x86-64-v4"))) void TakeCellStatesSixteen(std::span<TPerson> ordinary,
+                                                                     const TScratch& scratch)
+{
+    const auto* letters = static_cast<const void*>(scratch.States.data());
+    const __m512i low = _mm512_set1_epi32(0xFF);
+    const __m512i into0 = _mm512_setr_epi32(0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0);
+    const __m512i into1 = _mm512_setr_epi32(0, 5, 0, 0, 6, 0, 0, 7, 0, 0, 8, 0, 0, 9, 0, 0);
+    const __m512i into2 = _mm512_setr_epi32(10, 0, 0, 11, 0, 0, 12, 0, 0, 13, 0, 0, 14, 0, 0, 15);
+    char* group = reinterpret_cast<char*>(static_cast<void*>(ordinary.data()));
+    std::size_t k = 0;
+    for (; k + 16 <= ordinary.size(); k += 16, group += 16 * sizeof(TPerson)) {
+        const __m512i cells = _mm512_cvtepu16_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&scratch.CellOf[k])));
+        const __m512i states = _mm512_and_si512(_mm512_i32gather_epi32(cells, letters, 1), low);
+        auto* words = reinterpret_cast<__m512i*>(group);
+        _mm512_storeu_si512(words,
+                            _mm512_mask_permutexvar_epi32(_mm512_loadu_si512(words),
+                                                          0b0100100100100100, into0, states));
+        _mm512_storeu_si512(words + 1,
+                            _mm512_mask_permutexvar_epi32(_mm512_loadu_si512(words + 1),
+                                                          0b0010010010010010, into1, states));
+        _mm512_storeu_si512(words + 2,
+                            _mm512_mask_permutexvar_epi32(_mm512_loadu_si512(words + 2),
+                                                          0b1001001001001001, into2, states));
+    }
+    TakeCellStatesFrom(k, ordinary, scratch);
+}
+#pragma GCC diagnostic pop
+
+#endif // ZIRPAX_FIELD_VECTORS
+
+using TTakeCellStates = void(std::span<TPerson>, const TScratch&);
+
+TTakeCellStates* PickTakeCellStates()
+{
+#ifdef ZIRPAX_FIELD_VECTORS
+    if (__builtin_cpu_supports("x86-64-v4"))
+        return TakeCellStatesSixteen;
+    if (__builtin_cpu_supports("avx2"))
+        return TakeCellStatesEight;
+#endif
+    return TakeCellStatesPlain;
+}
+
 using TWriteField = void(const TScratch&, TField&);
 
 TWriteField* PickWriteField()
@@ -146,6 +244,12 @@ void WriteField(const TScratch& scratch, TField& field)
 {
     static TWriteField* const write = PickWriteField();
     write(scratch, field);
+}
+
+void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch)
+{
+    static TTakeCellStates* const take = PickTakeCellStates();
+    take(ordinary, scratch);
 }
 
 } // namespace zirpax::fused

@@ -84,12 +84,7 @@ inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
 }
 
 // Every ordinary person takes on the state of the cell the walk noted for it.
-inline void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch)
-{
-#pragma GCC unroll 8
-    for (std::size_t k = 0; k < ordinary.size(); ++k)
-        ordinary[k].State = scratch.States[scratch.CellOf[k]];
-}
+void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch);
 
 } // namespace fused
 

@@ -48,7 +48,7 @@ struct TScratch
 {
     alignas(64) std::array<std::uint16_t, Kinds * Cells> Occupants; // plane * Cells + cell
     alignas(64) std::array<std::int16_t, Cells> Tallies;            // |tally| <= MaxPersons
-    alignas(64) std::array<char, Cells> States;
+    alignas(64) std::array<char, Cells + 3> States; // room to read 4 bytes at every cell
     alignas(64) std::array<std::uint16_t, MaxPersons> CellOf;
     alignas(64) std::array<std::uint32_t, 16> Places; // of the group being walked
 
