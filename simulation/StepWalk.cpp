@@ -117,12 +117,26 @@ template <std::size_t L>
     constexpr V SFirst = PartFromFirstTwo<L>(2), SThird = PartFromThird<L>(2);
     constexpr V XYInto0 = XYInto<L>(0), XYInto1 = XYInto<L>(1), XYInto2 = XYInto<L>(2);
     constexpr V Keep0 = KeepStates<L>(0), Keep1 = KeepStates<L>(1), Keep2 = KeepStates<L>(2);
-    // The rules in one register, or two if one is too narrow.
-    V rulesLow{}, rulesHigh{};
-    constexpr std::size_t inLow = std::min(sizeof rulesLow, sizeof RuleWords);
-    std::memcpy(&rulesLow, RuleWords.data(), inLow);
-    std::memcpy(&rulesHigh, reinterpret_cast<const char*>(RuleWords.data()) + inLow,
-                sizeof RuleWords - inLow);
+    // The rules in one register, all nine or the first eight, and the ninth apart.
+    V rules{};
+    std::memcpy(&rules, RuleWords.data(), std::min(sizeof rules, sizeof RuleWords));
+    const V lastRule = V{} + RuleWords[walk::MoveRules.size() - 1];
+    // A person's place in the planes from its state letter: the letters' low bits tell
+    // the four states apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
+    // shuffle of the planes' offsets by the state word picks it, whatever the padding
+    // after the letter holds.
+    // (A person's state is always one of the four letters.)
+    constexpr auto low = [](char letter) { return static_cast<unsigned char>(letter) & (L - 1); };
+    static_assert(low(StateCarrier) != low(StateDenier) && low(StateCarrier) != low(StatePassive) &&
+                  low(StateCarrier) != low(StateUntouched) &&
+                  low(StateDenier) != low(StatePassive) && low(StateDenier) != low(StateUntouched));
+    constexpr auto PlaneOffsets = MakeVec<L>([](std::size_t i) {
+        const auto is = [&](char letter) {
+            return i == (static_cast<unsigned char>(letter) & (L - 1));
+        };
+        return is(StateCarrier) ? KindCarrier * Cells
+                                : (is(StateDenier) ? KindDenier * Cells : KindOther * Cells);
+    });
 
     const std::size_t groups =
         GroupsBeforeZero<L>(numbers, std::min(persons.size() - first, numbers.size()));
@@ -137,13 +151,24 @@ template <std::size_t L>
         std::memcpy(&v2, group + 2 * sizeof v0, sizeof v2);
         V x = __builtin_shuffle(__builtin_shuffle(v0, v1, XFirst), v2, XThird);
         V y = __builtin_shuffle(__builtin_shuffle(v0, v1, YFirst), v2, YThird);
-        const V state = __builtin_shuffle(__builtin_shuffle(v0, v1, SFirst), v2, SThird) & 0xFF;
+        const V state = __builtin_shuffle(__builtin_shuffle(v0, v1, SFirst), v2, SThird);
 
         // The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1
         // inside and 2 on the high edge (a comparison gives -1 where it holds).
-        const V borderX = -(V)(x != 0) - (V)(x == FieldSize - 1);
-        const V borderY = -(V)(y != 0) - (V)(y == FieldSize - 1);
-        const V rule = __builtin_shuffle(rulesLow, rulesHigh, 3 * borderX + borderY);
+        const V highX = (V)(x == FieldSize - 1), highY = (V)(y == FieldSize - 1);
+        const V one = V{} + 1;
+        const V borderX = (x < one ? x : one) - highX;
+        const V borderY = (y < one ? y : one) - highY;
+        const V index = 3 * borderX + borderY;
+        V rule;
+        if constexpr (L >= walk::MoveRules.size()) {
+            rule = __builtin_shuffle(rules, index);
+        } else {
+            // Eight lanes pick from the first eight rules (an index counts modulo the
+            // lanes); the ninth, the corner X = Y = 59, is put in where both are high.
+            rule = __builtin_shuffle(rules, index);
+            rule = (highX & highY) ? lastRule : rule;
+        }
         const V choices = rule >> ChoicesShift;
 
         // Lemire's draw for small bounds in 32-bit lanes: the high half of number * choices
@@ -159,10 +184,7 @@ template <std::size_t L>
         // the others', and the increments read them back from there, two instructions a
         // person; lifting them out of the vector lanes would take two more.
         const V cell = x * FieldSize + y;
-        constexpr auto OtherPlane = static_cast<std::uint32_t>(KindOther * Cells);
-        constexpr auto DenierPlane = static_cast<std::uint32_t>(KindDenier * Cells);
-        const V place = cell + OtherPlane + ((V)(state == StateCarrier) & (0u - OtherPlane)) +
-                        ((V)(state == StateDenier) & (DenierPlane - OtherPlane));
+        const V place = cell + __builtin_shuffle(PlaneOffsets, state);
         const auto cells = __builtin_convertvector(cell, TCells<L>);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
         static_assert(sizeof place <= sizeof scratch.Places);
