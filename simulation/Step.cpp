@@ -29,14 +29,17 @@ ZIRPAX_VECTOR_CLONES TOccupancy ClassifyByTally(TScratch& scratch, bool bertaRea
     const std::uint16_t* carriers = &scratch.Occupants[KindCarrier * Cells];
     const std::uint16_t* deniers = &scratch.Occupants[KindDenier * Cells];
     const std::uint16_t* others = &scratch.Occupants[KindOther * Cells];
-    std::uint32_t onPositive = 0, onNegative = 0;
+    // Sums in 16 bits, as wide as the counts: all persons of the run together are at
+    // most MaxPersons, so no lane of the vectorised sums can overflow.
+    static_assert(MaxPersons <= UINT16_MAX);
+    std::uint16_t onPositive = 0, onNegative = 0;
     for (std::size_t i = 0; i < Cells; ++i) {
         const auto t = static_cast<std::int16_t>(carriers[i] - deniers[i]);
         const auto on = static_cast<std::uint16_t>(carriers[i] + deniers[i] + others[i]);
         scratch.Tallies[i] = t;
         scratch.States[i] = t > 0 ? carrier : (t < 0 ? negative : empty);
-        onPositive += t > 0 ? on : 0;
-        onNegative += t < 0 ? on : 0;
+        onPositive = static_cast<std::uint16_t>(onPositive + (t > 0 ? on : 0));
+        onNegative = static_cast<std::uint16_t>(onNegative + (t < 0 ? on : 0));
     }
     return {onPositive, onNegative};
 }
@@ -49,6 +52,7 @@ ClearCounts(TScratch& scratch)
     typedef std::uint16_t TWide __attribute__((vector_size(32)));
     static_assert(sizeof scratch.Occupants % sizeof(TWide) == 0);
     char* out = reinterpret_cast<char*>(scratch.Occupants.data());
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < sizeof scratch.Occupants; i += sizeof(TWide)) {
         const TWide zero{};
         std::memcpy(out + i, &zero, sizeof zero);
