@@ -1,11 +1,12 @@
 // Steps for callgrind, which counts instructions rather than time and so gives the same
 // figure on a busy machine as on an idle one:
 //
-//   valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*' step_count PERSONS STEPS [LANES]
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*' step_count PERSONS STEPS [LANES
+//   [MIXING]]
 //
-// plays STEPS steps of a run of PERSONS persons that has been mixing for 300 steps,
-// counting the ordinary persons as the batch tool does; LANES picks the walk's version
-// (16, 8 or 1; by default the widest this processor runs). The instructions per
+// plays STEPS steps of a run of PERSONS persons that has been mixing for MIXING steps
+// (300), counting the ordinary persons as the batch tool does; LANES picks the walk's
+// version (16, 8 or 1; 0, the default, the widest this processor runs). The instructions per
 // person-step are the count divided by PERSONS * STEPS.
 #include "runtime/Decimal.h"
 #include "runtime/RunRandom.h"
@@ -45,11 +46,11 @@ bool Read(const char* text, std::uint64_t& value)
 
 int main(int argc, char** argv)
 {
-    std::uint64_t persons = 0, steps = 0, lanes = 0;
-    if (argc < 3 || argc > 4 || !Read(argv[1], persons) || !Read(argv[2], steps) ||
-        (argc == 4 && !Read(argv[3], lanes)) || persons < MinPersons || persons > MaxPersons ||
-        steps > 1000000) {
-        std::fprintf(stderr, "usage: step_count PERSONS STEPS [LANES]\n");
+    std::uint64_t persons = 0, steps = 0, lanes = 0, mixing = 300;
+    if (argc < 3 || argc > 5 || !Read(argv[1], persons) || !Read(argv[2], steps) ||
+        (argc >= 4 && !Read(argv[3], lanes)) || (argc == 5 && !Read(argv[4], mixing)) ||
+        persons < MinPersons || persons > MaxPersons || steps > 1000000 || mixing > 1000000) {
+        std::fprintf(stderr, "usage: step_count PERSONS STEPS [LANES [MIXING]]\n");
         return 2;
     }
     if (lanes != 0) {
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     static TSimulation s;
     TRunRandom random(2026, 0);
     StartConfiguration(s, TStartValues(static_cast<int>(persons), 0, 0, 59, 59), random);
-    Steps(s, random, 300);
+    Steps(s, random, static_cast<int>(mixing));
     std::printf("%u\n", MeasuredSteps(s, random, static_cast<int>(steps)));
     return 0;
 }
