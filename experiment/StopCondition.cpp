@@ -2,6 +2,7 @@
 
 #include "ExperimentText.h"
 #include "Run.h"
+#include "runtime/Decimal.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,21 @@ constexpr std::string_view UnchangedPrefix = "unchanged:";
 {
     throw EValueFault("'" + std::string(text) +
                       "' is not a condition: " + std::string(StopConditionGrammar));
+}
+
+// A number that the grammar allows but that lies outside its range is refused by that
+// range, so that "carriers>=5001" says what the most is instead of reciting the grammar.
+std::uint32_t ReadBounded(std::string_view text, std::string_view number, std::uint64_t low,
+                          std::uint64_t high, std::string_view rule)
+{
+    std::uint64_t value = 0;
+    const TDecimalFault fault = ReadDecimal(number, value);
+    if (fault == TDecimalFault::Empty || fault == TDecimalFault::NotWhole)
+        Refuse(text);
+    if (fault == TDecimalFault::None && value >= low && value <= high)
+        return static_cast<std::uint32_t>(value);
+    throw EValueFault("'" + std::string(text) + "' is not a condition: " + std::string(rule) +
+                      " in " + std::to_string(low) + ".." + std::to_string(high));
 }
 
 // The count whose name `text` starts with, taken off `text`.
@@ -84,12 +100,8 @@ TStopCondition ReadStopCondition(std::string_view text)
         return condition;
     if (text.starts_with(UnchangedPrefix)) {
         condition.Kind = TStopCondition::TKind::Unchanged;
-        try {
-            condition.Value = static_cast<std::uint32_t>(
-                ReadWhole(text.substr(UnchangedPrefix.size()), 1, MaxSteps));
-        } catch (const EValueFault&) {
-            Refuse(text); // K is a number of steps, 1..MaxSteps
-        }
+        condition.Value = ReadBounded(text, text.substr(UnchangedPrefix.size()), 1, MaxSteps,
+                                      "unchanged:K must have K");
         return condition;
     }
     condition.Kind = TStopCondition::TKind::Compare;
@@ -113,12 +125,8 @@ TStopCondition ReadStopCondition(std::string_view text)
         rest.remove_suffix(1);
     condition.Right =
         percent ? TStopCondition::TOperand::Percent : TStopCondition::TOperand::Number;
-    try {
-        condition.Value =
-            static_cast<std::uint32_t>(ReadWhole(rest, 0, percent ? 100 : MaxPersons));
-    } catch (const EValueFault&) {
-        Refuse(text);
-    }
+    condition.Value = percent ? ReadBounded(text, rest, 0, 100, "a share N% must have N")
+                              : ReadBounded(text, rest, 0, MaxPersons, "a count must be");
     return condition;
 }
 

@@ -8,7 +8,12 @@ ZIRPAX_PACKAGES=(
   libgsl-dev libboost-dev
   fonts-dejavu-core time
   help2man bash-completion appstream desktop-file-utils man-db
+  # The desktop checks: a virtual X server, a window manager and clients that drive it.
+  xvfb openbox xdotool wmctrl x11-utils
 )
+
+# What scripts/test-anywhere needs besides: the load it runs the suite under.
+ZIRPAX_CHECK_PACKAGES=(stress-ng)
 
 zirpax_install_missing() {
   local missing=()
@@ -28,10 +33,34 @@ zirpax_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# zirpax_build DIR [cmake options...]: configure once, then build with every core.
+# The jobs a build and ctest run at once: ZIRPAX_JOBS, else every core.
+zirpax_jobs() {
+  local jobs=${ZIRPAX_JOBS:-$(nproc)}
+  if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "ZIRPAX_JOBS: '$jobs' is not a whole number of jobs from 1 up" >&2
+    return 2
+  fi
+  echo "$jobs"
+}
+
+# zirpax_build DIR [cmake options...] [-- TARGET...]: configure once, then build the
+# targets given, or all, with zirpax_jobs jobs.
 zirpax_build() {
   local dir=$1
   shift
-  cmake -S "$ZIRPAX_ROOT" -B "$dir" "$@"
-  cmake --build "$dir" --parallel "$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  local jobs
+  jobs=$(zirpax_jobs) || return
+  cmake -S "$ZIRPAX_ROOT" -B "$dir" "${options[@]}"
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+  else
+    cmake --build "$dir" --parallel "$jobs"
+  fi
 }

@@ -252,7 +252,10 @@ INSTANTIATE_TEST_SUITE_P(EachBox, FailedStartTest, ::testing::Values(
     FailedStartCase{2, "1800"}, FailedStartCase{2, "5000"},
     FailedStartCase{3, "1800"}, FailedStartCase{3, "5000"},
     FailedStartCase{4, "1800"}, FailedStartCase{4, "5000"},
-    FailedStartCase{5, "abc"}));
+    FailedStartCase{5, "abc"}),
+    [](const ::testing::TestParamInfo<FailedStartCase>& p) {
+        return "Edit" + std::to_string(p.param.Box) + "WithCount" + p.param.Count;
+    });
 // clang-format on
 
 // Boxes read before the bad one still get their message, default and focus.

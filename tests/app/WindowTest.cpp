@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QWindow>
 
 using namespace zirpax;
 using namespace zirpax::canvas;
@@ -119,7 +120,11 @@ TEST_F(WindowTest, RestoredItsFrameHasTheDesignedBounds)
     Form->showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Form->frameGeometry() == designed; }, 3000));
     Form->resize(500, 400);
-    QTest::qWait(300);
+    // Once the platform reports it, and still so after every event that followed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Form->windowHandle()->geometry().size() == QSize(500, 400); }, 3000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(Form->size(), QSize(500, 400));
 }
 

@@ -218,7 +218,8 @@ TEST(DesignTool, SensitivityResumesToTheSameBytes)
     interrupt.Folder = out.Path;
     interrupt.Signal = SIGINT;
     const TToolRun cut = RunTool(With(design, {"--sensitivity", "s.csv"}), interrupt);
-    ASSERT_TRUE(cut.ExitCode == 130 || cut.ExitCode == 0) << cut.Err;
+    ASSERT_FALSE(cut.Missed) << "ended before it was at work";
+    ASSERT_EQ(cut.ExitCode, 130) << cut.Err;
     TToolSetup here;
     here.Folder = out.Path;
     const TToolRun resumed = RunTool(With(design, {"--sensitivity", "s.csv", "--resume"}), here);

@@ -45,7 +45,7 @@ struct TFault
     std::vector<std::string> Args{};
     int ExitCode = 0;
     std::string Message{}; // the one line on standard error; <N> stands for a number
-    int Signal = 0;        // sent once the tool is at work
+    int Signal = 0;        // sent once the tool is at work, or blocked as How says
     bool Kept = true;      // precious.csv as it was; else it was replaced by the run
     std::vector<std::string> Created{};
     bool Terminal = false; // standard output and error on one terminal
@@ -336,13 +336,13 @@ const TFault Faults[] = {
     // A call blocked on a FIFO or a full pipe ends on a signal.
     {.Name = "FifoNobodyWritesInterrupted", .Args = {"merge", "--csv", "o.csv", "i0.csv", "ff", "i2.csv"}, .ExitCode = 130,
      .Message = "zirpax-batch: interrupted; no file was written", .Signal = SIGINT,
-     .Setup = [](const std::string& f) { Shards()(f); mkfifo((f + "/ff").c_str(), 0600); }, .How = {.SignalAfterMs = 300}},
+     .Setup = [](const std::string& f) { Shards()(f); mkfifo((f + "/ff").c_str(), 0600); }, .How = {.SignalWhenBlockedIn = TBlockedIn::FifoOpen}},
     {.Name = "FifoNobodyReadsTerminated", .Args = SmallRun({"--seed", "1", "--runs", "2", "--csv", "ff", "--summary", "s.csv"}), .ExitCode = 143,
      .Message = "zirpax-batch: terminated; no file was written", .Signal = SIGTERM,
-     .Setup = [](const std::string& f) { mkfifo((f + "/ff").c_str(), 0600); }, .How = {.SignalAfterMs = 300}},
+     .Setup = [](const std::string& f) { mkfifo((f + "/ff").c_str(), 0600); }, .How = {.SignalWhenBlockedIn = TBlockedIn::FifoOpen}},
     {.Name = "FullPipeTerminated", .Args = {"--seed", "1", "--runs", "100000", "--csv", "-", "--summary", "s.csv"}, .ExitCode = 143,
      .Message = "zirpax-batch: terminated after <N> of 100000 runs; no file was written; standard output is incomplete; outputs on standard output, a pipe or a device cannot be resumed", .Signal = SIGTERM,
-     .How = {.SignalAfterMs = 1000, .Stdout = TOutputEnd::UnreadPipe}},
+     .How = {.SignalWhenBlockedIn = TBlockedIn::StandardOutput, .Stdout = TOutputEnd::UnreadPipe}},
     // merge reads standard input, once.
     {.Name = "MergeReadsStandardInput", .Args = {"merge", "--csv", "o.csv", "i0.csv", "-", "i2.csv"}, .ExitCode = 0,
      .Created = {"o.csv"}, .Setup = Shards(), .How = {.Stdin = "i1.csv"},
@@ -484,6 +484,7 @@ TEST_P(Fault, LeavesTheUsersFilesAsTheyWere)
     const TToolRun run =
         fault.Terminal ? RunToolOnTerminal(fault.Args, scratch.Path) : RunTool(fault.Args, how);
     EXPECT_FALSE(run.Hung) << "still running after " << how.DeadlineSeconds << " s";
+    EXPECT_FALSE(run.Missed) << "ended before the moment the row is about";
     if (fault.Terminal) {
         const std::vector<std::string> lines = VisibleLines(run.Out);
         const auto rows = std::ranges::count_if(

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -176,162 +179,311 @@ TEST_F(Merge, ThinnedTablesWithTheirSummariesGiveTheBytesOfOneProcess)
     }
 }
 
-// Every way the tables can fail to be one whole experiment: exit code 2, one line
-// naming the fault (and the file and line of a bad row), and no file written.
-TEST_F(Merge, TablesThatAreNotOneExperimentWriteNothing)
+namespace {
+
+// Merge's fixture files keep their names; the others are a case's own, made by OwnTable.
+std::string Shared(const std::string& name)
 {
-    TScratchFolder own;
-    const auto Own = [&own](const std::string& name) { return own.File(name); };
-    const std::string part1 = ReadFile(File(Name(1, 3, ".csv")));
-    const auto replaceLine = [](std::string text, int line, const std::string& with) {
-        std::size_t at = 0;
-        for (int i = 1; i < line; ++i)
-            at = text.find('\n', at) + 1;
-        return text.replace(at, text.find('\n', at) - at, with);
+    return std::string(ZIRPAX_MERGE_SHARDS) + "/" + name;
+}
+
+// Line `line` of `text` replaced by `with`.
+std::string ReplaceLine(std::string text, int line, const std::string& with)
+{
+    std::size_t at = 0;
+    for (int i = 1; i < line; ++i)
+        at = text.find('\n', at) + 1;
+    return text.replace(at, text.find('\n', at) - at, with);
+}
+
+const std::string Part1 = "part-1-of-3.csv";
+
+// The counts of the last row of the fixture's shard 1 of 3, after its step 25.
+std::string LastCounts()
+{
+    const std::string part1 = ReadFile(Shared(Part1));
+    const std::size_t at = part1.rfind(",25,") + 4;
+    return part1.substr(at, part1.size() - at - 1);
+}
+
+// Makes the table `name` that is not one of the fixture's at `path`: shard 1 of 3
+// changed, or another experiment's table.
+void OwnTable(const std::string& name, const std::string& path)
+{
+    const std::string part1 = ReadFile(Shared(Part1));
+    const std::map<std::string, std::string> changed{
+        {"bad-row.csv", ReplaceLine(part1, 6, "8,200,0,0,20,20,0,3,1,0,0,x,0")},
+        {"bad-sum.csv", ReplaceLine(part1, 7, "8,200,0,0,20,20,0,4,1,0,0,1,0")},
+        {"leading-zero.csv", ReplaceLine(part1, 4, "8,200,0,0,20,20,0,01,0,0,0,198,0")},
+        {"no-end.csv", part1.substr(0, part1.size() - 1)},
+        {"short.csv", part1.substr(0, part1.rfind('\n', part1.size() - 2) + 1)},
+        {"extra.csv", part1 + part1.substr(part1.rfind('\n', part1.size() - 2) + 1)},
+        {"not-ours.csv", "a,b,c\n1,2,3\n"},
+        {"old-version.csv", ReplaceLine(part1, 2, "# written by zirpax-batch 0.9.0")},
+        {"no-version.csv", ReplaceLine(part1, 2, "").erase(part1.find('\n') + 1, 1)},
+        {"wrong-run.csv", ReplaceLine(part1, 4, "8,200,0,0,20,20,1,1,0,0,0,198,0")},
     };
-    WriteFile(Own("bad-row.csv"), replaceLine(part1, 6, "8,200,0,0,20,20,0,3,1,0,0,x,0"));
-    WriteFile(Own("bad-sum.csv"), replaceLine(part1, 7, "8,200,0,0,20,20,0,4,1,0,0,1,0"));
-    WriteFile(Own("leading-zero.csv"), replaceLine(part1, 4, "8,200,0,0,20,20,0,01,0,0,0,198,0"));
-    WriteFile(Own("no-end.csv"), part1.substr(0, part1.size() - 1));
-    WriteFile(Own("short.csv"), part1.substr(0, part1.rfind('\n', part1.size() - 2) + 1));
-    WriteFile(Own("extra.csv"), part1 + part1.substr(part1.rfind('\n', part1.size() - 2) + 1));
-    WriteFile(Own("not-ours.csv"), "a,b,c\n1,2,3\n");
-    WriteFile(Own("old-version.csv"), replaceLine(part1, 2, "# written by zirpax-batch 0.9.0"));
-    WriteFile(Own("no-version.csv"), replaceLine(part1, 2, "").erase(part1.find('\n') + 1, 1));
-    WriteFile(Own("wrong-run.csv"), replaceLine(part1, 4, "8,200,0,0,20,20,1,1,0,0,0,198,0"));
-    const std::string gz = ReadFile(File(Name(1, 3, ".csv.gz")));
-    WriteFile(Own("cut.csv.gz"), gz.substr(0, gz.size() / 2));
-    for (const auto& [name, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"other-seed.csv",
-              {"--seed", "9", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
-               "20,20", "--shard", "1/3"}},
-             {"other-runs.csv",
-              {"--seed", "8", "--steps", "25", "--runs", "4", "--persons", "100:300:100", "--berta",
-               "20,20", "--shard", "1/3"}},
-             {"other-persons.csv",
-              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100",
-               "--persons", "400", "--berta", "20,20", "--shard", "1/3"}},
-             {"other-every.csv",
-              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
-               "20,20", "--every", "5", "--shard", "1/3"}},
-             {"other-stop.csv",
-              {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
-               "20,20", "--stop-when", "berta", "--shard", "1/3"}},
-             {"two-axes.csv",
-              {"--seed", "8", "--steps", "5", "--runs", "1", "--persons", "100:200:100", "--berta",
-               "1,1", "--berta", "2,2"}}}) {
-        std::vector<std::string> full = args;
-        full.insert(full.end(), {"--csv", Own(name)});
-        const TToolRun run = RunTool(full);
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    if (const auto text = changed.find(name); text != changed.end()) {
+        WriteFile(path, text->second);
+        return;
     }
-    const std::string p0 = File(Name(0, 3, ".csv"));
-    const std::string p1 = File(Name(1, 3, ".csv"));
-    const std::string p2 = File(Name(2, 3, ".csv.gz"));
-    struct TCase
-    {
-        std::vector<std::string> Tables;
-        std::string Message; // the line on standard error, after "zirpax-batch: "
+    if (name == "cut.csv.gz") {
+        const std::string gz = ReadFile(Shared("part-1-of-3.csv.gz"));
+        WriteFile(path, gz.substr(0, gz.size() / 2));
+        return;
+    }
+    const std::map<std::string, std::vector<std::string>> played{
+        {"other-seed.csv",
+         {"--seed", "9", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+          "20,20", "--shard", "1/3"}},
+        {"other-runs.csv",
+         {"--seed", "8", "--steps", "25", "--runs", "4", "--persons", "100:300:100", "--berta",
+          "20,20", "--shard", "1/3"}},
+        {"other-persons.csv",
+         {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--persons",
+          "400", "--berta", "20,20", "--shard", "1/3"}},
+        {"other-every.csv",
+         {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+          "20,20", "--every", "5", "--shard", "1/3"}},
+        {"other-stop.csv",
+         {"--seed", "8", "--steps", "25", "--runs", "3", "--persons", "100:300:100", "--berta",
+          "20,20", "--stop-when", "berta", "--shard", "1/3"}},
+        {"two-axes.csv",
+         {"--seed", "8", "--steps", "5", "--runs", "1", "--persons", "100:200:100", "--berta",
+          "1,1", "--berta", "2,2"}},
     };
-    const std::vector<TCase> cases{
-        {{p0, p2},
-         "no table holds run 0 of persons 200, Anton at 0,0, Berta at 20,20: a shard "
-         "is missing"},
-        {{p1, p2},
-         "no table holds run 0 of persons 100, Anton at 0,0, Berta at 20,20: a shard "
-         "is missing"},
-        {{p0, p1},
-         "no table holds run 0 of persons 300, Anton at 0,0, Berta at 20,20: a shard "
-         "is missing"},
-        {{p0, p1, p2, File(Name(1, 3, ".csv.gz"))},
-         "run 0 of persons 200, Anton at 0,0, Berta at 20,20 is in both " + p1 + " and " +
-             File(Name(1, 3, ".csv.gz"))},
-        {{p0, p1, p2, File("whole.csv")},
-         "run 0 of persons 100, Anton at 0,0, Berta at 20,20 is in both " + p0 + " and " +
-             File("whole.csv")},
-        {{p0, Own("other-seed.csv"), p2},
-         Own("other-seed.csv") + " and " + p0 +
-             " are tables of different experiments: their seeds 9 and 8 differ"},
-        {{p0, Own("other-runs.csv"), p2},
-         Own("other-runs.csv") + " and " + p0 +
-             " are tables of different experiments: their runs 4 and 3 differ"},
-        {{p0, Own("other-persons.csv"), p2},
-         Own("other-persons.csv") + " and " + p0 +
-             " are tables of different experiments: their configurations differ"},
-        {{p0, Own("other-every.csv"), p2},
-         Own("other-every.csv") + " and " + p0 +
-             " are tables of different experiments: their kept steps (--every, --final) differ"},
-        {{p0, Own("other-stop.csv"), p2},
-         Own("other-stop.csv") + " and " + p0 +
-             " are tables of different experiments: their stop conditions (--stop-when) differ"},
-        {{p0, Own("bad-row.csv"), p2},
-         Own("bad-row.csv") + ":6: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
-                              "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'"},
-        {{p0, Own("bad-sum.csv"), p2},
-         Own("bad-sum.csv") + ":7: the counts do not add up to the 198 ordinary persons or "
-                              "berta_reached is not 0 or 1: '8,200,0,0,20,20,0,4,1,0,0,1,0'"},
-        {{p0, Own("leading-zero.csv"), p2},
-         Own("leading-zero.csv") + ":4: step 1 of run 0 of persons 200, Anton at 0,0, Berta "
-                                   "at 20,20 expected, found '8,200,0,0,20,20,0,01,0,0,0,198,0'"},
-        {{p0, Own("wrong-run.csv"), p2},
-         Own("wrong-run.csv") + ":4: step 1 of run 0 of persons 200, Anton at 0,0, Berta at "
-                                "20,20 expected, found '8,200,0,0,20,20,1,1,0,0,0,198,0'"},
-        {{p0, Own("no-end.csv"), p2},
-         Own("no-end.csv") + ":78: the file ends in the middle of a row"},
-        {{p0, Own("short.csv"), p2},
-         Own("short.csv") + ": ends after line 77, before step 25 of run 2 of persons 200, "
-                            "Anton at 0,0, Berta at 20,20"},
-        {{p0, Own("extra.csv"), p2},
-         Own("extra.csv") +
-             ":79: a row after the last run the table holds (run 2 of persons "
-             "200, Anton at 0,0, Berta at 20,20): "
-             "'8,200,0,0,20,20,2,25," +
-             part1.substr(part1.rfind(",25,") + 4, part1.size() - part1.rfind(",25,") - 5) + "'"},
-        {{p0, Own("not-ours.csv")},
-         Own("not-ours.csv") + ":1: not a table of zirpax-batch: its first line must be the "
-                               "experiment's, '# zirpax-batch --seed ...'"},
-        {{p0, File("whole-summary.csv")},
-         File("whole-summary.csv") + " is the summary of a shard whose table is not given"},
-        {{p0, Own("old-version.csv"), p2},
-         Own("old-version.csv") + ":2: not written by this version, written by zirpax-batch " +
-             ZIRPAX_VERSION +
-             " (found '# written by zirpax-batch 0.9.0'): merge the tables with the version "
-             "that played them"},
-        {{p0, Own("no-version.csv"), p2},
-         Own("no-version.csv") + ":2: not written by this version, written by zirpax-batch " +
-             ZIRPAX_VERSION +
-             " (found 'seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,deniers,"
-             "passive,untouched,berta_reach...'): merge the tables with the version that played "
-             "them"},
-        {{p0, Own("missing.csv")}, Own("missing.csv") + ": cannot read: No such file or directory"},
-        {{p0, Own("cut.csv.gz"), p2},
-         Own("cut.csv.gz") + ": cannot read after line <N>: unexpected end of file"},
-        {{Own("two-axes.csv")},
-         "--plot: no plot for a sweep in which more than one of --persons, --anton and "
-         "--berta takes several values (4 configurations): a plot has one input on its x "
-         "axis; sweep one of them, or leave --plot out and plot the summary"},
+    std::vector<std::string> args = played.at(name);
+    args.insert(args.end(), {"--csv", path});
+    const TToolRun run = RunTool(args);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+}
+
+bool IsShared(const std::string& name)
+{
+    return name.starts_with("part-") || name.starts_with("whole");
+}
+
+// Where a case's table is, in the fixture's folder or in `own`.
+using TWhere = std::function<std::string(const std::string& name)>;
+
+// Tables that are not one whole experiment, and the line merge says of them after
+// "zirpax-batch: ", <N> standing for a number.
+struct TNotOne
+{
+    const char* Name;
+    std::vector<std::string> Tables;
+    std::function<std::string(const TWhere&)> Message;
+};
+
+void PrintTo(const TNotOne& c, std::ostream* out)
+{
+    *out << c.Name << ":";
+    for (const std::string& table : c.Tables)
+        *out << " " << table;
+}
+
+const std::string P0 = "part-0-of-3.csv";
+const std::string P2 = "part-2-of-3.csv.gz";
+
+const TNotOne NotOne[] = {
+    {"MiddleShardMissing",
+     {P0, P2},
+     [](const TWhere&) {
+         return "no table holds run 0 of persons 200, Anton at 0,0, Berta at 20,20: a shard "
+                "is missing";
+     }},
+    {"FirstShardMissing",
+     {Part1, P2},
+     [](const TWhere&) {
+         return "no table holds run 0 of persons 100, Anton at 0,0, Berta at 20,20: a shard "
+                "is missing";
+     }},
+    {"LastShardMissing",
+     {P0, Part1},
+     [](const TWhere&) {
+         return "no table holds run 0 of persons 300, Anton at 0,0, Berta at 20,20: a shard "
+                "is missing";
+     }},
+    {"AShardTwice",
+     {P0, Part1, P2, "part-1-of-3.csv.gz"},
+     [](const TWhere& at) {
+         return "run 0 of persons 200, Anton at 0,0, Berta at 20,20 is in both " + at(Part1) +
+                " and " + at("part-1-of-3.csv.gz");
+     }},
+    {"AShardAndTheWhole",
+     {P0, Part1, P2, "whole.csv"},
+     [](const TWhere& at) {
+         return "run 0 of persons 100, Anton at 0,0, Berta at 20,20 is in both " + at(P0) +
+                " and " + at("whole.csv");
+     }},
+    {"OtherSeed",
+     {P0, "other-seed.csv", P2},
+     [](const TWhere& at) {
+         return at("other-seed.csv") + " and " + at(P0) +
+                " are tables of different experiments: their seeds 9 and 8 differ";
+     }},
+    {"OtherRuns",
+     {P0, "other-runs.csv", P2},
+     [](const TWhere& at) {
+         return at("other-runs.csv") + " and " + at(P0) +
+                " are tables of different experiments: their runs 4 and 3 differ";
+     }},
+    {"OtherPersons",
+     {P0, "other-persons.csv", P2},
+     [](const TWhere& at) {
+         return at("other-persons.csv") + " and " + at(P0) +
+                " are tables of different experiments: their configurations differ";
+     }},
+    {"OtherKeptSteps",
+     {P0, "other-every.csv", P2},
+     [](const TWhere& at) {
+         return at("other-every.csv") + " and " + at(P0) +
+                " are tables of different experiments: their kept steps (--every, --final) "
+                "differ";
+     }},
+    {"OtherStopConditions",
+     {P0, "other-stop.csv", P2},
+     [](const TWhere& at) {
+         return at("other-stop.csv") + " and " + at(P0) +
+                " are tables of different experiments: their stop conditions (--stop-when) "
+                "differ";
+     }},
+    {"BadRow",
+     {P0, "bad-row.csv", P2},
+     [](const TWhere& at) {
+         return at("bad-row.csv") + ":6: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
+                                    "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'";
+     }},
+    {"CountsThatDoNotAddUp",
+     {P0, "bad-sum.csv", P2},
+     [](const TWhere& at) {
+         return at("bad-sum.csv") + ":7: the counts do not add up to the 198 ordinary persons or "
+                                    "berta_reached is not 0 or 1: '8,200,0,0,20,20,0,4,1,0,0,1,0'";
+     }},
+    {"LeadingZeroInAStep",
+     {P0, "leading-zero.csv", P2},
+     [](const TWhere& at) {
+         return at("leading-zero.csv") +
+                ":4: step 1 of run 0 of persons 200, Anton at 0,0, Berta "
+                "at 20,20 expected, found '8,200,0,0,20,20,0,01,0,0,0,198,0'";
+     }},
+    {"WrongRun",
+     {P0, "wrong-run.csv", P2},
+     [](const TWhere& at) {
+         return at("wrong-run.csv") + ":4: step 1 of run 0 of persons 200, Anton at 0,0, Berta at "
+                                      "20,20 expected, found '8,200,0,0,20,20,1,1,0,0,0,198,0'";
+     }},
+    {"NoLineEnd",
+     {P0, "no-end.csv", P2},
+     [](const TWhere& at) {
+         return at("no-end.csv") + ":78: the file ends in the middle of a row";
+     }},
+    {"ShortTable",
+     {P0, "short.csv", P2},
+     [](const TWhere& at) {
+         return at("short.csv") + ": ends after line 77, before step 25 of run 2 of persons 200, "
+                                  "Anton at 0,0, Berta at 20,20";
+     }},
+    {"RowAfterTheLastRun",
+     {P0, "extra.csv", P2},
+     [](const TWhere& at) {
+         return at("extra.csv") +
+                ":79: a row after the last run the table holds (run 2 of persons "
+                "200, Anton at 0,0, Berta at 20,20): '8,200,0,0,20,20,2,25," +
+                LastCounts() + "'";
+     }},
+    {"NotATableOfTheTool",
+     {P0, "not-ours.csv"},
+     [](const TWhere& at) {
+         return at("not-ours.csv") + ":1: not a table of zirpax-batch: its first line must be the "
+                                     "experiment's, '# zirpax-batch --seed ...'";
+     }},
+    {"ASummaryWithoutItsTable",
+     {P0, "whole-summary.csv"},
+     [](const TWhere& at) {
+         return at("whole-summary.csv") + " is the summary of a shard whose table is not given";
+     }},
+    {"OldVersion",
+     {P0, "old-version.csv", P2},
+     [](const TWhere& at) {
+         return at("old-version.csv") +
+                ":2: not written by this version, written by zirpax-batch " + ZIRPAX_VERSION +
+                " (found '# written by zirpax-batch 0.9.0'): merge the tables with the version "
+                "that played them";
+     }},
+    {"NoVersion",
+     {P0, "no-version.csv", P2},
+     [](const TWhere& at) {
+         return at("no-version.csv") + ":2: not written by this version, written by zirpax-batch " +
+                ZIRPAX_VERSION +
+                " (found 'seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,deniers,"
+                "passive,untouched,berta_reach...'): merge the tables with the version that "
+                "played them";
+     }},
+    {"MissingFile",
+     {P0, "missing.csv"},
+     [](const TWhere& at) {
+         return at("missing.csv") + ": cannot read: No such file or directory";
+     }},
+    {"CutGzip",
+     {P0, "cut.csv.gz", P2},
+     [](const TWhere& at) {
+         return at("cut.csv.gz") + ": cannot read after line <N>: unexpected end of file";
+     }},
+    {"PlotOfTwoAxes",
+     {"two-axes.csv"},
+     [](const TWhere&) {
+         return std::string("--plot: no plot for a sweep in which more than one of --persons, "
+                            "--anton and --berta takes several values (4 configurations): a "
+                            "plot has one input on its x axis; sweep one of them, or leave "
+                            "--plot out and plot the summary");
+     }},
+};
+
+class TablesThatAreNotOneExperiment : public testing::TestWithParam<TNotOne>
+{
+};
+
+} // namespace
+
+// Every way the tables can fail to be one whole experiment: exit code 2, one line
+// naming the fault (and the file and line of a bad row), and no file written, nor a
+// byte streamed.
+TEST_P(TablesThatAreNotOneExperiment, WriteNothing)
+{
+    const TNotOne& c = GetParam();
+    TScratchFolder own;
+    const TWhere at = [&own](const std::string& name) {
+        return IsShared(name) ? Shared(name) : own.File(name);
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Message);
-        for (bool toStandardOutput : {false, true}) {
-            TScratchFolder out;
-            std::vector<std::string> args{
-                "merge",          "--csv",           toStandardOutput ? "-" : out.File("t.csv.gz"),
-                "--summary",      out.File("s.csv"), "--plot",
-                out.File("p.svg")};
-            args.insert(args.end(), c.Tables.begin(), c.Tables.end());
-            const TToolRun run = RunTool(args);
-            EXPECT_EQ(run.ExitCode, 2);
-            std::string expected = "zirpax-batch: " + c.Message + "\n";
-            const std::size_t number = expected.find("<N>");
-            if (number != std::string::npos) {
-                EXPECT_EQ(run.Err.substr(0, number), expected.substr(0, number));
-                EXPECT_TRUE(run.Err.ends_with(expected.substr(number + 3))) << run.Err;
-            } else {
-                EXPECT_EQ(run.Err, expected);
-            }
-            EXPECT_TRUE(run.Out.empty()) << "streamed before the fault was found";
-            EXPECT_TRUE(FolderContents(out.Path).empty());
+    std::vector<std::string> tables;
+    for (const std::string& name : c.Tables) {
+        if (!IsShared(name) && name != "missing.csv")
+            OwnTable(name, at(name));
+        tables.push_back(at(name));
+    }
+    std::string expected = "zirpax-batch: " + c.Message(at) + "\n";
+    for (const bool toStandardOutput : {false, true}) {
+        SCOPED_TRACE(toStandardOutput ? "table to standard output" : "table to a file");
+        TScratchFolder out;
+        std::vector<std::string> args{
+            "merge",          "--csv",           toStandardOutput ? "-" : out.File("t.csv.gz"),
+            "--summary",      out.File("s.csv"), "--plot",
+            out.File("p.svg")};
+        args.insert(args.end(), tables.begin(), tables.end());
+        const TToolRun run = RunTool(args);
+        EXPECT_EQ(run.ExitCode, 2);
+        const std::size_t number = expected.find("<N>");
+        if (number != std::string::npos) {
+            EXPECT_EQ(run.Err.substr(0, number), expected.substr(0, number));
+            EXPECT_TRUE(run.Err.ends_with(expected.substr(number + 3))) << run.Err;
+        } else {
+            EXPECT_EQ(run.Err, expected);
         }
+        EXPECT_TRUE(run.Out.empty()) << "streamed before the fault was found";
+        EXPECT_TRUE(FolderContents(out.Path).empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Merge, TablesThatAreNotOneExperiment, testing::ValuesIn(NotOne),
+                         [](const testing::TestParamInfo<TNotOne>& p) { return p.param.Name; });

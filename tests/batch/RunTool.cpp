@@ -12,7 +12,9 @@
 #include <iterator>
 #include <pty.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -61,7 +63,96 @@ int WaitBounded(pid_t pid, int deadlineSeconds, bool& hung)
     }
 }
 
+// Whether `now` holds a name the tool makes while it works, a temporary or its kept
+// runs, that `before` did not.
+bool HasNewTemporary(const std::vector<std::string>& now, const std::vector<std::string>& before)
+{
+    return std::ranges::any_of(now, [&](const std::string& name) {
+        return name.starts_with('.') && name.find(".zirpax-") != std::string::npos &&
+               !std::ranges::binary_search(before, name);
+    });
+}
+
+// Waits until a thread of `pid` sleeps in `call`; false when it ended first (its status
+// in `status`) or the deadline passed (it is killed).
+bool AwaitAsleepIn(pid_t pid, TBlockedIn call, int& status, int deadlineSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    while (!AsleepIn(pid, call)) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
+
+bool HoldOnceReached(pid_t pid, const std::function<bool()>& reached, int& status,
+                     int deadlineSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    for (;;) {
+        kill(pid, SIGSTOP);
+        pid_t got = 0;
+        while ((got = waitpid(pid, &status, WUNTRACED)) < 0 && errno == EINTR) {
+        }
+        if (got != pid || !WIFSTOPPED(status))
+            return false; // it ended before the stop
+        if (reached())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        kill(pid, SIGCONT);
+        // The burst it works before the next look.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool AsleepIn(pid_t pid, TBlockedIn call)
+{
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator(task, error)) {
+        // The state follows the name in parentheses, which may hold anything.
+        const std::string stat = ReadFile(thread.path() / "stat");
+        const std::size_t name = stat.rfind(')');
+        if (name == std::string::npos || stat.compare(name, 3, ") S") != 0)
+            continue;
+        // "NUMBER ARG1 ...", or "running".
+        std::istringstream syscall(ReadFile(thread.path() / "syscall"));
+        long number = -1;
+        std::string first;
+        if (!(syscall >> number >> first))
+            continue;
+        switch (call) {
+        case TBlockedIn::Nothing:
+            return false;
+        case TBlockedIn::FifoOpen:
+            // Opening a file sleeps on a FIFO alone (or a far file system, not here).
+            if (number == SYS_openat)
+                return true;
+#ifdef SYS_open
+            if (number == SYS_open)
+                return true;
+#endif
+            break;
+        case TBlockedIn::StandardOutput:
+            if ((number == SYS_write || number == SYS_writev) && std::stol(first, nullptr, 16) == 1)
+                return true;
+            break;
+        }
+    }
+    return false;
+}
 
 TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
 {
@@ -105,7 +196,8 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     if (!setup.Fd3Append.empty())
         posix_spawn_file_actions_addopen(&actions, 3, setup.Fd3Append.c_str(), O_WRONLY | O_APPEND,
                                          0);
-    const bool awaitWork = (setup.Signal && !setup.SignalAfterMs) || setup.AtWork;
+    const bool awaitBlocked = setup.Signal && setup.SignalWhenBlockedIn != TBlockedIn::Nothing;
+    const bool awaitWork = (setup.Signal && !awaitBlocked) || setup.AtWork;
     const std::vector<std::string> before =
         awaitWork ? FolderContents(setup.Folder) : std::vector<std::string>{};
     pid_t pid = 0;
@@ -119,21 +211,27 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
         throw std::runtime_error("cannot start " + all[0]);
     }
 
-    if (setup.Signal && setup.SignalAfterMs) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(setup.SignalAfterMs));
-        kill(pid, setup.Signal);
-    } else if (awaitWork) {
-        // At work once its temporaries are there; give up waiting after ten seconds.
-        for (int i = 0; i < 1000 && FolderContents(setup.Folder) == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (setup.AtWork)
-            setup.AtWork(setup.Folder);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (setup.Signal)
-            kill(pid, setup.Signal);
-    }
     TToolRun run;
-    const int status = WaitBounded(pid, setup.DeadlineSeconds, run.Hung);
+    int status = 0;
+    if (awaitBlocked) {
+        run.Missed = !AwaitAsleepIn(pid, setup.SignalWhenBlockedIn, status, setup.DeadlineSeconds);
+        if (!run.Missed)
+            kill(pid, setup.Signal);
+    } else if (awaitWork) {
+        // At work once a temporary of its own is there, and not done while it is.
+        run.Missed = !HoldOnceReached(
+            pid, [&] { return HasNewTemporary(FolderContents(setup.Folder), before); }, status,
+            setup.DeadlineSeconds);
+        if (!run.Missed) {
+            if (setup.AtWork)
+                setup.AtWork(setup.Folder);
+            if (setup.Signal)
+                kill(pid, setup.Signal);
+            kill(pid, SIGCONT);
+        }
+    }
+    if (!run.Missed)
+        status = WaitBounded(pid, setup.DeadlineSeconds, run.Hung);
     if (pipeEnds[0] >= 0)
         close(pipeEnds[0]);
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

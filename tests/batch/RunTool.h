@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Runs the real zirpax-batch executable and keeps what it said and how it ended.
@@ -13,6 +14,9 @@ struct TToolRun
     std::string Out;
     std::string Err;
     bool Hung = false; // still running at the deadline, and killed
+    // The moment the setup waits for never came: the tool ended first, or the deadline
+    // passed. What it did then proves nothing about that moment.
+    bool Missed = false;
 };
 
 // Where the tool's standard output goes.
@@ -23,15 +27,24 @@ enum class TOutputEnd
     ClosedPipe, // a pipe whose reader is gone, so a write raises SIGPIPE
 };
 
+// A call the tool can block in for good, for a signal to end.
+enum class TBlockedIn
+{
+    Nothing,
+    FifoOpen,       // opening a FIFO whose other end nobody opens
+    StandardOutput, // writing to standard output that nobody reads
+};
+
 // Where and how to run it: in `Folder` (empty: here); with `Signal` set, that signal is
 // sent once the tool has created a file in `Folder`, that is once it is at work.
 struct TToolSetup
 {
     std::string Folder{};
     int Signal = 0;
-    // Sent after this many milliseconds instead, for a tool blocked before any file.
-    int SignalAfterMs = 0;
-    // Done once the tool is at work, as Signal is sent: a change under its feet.
+    // Sent once the tool sleeps in this call instead, for a tool blocked before any file.
+    TBlockedIn SignalWhenBlockedIn = TBlockedIn::Nothing;
+    // Done once the tool is at work, while it is held stopped, before Signal is sent: a
+    // change under its feet.
     std::function<void(const std::string& folder)> AtWork{};
     std::string Stdin = "/dev/null"; // relative to Folder
     TOutputEnd Stdout = TOutputEnd::File;
@@ -55,6 +68,18 @@ int StartTool(const std::vector<std::string>& args, const std::string& folder);
 // without line-ending translation), as a user at a shell sees it; Out gets all the
 // terminal showed, Err stays empty.
 TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder);
+
+// Lets the started tool `pid` run in short bursts and holds it stopped (SIGSTOP) while
+// `reached` looks at what it did, so that it cannot run on between a look and what the
+// caller does next. Returns true once `reached` holds, the tool still stopped: the caller
+// kills it, or signals it and sends SIGCONT. Returns false when the tool ended first, its
+// status in `status`, or when it was still short of the moment after `deadlineSeconds`;
+// it is then killed.
+bool HoldOnceReached(pid_t pid, const std::function<bool()>& reached, int& status,
+                     int deadlineSeconds = 60);
+
+// Whether a thread of `pid` sleeps in `call` now.
+bool AsleepIn(pid_t pid, TBlockedIn call);
 
 // The names in a folder, hidden ones included.
 std::vector<std::string> FolderContents(const std::string& folder);

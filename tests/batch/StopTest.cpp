@@ -218,15 +218,23 @@ TEST(StopWhen, OutcomeColumnsAreThoseOfTheFullTable)
 
 TEST(StopWhen, ABadConditionIsRefusedSayingWhatIsAllowed)
 {
-    for (const char* bad : {"carriers>", "Berta", "unchanged:0", "carriers>=120%"}) {
+    const std::string grammar = "berta, unchanged:K, or COUNT OP VALUE with COUNT carriers, "
+                                "deniers, passive or untouched, OP one of == != < <= > >=, and "
+                                "VALUE a whole number, a share N% of the ordinary persons "
+                                "(0..100) or another COUNT";
+    const std::pair<const char*, std::string> cases[] = {
+        {"carriers>", grammar},
+        {"Berta", grammar},
+        {"unchanged:0", "unchanged:K must have K in 1..65535"},
+        {"carriers>=120%", "a share N% must have N in 0..100"},
+        {"deniers>5001", "a count must be in 0..5000"},
+    };
+    for (const auto& [bad, why] : cases) {
         std::vector<std::string> args = Args({"--stop-when", bad, "--csv", "-"});
         const TToolRun run = RunTool(args);
         EXPECT_EQ(run.ExitCode, 2) << bad;
         EXPECT_EQ(run.Err, std::string("zirpax-batch: --stop-when: '") + bad +
-                               "' is not a condition: berta, unchanged:K, or COUNT OP VALUE with "
-                               "COUNT carriers, deniers, passive or untouched, OP one of == != < "
-                               "<= > >=, and VALUE a whole number, a share N% of the ordinary "
-                               "persons (0..100) or another COUNT\n");
+                               "' is not a condition: " + why + "\n");
         EXPECT_TRUE(run.Out.empty());
     }
     const TToolRun both = RunTool(Args({"--every", "5", "--final", "--csv", "-"}));

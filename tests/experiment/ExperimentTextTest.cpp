@@ -1,7 +1,12 @@
 #include "experiment/ExperimentText.h"
 
+#include "tests/support/TestName.h"
+
+#include <cctype>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -45,6 +50,27 @@ template <class F> std::string Fault(F f)
 class Grammar : public testing::TestWithParam<TValue>
 {
 };
+
+void PrintTo(const TValue& v, std::ostream* out)
+{
+    *out << v.Option << " '" << v.Text << "'";
+}
+
+// "--stop-when", "carriers>5": StopWhen_carriersGreater5.
+std::string CaseName(const testing::TestParamInfo<TValue>& info)
+{
+    std::string option;
+    bool upper = true;
+    for (const char c : std::string_view(info.param.Option).substr(2)) {
+        if (c == '-') {
+            upper = true;
+            continue;
+        }
+        option += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return option + "_" + TestNameOf(info.param.Text);
+}
 
 } // namespace
 
@@ -128,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Values, Grammar, testing::Values(
     TValue{"--every", "10", ""},
     TValue{"--every", "0", "0 is not in 1..65535"},
     TValue{"--stop-when", "deniers>carriers", ""},
-    TValue{"--stop-when", "carriers>=101%", "'carriers>=101%' is not a condition: berta, unchanged:K, or COUNT OP VALUE with COUNT carriers, deniers, passive or untouched, OP one of == != < <= > >=, and VALUE a whole number, a share N% of the ordinary persons (0..100) or another COUNT"}));
+    TValue{"--stop-when", "carriers>=101%", "'carriers>=101%' is not a condition: berta, unchanged:K, or COUNT OP VALUE with COUNT carriers, deniers, passive or untouched, OP one of == != < <= > >=, and VALUE a whole number, a share N% of the ordinary persons (0..100) or another COUNT"}),
+    CaseName);
 // clang-format on
 
 TEST(Grammar, LeadingZerosAreDecimal)

@@ -190,10 +190,10 @@ TEST(RunExperiment, StopEndsTheWorkEarly)
         std::atomic<bool>& Stop;
         std::uint64_t Runs = 0;
     } consumer(stop);
-    const std::uint64_t done = RunExperiment(plan, consumer);
-    EXPECT_EQ(done, consumer.Runs);
-    EXPECT_GE(done, 2u);
-    EXPECT_LT(done, 1000u);
+    // Not one run more is handed on once it is asked to stop, however fast the workers
+    // played the others.
+    EXPECT_EQ(RunExperiment(plan, consumer), 2u);
+    EXPECT_EQ(consumer.Runs, 2u);
 }
 
 // Long runs get fewer waiting slots, so threads times steps cannot grow memory: with

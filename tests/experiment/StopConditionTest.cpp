@@ -4,8 +4,10 @@
 #include "experiment/Run.h"
 #include "experiment/Statistics.h"
 #include "simulation/Simulation.h"
+#include "tests/support/TestName.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ struct TReadCase
 class ReadCondition : public testing::TestWithParam<TReadCase>
 {
 };
+
+void PrintTo(const TReadCase& c, std::ostream* out)
+{
+    *out << "'" << c.Text << "'";
+}
 
 class StopConditionRefused : public testing::TestWithParam<const char*>
 {
@@ -79,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Conditions, ReadCondition, testing::Values(
     TReadCase{"deniers>5000", {K::Compare, TCount::Deniers, TComparison::Greater, O::Number, 5000, TCount::Carriers}},
     TReadCase{"carriers>=90%", {K::Compare, TCount::Carriers, TComparison::GreaterOrEqual, O::Percent, 90, TCount::Carriers}},
     TReadCase{"deniers>carriers", {K::Compare, TCount::Deniers, TComparison::Greater, O::Count, 0, TCount::Carriers}},
-    TReadCase{"untouched<=passive", {K::Compare, TCount::Untouched, TComparison::LessOrEqual, O::Count, 0, TCount::Passive}}));
+    TReadCase{"untouched<=passive", {K::Compare, TCount::Untouched, TComparison::LessOrEqual, O::Count, 0, TCount::Passive}}),
+    [](const testing::TestParamInfo<TReadCase>& p) { return TestNameOf(p.param.Text); });
 // clang-format on
 
 TEST_P(StopConditionRefused, SaysWhatIsAllowed)
@@ -96,10 +104,49 @@ TEST_P(StopConditionRefused, SaysWhatIsAllowed)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, StopConditionRefused, testing::Values(
-    "", "Berta", "berta ", "bertas", "unchanged:", "unchanged:0", "unchanged:65536", "unchanged:-1",
+    "", "Berta", "berta ", "bertas", "unchanged:", "unchanged:-1",
     "carriers", "carriers=5", "carriers=>5", "carriers>", "carriers>x", "carriers >5", "carriers>-1",
-    "carriers>5001", "carriers>101%", "carriers>%", "carriers>5%%", "carriers>carrier",
-    "carriers>deniers%", "carriers>90.5%", "persons>5", "deniers>>carriers"));
+    "carriers>%", "carriers>5%%", "carriers>carrier",
+    "carriers>deniers%", "carriers>90.5%", "persons>5", "deniers>>carriers"),
+    [](const testing::TestParamInfo<const char*>& p) { return TestNameOf(p.param); });
+// clang-format on
+
+// A number of the right form but beyond its range names the range, not the grammar.
+struct TOutOfRange
+{
+    const char* Name;
+    const char* Text;
+    const char* Message;
+};
+
+void PrintTo(const TOutOfRange& c, std::ostream* out)
+{
+    *out << c.Text;
+}
+
+class StopConditionOutOfRange : public testing::TestWithParam<TOutOfRange>
+{
+};
+
+TEST_P(StopConditionOutOfRange, NamesTheRange)
+{
+    try {
+        ReadStopCondition(GetParam().Text);
+        FAIL() << GetParam().Text << " was read";
+    } catch (const EValueFault& e) {
+        EXPECT_EQ(e.what(), "'" + std::string(GetParam().Text) +
+                                "' is not a condition: " + GetParam().Message);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Texts, StopConditionOutOfRange, testing::Values(
+    TOutOfRange{"MorePersonsThanARunHas", "carriers>=5001", "a count must be in 0..5000"},
+    TOutOfRange{"ACountBeyondEveryNumber", "deniers<99999999999999999999", "a count must be in 0..5000"},
+    TOutOfRange{"MoreThanAllOfThem", "carriers>=101%", "a share N% must have N in 0..100"},
+    TOutOfRange{"MoreStepsThanARunHas", "unchanged:65536", "unchanged:K must have K in 1..65535"},
+    TOutOfRange{"NoSteps", "unchanged:0", "unchanged:K must have K in 1..65535"}),
+    [](const testing::TestParamInfo<TOutOfRange>& c) { return std::string(c.param.Name); });
 // clang-format on
 
 TEST(StopTest, EachKindHoldsOnTheCountsOfTheStep)

@@ -3,7 +3,9 @@
 #include "sensitivity/LatinHypercube.h"
 
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,11 @@ struct Size
 class LatinHypercubeTest : public testing::TestWithParam<Size>
 {
 };
+
+void PrintTo(const Size& s, std::ostream* out)
+{
+    *out << s.Points << " points in " << s.Dimensions << " dimensions";
+}
 
 TEST_P(LatinHypercubeTest, HasOnePointInEveryStratumOfEveryCoordinate)
 {
@@ -42,7 +49,10 @@ TEST_P(LatinHypercubeTest, HasOnePointInEveryStratumOfEveryCoordinate)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Sizes, LatinHypercubeTest, testing::Values(
-    Size{1, 1}, Size{2, 3}, Size{7, 5}, Size{256, 5}, Size{4096, 2}, Size{MaxLatinHypercubePoints, 1}));
+    Size{1, 1}, Size{2, 3}, Size{7, 5}, Size{256, 5}, Size{4096, 2}, Size{MaxLatinHypercubePoints, 1}),
+    [](const testing::TestParamInfo<Size>& p) {
+        return std::to_string(p.param.Points) + "PointsIn" + std::to_string(p.param.Dimensions) + "Dimensions";
+    });
 // clang-format on
 
 TEST(LatinHypercube, RefusesMorePointsThanItCanKeepInTheirStrata)
@@ -55,6 +65,29 @@ const TFactorLayout StartLayout({{"persons", 1}, {"anton", 2}, {"berta", 2}});
 class DesignTest : public testing::TestWithParam<TDesignKind>
 {
 };
+
+std::string KindName(TDesignKind kind)
+{
+    switch (kind) {
+    case TDesignKind::LatinHypercube:
+        return "LatinHypercube";
+    case TDesignKind::Sobol:
+        return "Sobol";
+    }
+    return "Kind" + std::to_string(static_cast<int>(kind));
+}
+
+} // namespace
+
+// Beside the kind itself, where GoogleTest looks for it.
+namespace zirpax::sensitivity {
+void PrintTo(TDesignKind kind, std::ostream* out)
+{
+    *out << KindName(kind);
+}
+} // namespace zirpax::sensitivity
+
+namespace {
 
 TEST_P(DesignTest, IsAPureFunctionOfTheSeed)
 {
@@ -78,7 +111,10 @@ TEST_P(DesignTest, CountsItsPointsWithoutMakingThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DesignTest,
-                         testing::Values(TDesignKind::LatinHypercube, TDesignKind::Sobol));
+                         testing::Values(TDesignKind::LatinHypercube, TDesignKind::Sobol),
+                         [](const testing::TestParamInfo<TDesignKind>& p) {
+                             return KindName(p.param);
+                         });
 
 TEST(Design, SobolDesignHasFactorsPlusTwoPointsPerBaseRow)
 {

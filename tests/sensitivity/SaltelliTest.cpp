@@ -5,6 +5,7 @@
 #include <gsl/gsl_qrng.h>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -112,7 +113,14 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SaltelliLayoutTest, testing::Values(
     std::vector<std::size_t>{1, 1, 1},
     std::vector<std::size_t>{1, 2, 2},
     std::vector<std::size_t>{2, 1, 3},
-    std::vector<std::size_t>{20}));
+    std::vector<std::size_t>{20}),
+    // {1, 2, 2}: Coordinates_1_2_2, the coordinates of each factor.
+    [](const testing::TestParamInfo<std::vector<std::size_t>>& p) {
+        std::string name = "Coordinates";
+        for (const std::size_t c : p.param)
+            name += "_" + std::to_string(c);
+        return name;
+    });
 // clang-format on
 
 TEST(SaltelliPoints, ADesignOfFewerRowsIsTheStartOfALargerOne)
