@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Grammar, testing::Values(
     TValue{"--every", "10", ""},
     TValue{"--every", "0", "0 is not in 1..65535"},
     TValue{"--stop-when", "deniers>carriers", ""},
-    TValue{"--stop-when", "carriers>=101%", "'carriers>=101%' is not a condition: berta, unchanged:K, or COUNT OP VALUE with COUNT carriers, deniers, passive or untouched, OP one of == != < <= > >=, and VALUE a whole number, a share N% of the ordinary persons (0..100) or another COUNT"}),
+    TValue{"--stop-when", "carriers>=101%", "'carriers>=101%' is not a condition: a share N% must have N in 0..100"}),
     CaseName);
 // clang-format on
 
