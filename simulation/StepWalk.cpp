@@ -54,28 +54,70 @@ template <std::size_t L, class F> constexpr TVec<L> MakeVec(F f)
     return MakeVec<L>(f, std::make_index_sequence<L>{});
 }
 
-// Word w of the three registers holding L persons is part w % 3 (X, Y, state) of person
-// w / 3. Taking part c apart: from the first two registers, then the third.
-template <std::size_t L> constexpr TVec<L> PartFromFirstTwo(std::size_t c)
+// The three registers holding L persons, word w of them being part w % 3 (X, Y, state)
+// of person w / 3. As L is not a multiple of 3, each position of a register holds a
+// different part in each of the three registers, so a part is gathered by two blends,
+// its persons in an order of their own; X's order is the one the walk works in, and Y
+// and the states are brought into it by one permute each. Back again the same way.
+template <std::size_t L> constexpr std::size_t PartAt(std::size_t q, std::size_t i)
 {
-    return MakeVec<L>([=](std::size_t j) { return 3 * j + c < 2 * L ? 3 * j + c : 0; });
+    return (q * L + i) % 3;
 }
-template <std::size_t L> constexpr TVec<L> PartFromThird(std::size_t c)
+// The register holding part c at position i, and whose part that is.
+template <std::size_t L> constexpr std::size_t RegisterOf(std::size_t c, std::size_t i)
 {
-    return MakeVec<L>([=](std::size_t j) { return 3 * j + c < 2 * L ? j : 3 * j + c - L; });
+    return PartAt<L>(0, i) == c ? 0 : (PartAt<L>(1, i) == c ? 1 : 2);
 }
-// Putting X and Y back into register q: first X and Y in place, then the states kept.
-template <std::size_t L> constexpr TVec<L> XYInto(std::size_t q)
+template <std::size_t L> constexpr std::size_t PersonAt(std::size_t c, std::size_t i)
 {
-    return MakeVec<L>([=](std::size_t i) {
-        const std::size_t w = q * L + i;
-        return w % 3 == 0 ? w / 3 : (w % 3 == 1 ? L + w / 3 : 0);
-    });
+    return (RegisterOf<L>(c, i) * L + i) / 3;
 }
-template <std::size_t L> constexpr TVec<L> KeepStates(std::size_t q)
+// Where in part c's order person PersonAt(0, i) stands: the permute into X's order.
+template <std::size_t L> constexpr std::size_t PlaceOf(std::size_t c, std::size_t person)
 {
-    return MakeVec<L>([=](std::size_t i) { return (q * L + i) % 3 == 2 ? L + i : i; });
+    std::size_t i = 0;
+    while (PersonAt<L>(c, i) != person)
+        ++i;
+    return i;
 }
+// Lane i of the gathered part from register `from`, the rest kept.
+template <std::size_t L> constexpr TVec<L> Gather(std::size_t c, std::size_t from)
+{
+    return MakeVec<L>([=](std::size_t i) { return RegisterOf<L>(c, i) == from ? L + i : i; });
+}
+template <std::size_t L> constexpr TVec<L> IntoXOrder(std::size_t c)
+{
+    return MakeVec<L>([=](std::size_t i) { return PlaceOf<L>(c, PersonAt<L>(0, i)); });
+}
+template <std::size_t L> constexpr TVec<L> FromXOrder(std::size_t c)
+{
+    return MakeVec<L>([=](std::size_t i) { return PlaceOf<L>(0, PersonAt<L>(c, i)); });
+}
+// The persons' own order from X's, for their cells.
+template <std::size_t L> constexpr TVec<L> PersonOrder()
+{
+    return MakeVec<L>([=](std::size_t person) { return PlaceOf<L>(0, person); });
+}
+// Part c put back into register q where it belongs.
+template <std::size_t L> constexpr TVec<L> PutBack(std::size_t c, std::size_t q)
+{
+    return MakeVec<L>([=](std::size_t i) { return PartAt<L>(q, i) == c ? L + i : i; });
+}
+// Every part of every person is gathered exactly once, and each order is a permutation.
+template <std::size_t L> constexpr bool PartsGatherEveryPerson()
+{
+    for (std::size_t c = 0; c < 3; ++c) {
+        bool seen[L]{};
+        for (std::size_t i = 0; i < L; ++i) {
+            const std::size_t person = PersonAt<L>(c, i);
+            if (person >= L || seen[person] || PartAt<L>(RegisterOf<L>(c, i), i) != c)
+                return false;
+            seen[person] = true;
+        }
+    }
+    return true;
+}
+static_assert(PartsGatherEveryPerson<8>() && PartsGatherEveryPerson<16>());
 
 // How many whole groups of L of the first `count` numbers come before the first 0: a
 // minimum over the groups' lanes, one instruction a group, looked into once; only where
@@ -112,11 +154,14 @@ template <std::size_t L>
     static_assert(sizeof(TPerson) == 3 * sizeof(std::uint32_t));
     static_assert(L % RuleRegisterLanes == 0);
     // The shuffles, worked out while compiling.
-    constexpr V XFirst = PartFromFirstTwo<L>(0), XThird = PartFromThird<L>(0);
-    constexpr V YFirst = PartFromFirstTwo<L>(1), YThird = PartFromThird<L>(1);
-    constexpr V SFirst = PartFromFirstTwo<L>(2), SThird = PartFromThird<L>(2);
-    constexpr V XYInto0 = XYInto<L>(0), XYInto1 = XYInto<L>(1), XYInto2 = XYInto<L>(2);
-    constexpr V Keep0 = KeepStates<L>(0), Keep1 = KeepStates<L>(1), Keep2 = KeepStates<L>(2);
+    constexpr V X1 = Gather<L>(0, 1), X2 = Gather<L>(0, 2);
+    constexpr V Y1 = Gather<L>(1, 1), Y2 = Gather<L>(1, 2);
+    constexpr V S1 = Gather<L>(2, 1), S2 = Gather<L>(2, 2);
+    constexpr V YIntoX = IntoXOrder<L>(1), SIntoX = IntoXOrder<L>(2), YFromX = FromXOrder<L>(1);
+    constexpr V NumberIntoX = MakeVec<L>([](std::size_t i) { return PersonAt<L>(0, i); });
+    constexpr V CellsInOrder = PersonOrder<L>();
+    constexpr V XBack0 = PutBack<L>(0, 0), XBack1 = PutBack<L>(0, 1), XBack2 = PutBack<L>(0, 2);
+    constexpr V YBack0 = PutBack<L>(1, 0), YBack1 = PutBack<L>(1, 1), YBack2 = PutBack<L>(1, 2);
     // The rules in one register, all nine or the first eight, and the ninth apart.
     V rules{};
     std::memcpy(&rules, RuleWords.data(), std::min(sizeof rules, sizeof RuleWords));
@@ -149,9 +194,11 @@ template <std::size_t L>
         std::memcpy(&v0, group, sizeof v0);
         std::memcpy(&v1, group + sizeof v0, sizeof v1);
         std::memcpy(&v2, group + 2 * sizeof v0, sizeof v2);
-        V x = __builtin_shuffle(__builtin_shuffle(v0, v1, XFirst), v2, XThird);
-        V y = __builtin_shuffle(__builtin_shuffle(v0, v1, YFirst), v2, YThird);
-        const V state = __builtin_shuffle(__builtin_shuffle(v0, v1, SFirst), v2, SThird);
+        V x = __builtin_shuffle(__builtin_shuffle(v0, v1, X1), v2, X2);
+        V y = __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, Y1), v2, Y2), YIntoX);
+        const V state =
+            __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), SIntoX);
+        number = __builtin_shuffle(number, NumberIntoX);
 
         // The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1
         // inside and 2 on the high edge (a comparison gives -1 where it holds).
@@ -185,7 +232,8 @@ template <std::size_t L>
         // person; lifting them out of the vector lanes would take two more.
         const V cell = x * FieldSize + y;
         const V place = cell + __builtin_shuffle(PlaneOffsets, state);
-        const auto cells = __builtin_convertvector(cell, TCells<L>);
+        const auto cells =
+            __builtin_convertvector(__builtin_shuffle(cell, CellsInOrder), TCells<L>);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
         static_assert(sizeof place <= sizeof scratch.Places);
         std::memcpy(scratch.Places.data(), &place, sizeof place);
@@ -194,9 +242,10 @@ template <std::size_t L>
             ++scratch.Occupants[scratch.Places[k]];
 
         // Back into place, the state words as they were.
-        v0 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto0), v0, Keep0);
-        v1 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto1), v1, Keep1);
-        v2 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto2), v2, Keep2);
+        y = __builtin_shuffle(y, YFromX);
+        v0 = __builtin_shuffle(__builtin_shuffle(v0, x, XBack0), y, YBack0);
+        v1 = __builtin_shuffle(__builtin_shuffle(v1, x, XBack1), y, YBack1);
+        v2 = __builtin_shuffle(__builtin_shuffle(v2, x, XBack2), y, YBack2);
         std::memcpy(group, &v0, sizeof v0);
         std::memcpy(group + sizeof v0, &v1, sizeof v1);
         std::memcpy(group + 2 * sizeof v0, &v2, sizeof v2);
