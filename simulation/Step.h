@@ -34,31 +34,36 @@ struct TOccupancy
     std::uint32_t OnNegative = 0;
 };
 
-// Every cell's tally and state from its counts by the common rule, as UpdateStates
-// gives them, and who stands where; then every cell of the field from the scratch's
-// tallies and states.
-TOccupancy ClassifyByTally(TScratch& scratch, bool bertaReached);
+// Every cell of the field, its tally and its state by the common rule as UpdateStates
+// gives them, from the counts; and who stands where.
+TOccupancy ClassifyIntoField(const TScratch& scratch, TField& field, bool bertaReached);
 void ClearCounts(TScratch& scratch);
-void WriteField(const TScratch& scratch, TField& field);
 
-// Berta's cell as the scratch keeps it, in two tables.
-struct TScratchCell
+inline TCell& FieldCell(TField& field, std::size_t cell)
+{
+    return field[cell / FieldSize][cell % FieldSize];
+}
+
+// Berta's cell: its tally from the counts, before the field has it, and its state in
+// the field.
+struct TBertaCell
 {
     std::int32_t Tally;
     char& State;
 };
 
-// Every cell's state in the scratch, Berta's by her own rule; then the ordinary persons
-// by the state they are about to take. They stand where the walk noted, so the counts
-// come per cell: a cell's persons all take its state. Anton and Berta, who keep theirs,
-// are taken away again.
+// Every cell of the field, Berta's by her own rule; then the ordinary persons by the
+// state they are about to take. They stand where the walk noted, so the counts come per
+// cell: a cell's persons all take its state. Anton and Berta, who keep theirs, are
+// taken away again.
 inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
 {
     const std::size_t bertaCell = n >= 2 ? scratch.CellOf[static_cast<std::size_t>(n - 2)] : 0;
-    TScratchCell berta{scratch.Tally(bertaCell), scratch.States[bertaCell]};
+    TBertaCell berta{scratch.Tally(bertaCell), FieldCell(s.Field, bertaCell).State};
     TOccupancy on;
-    tally::ClassifyWithBerta(n >= 2 ? &berta : nullptr, s.BertaReached,
-                             [&](bool reached) { on = ClassifyByTally(scratch, reached); });
+    tally::ClassifyWithBerta(n >= 2 ? &berta : nullptr, s.BertaReached, [&](bool reached) {
+        on = ClassifyIntoField(scratch, s.Field, reached);
+    });
     if (n < 2)
         return {};
 
@@ -70,11 +75,11 @@ inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
     if (berta.Tally == 0) {
         for (int kind = KindCarrier; kind < Kinds; ++kind)
             byState[static_cast<unsigned char>(StateDenier)] +=
-                scratch.Occupant(static_cast<TKind>(kind), bertaCell);
+                scratch.Occupants[static_cast<std::size_t>(kind) * Cells + bertaCell];
     }
     for (int k : {n - 2, n - 1})
         --byState[static_cast<unsigned char>(
-            scratch.States[scratch.CellOf[static_cast<std::size_t>(k)]])];
+            FieldCell(s.Field, scratch.CellOf[static_cast<std::size_t>(k)]).State)];
 
     const std::uint32_t carriers = byState[static_cast<unsigned char>(StateCarrier)];
     const std::uint32_t deniers = byState[static_cast<unsigned char>(StateDenier)];
@@ -84,7 +89,7 @@ inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
 }
 
 // Every ordinary person takes on the state of the cell the walk noted for it.
-void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch);
+void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field);
 
 } // namespace fused
 
@@ -106,12 +111,10 @@ template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* 
     random.Randomize();
     fused::WalkAndCount(s.Persons.First(n), random, scratch);
 
-    // The states in the scratch's small tables, with the counts of the states the
-    // persons are about to take; then the field in one sweep of wide stores.
+    // The field in one sweep of wide stores, with the counts of the states the persons
+    // are about to take; then the persons take them from it.
     const TOrdinaryCounts taken = fused::ClassifyCells(s, n, scratch);
-    fused::WriteField(scratch, s.Field);
-
-    fused::TakeCellStates(s.Persons.First(OrdinaryCount(n)), scratch);
+    fused::TakeCellStates(s.Persons.First(OrdinaryCount(n)), scratch, s.Field);
     if (counts)
         *counts = taken;
 

@@ -28,12 +28,12 @@ inline constexpr auto KindOfState = [] {
     return kind;
 }();
 
-// The counts, tallies and states of a step while it runs, one entry per cell, indexed
-// X * FieldSize + Y like the field. Why not count in the field itself: a cell there
-// takes 8 bytes, and the field (28 KiB) with the person table (up to 59 KiB) overflows
-// the processor's first-level cache, so tallies would often wait for the next level.
-// These stay there; the field is written once, front to back, at the end, in wide
-// stores.
+// The counts of a step while it runs, one entry per cell, indexed X * FieldSize + Y
+// like the field. Why not count in the field itself: a cell there takes 8 bytes, and
+// the field (28 KiB) with the person table (up to 59 KiB) overflows the processor's
+// first-level cache, so tallies would often wait for the next level. These stay there;
+// the field is written once, front to back, at the end, in wide stores, and the persons
+// take their states from it.
 //
 // The walk counts persons by kind, each person one increment of plane Kind at its cell,
 // rather than adding +1, -1 or 0 to one tally: the walk notes the place to increment
@@ -43,13 +43,12 @@ inline constexpr auto KindOfState = [] {
 // cell instead of per person.
 //
 // The walk also notes every person's new cell, so that taking on the cell's state later
-// is two loads instead of reading X and Y and working the index out again.
+// is two loads instead of reading X and Y and working the index out again; in 32 bits,
+// as the walk's lanes hold them, so a group's cells are one store.
 struct TScratch
 {
     alignas(64) std::array<std::uint16_t, Kinds * Cells> Occupants; // plane * Cells + cell
-    alignas(64) std::array<std::int16_t, Cells> Tallies;            // |tally| <= MaxPersons
-    alignas(64) std::array<char, Cells + 3> States; // room to read 4 bytes at every cell
-    alignas(64) std::array<std::uint16_t, MaxPersons> CellOf;
+    alignas(64) std::array<std::uint32_t, MaxPersons> CellOf;
     alignas(64) std::array<std::uint32_t, 16> Places; // of the group being walked
 
     std::uint16_t& Occupant(TKind kind, std::size_t cell) { return Occupants[kind * Cells + cell]; }

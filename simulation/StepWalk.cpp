@@ -39,10 +39,8 @@ constexpr auto RuleWords = [] {
 template <std::size_t L> struct TLanes
 {
     typedef std::uint32_t TVec __attribute__((vector_size(4 * L)));
-    typedef std::uint16_t TCells __attribute__((vector_size(2 * L)));
 };
 template <std::size_t L> using TVec = typename TLanes<L>::TVec;
-template <std::size_t L> using TCells = typename TLanes<L>::TCells;
 
 template <std::size_t L, class F, std::size_t... I>
 constexpr TVec<L> MakeVec(F f, std::index_sequence<I...>)
@@ -232,8 +230,7 @@ template <std::size_t L>
         // person; lifting them out of the vector lanes would take two more.
         const V cell = x * FieldSize + y;
         const V place = cell + __builtin_shuffle(PlaneOffsets, state);
-        const auto cells =
-            __builtin_convertvector(__builtin_shuffle(cell, CellsInOrder), TCells<L>);
+        const V cells = __builtin_shuffle(cell, CellsInOrder);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
         static_assert(sizeof place <= sizeof scratch.Places);
         std::memcpy(scratch.Places.data(), &place, sizeof place);
@@ -285,7 +282,7 @@ std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
         p.Y += rule.DY[r];
         const std::size_t cell = CellIndex(p);
         ++scratch.Occupant(kind, cell);
-        scratch.CellOf[first + i] = static_cast<std::uint16_t>(cell);
+        scratch.CellOf[first + i] = static_cast<std::uint32_t>(cell);
     }
     return i;
 }

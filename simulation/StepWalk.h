@@ -63,7 +63,7 @@ void WalkOne(std::span<TPerson> persons, std::size_t k, R& random, TScratch& scr
     walk::Move(p, random);
     const std::size_t cell = CellIndex(p);
     ++scratch.Occupant(kind, cell);
-    scratch.CellOf[k] = static_cast<std::uint16_t>(cell);
+    scratch.CellOf[k] = static_cast<std::uint32_t>(cell);
 }
 
 // The walk and count of every person of the run, the draws taken in exactly the order
