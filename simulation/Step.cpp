@@ -84,10 +84,9 @@ TOccupancy ClassifyPlain(const TScratch& scratch, TField& field, bool bertaReach
 void TakeCellStatesFrom(std::size_t k, std::span<TPerson> ordinary, const TScratch& scratch,
                         const TField& field)
 {
-    for (; k < ordinary.size(); ++k) {
-        const std::size_t cell = scratch.CellOf[k];
-        ordinary[k].State = field[cell / FieldSize][cell % FieldSize].State;
-    }
+    const TCell* cells = field.data()->data();
+    for (; k < ordinary.size(); ++k)
+        ordinary[k].State = cells[scratch.CellOf[k]].State;
 }
 
 void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cstring>
 #include <utility>
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 namespace zirpax::fused {
 
@@ -117,26 +120,21 @@ template <std::size_t L> constexpr bool PartsGatherEveryPerson()
 }
 static_assert(PartsGatherEveryPerson<8>() && PartsGatherEveryPerson<16>());
 
-// How many whole groups of L of the first `count` numbers come before the first 0: a
-// minimum over the groups' lanes, one instruction a group, looked into once; only where
-// it finds a 0 (about once in 2^26 blocks) is the 0 sought number by number.
-template <std::size_t L>
-[[gnu::always_inline]] inline std::size_t GroupsBeforeZero(std::span<const std::uint32_t> numbers,
-                                                           std::size_t count)
+// Whether a group's numbers hold a 0: a comparison and a test, the processor's own, as
+// GCC's vector extensions have no test of all lanes at once. (Picked by the group's
+// width inside the versions below, each compiled for its processors.)
+__attribute__((target("avx2"))) inline bool HoldsZero(TVec<8> numbers)
 {
-    using V = TVec<L>;
-    const std::size_t groups = count / L;
-    V low = ~V{};
-    for (std::size_t g = 0; g < groups; ++g) {
-        V number;
-        std::memcpy(&number, numbers.data() + g * L, sizeof number);
-        low = number < low ? number : low;
-    }
-    std::uint32_t lanes[L];
-    std::memcpy(lanes, &low, sizeof lanes);
-    if (std::ranges::find(lanes, 0u) == std::end(lanes))
-        return groups;
-    return static_cast<std::size_t>(std::ranges::find(numbers, 0u) - numbers.begin()) / L;
+    __m256i v;
+    std::memcpy(&v, &numbers, sizeof v);
+    const __m256i zero = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+    return !_mm256_testz_si256(zero, zero);
+}
+__attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TVec<16> numbers)
+{
+    __m512i v;
+    std::memcpy(&v, &numbers, sizeof v);
+    return _mm512_test_epi32_mask(v, v) != 0xFFFF;
 }
 
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
@@ -181,14 +179,24 @@ template <std::size_t L>
                                 : (is(StateDenier) ? KindDenier * Cells : KindOther * Cells);
     });
 
-    const std::size_t groups =
-        GroupsBeforeZero<L>(numbers, std::min(persons.size() - first, numbers.size()));
+    // The constants of the loop, hidden from the compiler: it would otherwise make each
+    // anew from an immediate, three instructions every group, rather than keep it in a
+    // register or read it from the stack. The cells' rows by a multiply rather than
+    // shifts: fewer instructions.
+    V rowLength = V{} + FieldSize, high = V{} + (FieldSize - 1), one = V{} + 1;
+    V low3 = V{} + 7, low2 = V{} + 3, low4 = V{} + 15;
+    asm("" : "+x"(rowLength), "+x"(high), "+x"(one), "+x"(low3), "+x"(low2), "+x"(low4));
+
+    const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
     std::size_t g = 0;
     for (; g < groups; ++g) {
+        V number;
+        std::memcpy(&number, numbers.data() + g * L, sizeof number);
+        if (HoldsZero(number)) [[unlikely]]
+            break;
         const std::size_t k0 = first + g * L;
         char* group = reinterpret_cast<char*>(static_cast<void*>(persons.data() + k0));
-        V number, v0, v1, v2;
-        std::memcpy(&number, numbers.data() + g * L, sizeof number);
+        V v0, v1, v2;
         std::memcpy(&v0, group, sizeof v0);
         std::memcpy(&v1, group + sizeof v0, sizeof v1);
         std::memcpy(&v2, group + 2 * sizeof v0, sizeof v2);
@@ -200,8 +208,7 @@ template <std::size_t L>
 
         // The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1
         // inside and 2 on the high edge (a comparison gives -1 where it holds).
-        const V highX = (V)(x == FieldSize - 1), highY = (V)(y == FieldSize - 1);
-        const V one = V{} + 1;
+        const V highX = (V)(x == high), highY = (V)(y == high);
         const V borderX = (x < one ? x : one) - highX;
         const V borderY = (y < one ? y : one) - highY;
         const V index = 3 * borderX + borderY;
@@ -218,17 +225,17 @@ template <std::size_t L>
 
         // Lemire's draw for small bounds in 32-bit lanes: the high half of number * choices
         // from the product split at bit 3 (exact, as choices < 8).
-        const V r = ((number >> 3) * choices + (((number & 7) * choices) >> 3)) >> 29;
+        const V r = ((number >> 3) * choices + (((number & low3) * choices) >> 3)) >> 29;
 
-        const V move = (rule >> (4 * r)) & 15;
-        x += (move & 3) - 1;
-        y += (move >> 2) - 1;
+        const V move = (rule >> (4 * r)) & low4;
+        x += (move & low2) - one;
+        y += (move >> 2) - one;
 
         // The counts one person at a time, as persons of a group may share a cell: each
         // person's place in the planes (its kind's plane, its cell) goes to memory with
         // the others', and the increments read them back from there, two instructions a
         // person; lifting them out of the vector lanes would take two more.
-        const V cell = x * FieldSize + y;
+        const V cell = x * rowLength + y;
         const V place = cell + __builtin_shuffle(PlaneOffsets, state);
         const V cells = __builtin_shuffle(cell, CellsInOrder);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
