@@ -33,7 +33,7 @@ class TPcg32
 {
 public:
     static constexpr std::size_t Lanes = 8;
-    static constexpr std::size_t BlockSize = 128; // a multiple of Lanes
+    static constexpr std::size_t BlockSize = 256; // a multiple of Lanes
 
     TPcg32() { Seed(0); }
     explicit TPcg32(std::uint64_t seed) { Seed(seed); }

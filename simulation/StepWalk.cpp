@@ -137,6 +137,35 @@ __attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TVec<16> numbers
     return _mm512_test_epi32_mask(v, v) != 0xFFFF;
 }
 
+// The smaller of two lanes, and a lane picked where a comparison held: one instruction
+// each. GCC makes the first a comparison and a blend, and the second a blend after a
+// comparison turned round.
+__attribute__((target("avx2"))) inline TVec<8> Min(TVec<8> a, TVec<8> b)
+{
+    __m256i u, v;
+    std::memcpy(&u, &a, sizeof u);
+    std::memcpy(&v, &b, sizeof v);
+    const __m256i m = _mm256_min_epu32(u, v);
+    TVec<8> out;
+    std::memcpy(&out, &m, sizeof out);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> Min(TVec<16> a, TVec<16> b)
+{
+    return a < b ? a : b;
+}
+__attribute__((target("avx2"))) inline TVec<8> Where(TVec<8> holds, TVec<8> then, TVec<8> otherwise)
+{
+    __m256i h, t, o;
+    std::memcpy(&h, &holds, sizeof h);
+    std::memcpy(&t, &then, sizeof t);
+    std::memcpy(&o, &otherwise, sizeof o);
+    const __m256i m = _mm256_blendv_epi8(o, t, h);
+    TVec<8> out;
+    std::memcpy(&out, &m, sizeof out);
+    return out;
+}
+
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
 // instructions per person on loads, index arithmetic and table lookups; here most of them
 // serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
@@ -209,8 +238,8 @@ template <std::size_t L>
         // The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1
         // inside and 2 on the high edge (a comparison gives -1 where it holds).
         const V highX = (V)(x == high), highY = (V)(y == high);
-        const V borderX = (x < one ? x : one) - highX;
-        const V borderY = (y < one ? y : one) - highY;
+        const V borderX = Min(x, one) - highX;
+        const V borderY = Min(y, one) - highY;
         const V index = 3 * borderX + borderY;
         V rule;
         if constexpr (L >= walk::MoveRules.size()) {
@@ -219,7 +248,7 @@ template <std::size_t L>
             // Eight lanes pick from the first eight rules (an index counts modulo the
             // lanes); the ninth, the corner X = Y = 59, is put in where both are high.
             rule = __builtin_shuffle(rules, index);
-            rule = (highX & highY) ? lastRule : rule;
+            rule = Where(highX & highY, lastRule, rule);
         }
         const V choices = rule >> ChoicesShift;
 
