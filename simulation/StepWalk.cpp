@@ -36,6 +36,18 @@ constexpr auto RuleWords = [] {
     return words;
 }();
 
+// The rule word of every cell, indexed like the field: a lane's rule is then one
+// gather by the cell it stands on, rather than comparisons with the edges.
+constexpr auto RuleOfCell = [] {
+    std::array<std::uint32_t, Cells> words{};
+    for (int x = 0; x < FieldSize; ++x)
+        for (int y = 0; y < FieldSize; ++y)
+            words[static_cast<std::size_t>(x * FieldSize + y)] =
+                RuleWords[3u * static_cast<std::size_t>(walk::Border(x)) +
+                          static_cast<std::size_t>(walk::Border(y))];
+    return words;
+}();
+
 // L lanes of 32-bit numbers, as GCC's vector extensions give them: the same code becomes
 // AVX2 or AVX-512 instructions in the versions below.
 // (A typedef in a class template: GCC drops the vector attribute from alias templates.)
@@ -120,21 +132,77 @@ template <std::size_t L> constexpr bool PartsGatherEveryPerson()
 }
 static_assert(PartsGatherEveryPerson<8>() && PartsGatherEveryPerson<16>());
 
+// GCC 12's own AVX-512 intrinsics leave a register they do not need undefined on
+// purpose, and then warn of it where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 // Whether a group's numbers hold a 0: a comparison and a test, the processor's own, as
 // GCC's vector extensions have no test of all lanes at once. (Picked by the group's
 // width inside the versions below, each compiled for its processors.)
-__attribute__((target("avx2"))) inline bool HoldsZero(TVec<8> numbers)
+__attribute__((target("avx2"))) inline bool HoldsZero(TVec<8> numbers, TVec<8> zeros)
 {
-    __m256i v;
+    __m256i v, z;
     std::memcpy(&v, &numbers, sizeof v);
-    const __m256i zero = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+    std::memcpy(&z, &zeros, sizeof z);
+    const __m256i zero = _mm256_cmpeq_epi32(v, z);
     return !_mm256_testz_si256(zero, zero);
 }
-__attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TVec<16> numbers)
+__attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TVec<16> numbers, TVec<16>)
 {
     __m512i v;
     std::memcpy(&v, &numbers, sizeof v);
     return _mm512_test_epi32_mask(v, v) != 0xFFFF;
+}
+
+// Lane i of `words` at index[i]: the processor's gather.
+__attribute__((target("avx2"))) inline TVec<8> GatherAt(const std::uint32_t* words, TVec<8> index)
+{
+    __m256i i;
+    std::memcpy(&i, &index, sizeof i);
+    const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(words), i, 4);
+    TVec<8> out;
+    std::memcpy(&out, &g, sizeof out);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> GatherAt(const std::uint32_t* words,
+                                                                   TVec<16> index)
+{
+    __m512i i;
+    std::memcpy(&i, &index, sizeof i);
+    const __m512i g = _mm512_i32gather_epi32(i, words, 4);
+    TVec<16> out;
+    std::memcpy(&out, &g, sizeof out);
+    return out;
+}
+
+// The high halves of the lanes' 64-bit products, from the processor's 32-bit
+// multiplies to 64 bits: one for the even lanes, one for the odd.
+__attribute__((target("avx2"))) inline TVec<8> HighHalf(TVec<8> a, TVec<8> b)
+{
+    __m256i u, v;
+    std::memcpy(&u, &a, sizeof u);
+    std::memcpy(&v, &b, sizeof v);
+    const __m256i even = _mm256_mul_epu32(u, v);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(u, 32), _mm256_srli_epi64(v, 32));
+    const __m256i high = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0b10101010);
+    TVec<8> out;
+    std::memcpy(&out, &high, sizeof out);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> HighHalf(TVec<16> a, TVec<16> b)
+{
+    __m512i u, v;
+    std::memcpy(&u, &a, sizeof u);
+    std::memcpy(&v, &b, sizeof v);
+    const __m512i even = _mm512_mul_epu32(u, v);
+    const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(u, 32), _mm512_srli_epi64(v, 32));
+    const __m512i high =
+        _mm512_mask_blend_epi32(0b1010101010101010, _mm512_srli_epi64(even, 32), odd);
+    TVec<16> out;
+    std::memcpy(&out, &high, sizeof out);
+    return out;
 }
 
 // The smaller of two lanes, and a lane picked where a comparison held: one instruction
@@ -187,10 +255,6 @@ template <std::size_t L>
     constexpr V CellsInOrder = PersonOrder<L>();
     constexpr V XBack0 = PutBack<L>(0, 0), XBack1 = PutBack<L>(0, 1), XBack2 = PutBack<L>(0, 2);
     constexpr V YBack0 = PutBack<L>(1, 0), YBack1 = PutBack<L>(1, 1), YBack2 = PutBack<L>(1, 2);
-    // The rules in one register, all nine or the first eight, and the ninth apart.
-    V rules{};
-    std::memcpy(&rules, RuleWords.data(), std::min(sizeof rules, sizeof RuleWords));
-    const V lastRule = V{} + RuleWords[walk::MoveRules.size() - 1];
     // A person's place in the planes from its state letter: the letters' low bits tell
     // the four states apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
     // shuffle of the planes' offsets by the state word picks it, whatever the padding
@@ -212,16 +276,16 @@ template <std::size_t L>
     // anew from an immediate, three instructions every group, rather than keep it in a
     // register or read it from the stack. The cells' rows by a multiply rather than
     // shifts: fewer instructions.
-    V rowLength = V{} + FieldSize, high = V{} + (FieldSize - 1), one = V{} + 1;
-    V low3 = V{} + 7, low2 = V{} + 3, low4 = V{} + 15;
-    asm("" : "+x"(rowLength), "+x"(high), "+x"(one), "+x"(low3), "+x"(low2), "+x"(low4));
+    V rowLength = V{} + FieldSize, one = V{} + 1, zeros{};
+    V low2 = V{} + 3, low4 = V{} + 15;
+    asm("" : "+x"(rowLength), "+x"(one), "+x"(low2), "+x"(low4), "+x"(zeros));
 
     const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
     std::size_t g = 0;
     for (; g < groups; ++g) {
         V number;
         std::memcpy(&number, numbers.data() + g * L, sizeof number);
-        if (HoldsZero(number)) [[unlikely]]
+        if (HoldsZero(number, zeros)) [[unlikely]]
             break;
         const std::size_t k0 = first + g * L;
         char* group = reinterpret_cast<char*>(static_cast<void*>(persons.data() + k0));
@@ -235,26 +299,12 @@ template <std::size_t L>
             __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), SIntoX);
         number = __builtin_shuffle(number, NumberIntoX);
 
-        // The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1
-        // inside and 2 on the high edge (a comparison gives -1 where it holds).
-        const V highX = (V)(x == high), highY = (V)(y == high);
-        const V borderX = Min(x, one) - highX;
-        const V borderY = Min(y, one) - highY;
-        const V index = 3 * borderX + borderY;
-        V rule;
-        if constexpr (L >= walk::MoveRules.size()) {
-            rule = __builtin_shuffle(rules, index);
-        } else {
-            // Eight lanes pick from the first eight rules (an index counts modulo the
-            // lanes); the ninth, the corner X = Y = 59, is put in where both are high.
-            rule = __builtin_shuffle(rules, index);
-            rule = Where(highX & highY, lastRule, rule);
-        }
+        // The rule of the cell the person stands on.
+        const V rule = GatherAt(RuleOfCell.data(), x * rowLength + y);
         const V choices = rule >> ChoicesShift;
 
-        // Lemire's draw for small bounds in 32-bit lanes: the high half of number * choices
-        // from the product split at bit 3 (exact, as choices < 8).
-        const V r = ((number >> 3) * choices + (((number & low3) * choices) >> 3)) >> 29;
+        // Lemire's draw: the high half of number * choices.
+        const V r = HighHalf(number, choices);
 
         const V move = (rule >> (4 * r)) & low4;
         x += (move & low2) - one;
@@ -299,6 +349,8 @@ WalkSixteen(std::span<TPerson> persons, std::size_t first, std::span<const std::
 {
     return WalkGroups<16>(persons, first, numbers, scratch);
 }
+
+#pragma GCC diagnostic pop
 
 #endif // ZIRPAX_WALK_GROUPS
 
