@@ -19,18 +19,25 @@ namespace {
 #ifdef ZIRPAX_WALK_GROUPS
 
 // Each rule of the walk as one word: its number of choices in bits 20..22, and for each
-// choice r the move in bits 4r..4r+3, as (dX + 1) + 4 (dY + 1). Picking a lane's rule is
-// then one shuffle over registers, and its move one shift, for all lanes at once.
+// choice r the move in bits 4r..4r+3 as one of five codes, which pick dX and dY from
+// two registers by one shuffle each (a shuffle of 8 or 16 lanes reads the low three or
+// four bits, so the bits above need no mask). A lane's move is then one shift of its rule's word.
 constexpr int ChoicesShift = 20;
-constexpr std::size_t RuleRegisterLanes = 8; // the narrowest vector used
+constexpr std::array<int, 5> CodeDX{0, +1, -1, 0, 0}, CodeDY{0, 0, 0, +1, -1};
+constexpr std::uint32_t MoveCode(int dx, int dy)
+{
+    for (std::size_t c = 0; c < CodeDX.size(); ++c)
+        if (CodeDX[c] == dx && CodeDY[c] == dy)
+            return static_cast<std::uint32_t>(c);
+    throw "not a move of the walk";
+}
 constexpr auto RuleWords = [] {
-    std::array<std::uint32_t, 2 * RuleRegisterLanes> words{};
-    static_assert(walk::MoveRules.size() <= words.size());
+    std::array<std::uint32_t, walk::MoveRules.size()> words{};
     for (std::size_t rule = 0; rule < walk::MoveRules.size(); ++rule) {
         const walk::TMoveRule& m = walk::MoveRules[rule];
         std::uint32_t w = m.Choices << ChoicesShift;
         for (std::size_t r = 0; r < m.Choices; ++r)
-            w |= static_cast<std::uint32_t>((m.DX[r] + 1) + 4 * (m.DY[r] + 1)) << (4 * r);
+            w |= MoveCode(m.DX[r], m.DY[r]) << (4 * r);
         words[rule] = w;
     }
     return words;
@@ -205,35 +212,6 @@ __attribute__((target("arch=x86-64-v4"))) inline TVec<16> HighHalf(TVec<16> a, T
     return out;
 }
 
-// The smaller of two lanes, and a lane picked where a comparison held: one instruction
-// each. GCC makes the first a comparison and a blend, and the second a blend after a
-// comparison turned round.
-__attribute__((target("avx2"))) inline TVec<8> Min(TVec<8> a, TVec<8> b)
-{
-    __m256i u, v;
-    std::memcpy(&u, &a, sizeof u);
-    std::memcpy(&v, &b, sizeof v);
-    const __m256i m = _mm256_min_epu32(u, v);
-    TVec<8> out;
-    std::memcpy(&out, &m, sizeof out);
-    return out;
-}
-__attribute__((target("arch=x86-64-v4"))) inline TVec<16> Min(TVec<16> a, TVec<16> b)
-{
-    return a < b ? a : b;
-}
-__attribute__((target("avx2"))) inline TVec<8> Where(TVec<8> holds, TVec<8> then, TVec<8> otherwise)
-{
-    __m256i h, t, o;
-    std::memcpy(&h, &holds, sizeof h);
-    std::memcpy(&t, &then, sizeof t);
-    std::memcpy(&o, &otherwise, sizeof o);
-    const __m256i m = _mm256_blendv_epi8(o, t, h);
-    TVec<8> out;
-    std::memcpy(&out, &m, sizeof out);
-    return out;
-}
-
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
 // instructions per person on loads, index arithmetic and table lookups; here most of them
 // serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
@@ -245,7 +223,7 @@ template <std::size_t L>
 {
     using V = TVec<L>;
     static_assert(sizeof(TPerson) == 3 * sizeof(std::uint32_t));
-    static_assert(L % RuleRegisterLanes == 0);
+    static_assert(L >= CodeDX.size() && L <= 16); // a shuffle reads 3 or 4 bits of a code
     // The shuffles, worked out while compiling.
     constexpr V X1 = Gather<L>(0, 1), X2 = Gather<L>(0, 2);
     constexpr V Y1 = Gather<L>(1, 1), Y2 = Gather<L>(1, 2);
@@ -276,9 +254,10 @@ template <std::size_t L>
     // anew from an immediate, three instructions every group, rather than keep it in a
     // register or read it from the stack. The cells' rows by a multiply rather than
     // shifts: fewer instructions.
-    V rowLength = V{} + FieldSize, one = V{} + 1, zeros{};
-    V low2 = V{} + 3, low4 = V{} + 15;
-    asm("" : "+x"(rowLength), "+x"(one), "+x"(low2), "+x"(low4), "+x"(zeros));
+    V rowLength = V{} + FieldSize, zeros{};
+    asm("" : "+x"(rowLength), "+x"(zeros));
+    const V dxOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDX.size() ? CodeDX[c] : 0; });
+    const V dyOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDY.size() ? CodeDY[c] : 0; });
 
     const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
     std::size_t g = 0;
@@ -306,9 +285,9 @@ template <std::size_t L>
         // Lemire's draw: the high half of number * choices.
         const V r = HighHalf(number, choices);
 
-        const V move = (rule >> (4 * r)) & low4;
-        x += (move & low2) - one;
-        y += (move >> 2) - one;
+        const V move = rule >> (4 * r);
+        x += __builtin_shuffle(dxOfCode, move);
+        y += __builtin_shuffle(dyOfCode, move);
 
         // The counts one person at a time, as persons of a group may share a cell: each
         // person's place in the planes (its kind's plane, its cell) goes to memory with
