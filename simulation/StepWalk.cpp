@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
@@ -145,10 +146,18 @@ static_assert(PartsGatherEveryPerson<8>() && PartsGatherEveryPerson<16>());
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+// Which instructions the helpers below use: AVX2's, or AVX-512's.
+struct TAvx2
+{
+};
+struct TAvx512
+{
+};
+
 // Whether a group's numbers hold a 0: a comparison and a test, the processor's own, as
 // GCC's vector extensions have no test of all lanes at once. (Picked by the group's
 // width inside the versions below, each compiled for its processors.)
-__attribute__((target("avx2"))) inline bool HoldsZero(TVec<8> numbers, TVec<8> zeros)
+__attribute__((target("avx2"))) inline bool HoldsZero(TAvx2, TVec<8> numbers, TVec<8> zeros)
 {
     __m256i v, z;
     std::memcpy(&v, &numbers, sizeof v);
@@ -156,7 +165,7 @@ __attribute__((target("avx2"))) inline bool HoldsZero(TVec<8> numbers, TVec<8> z
     const __m256i zero = _mm256_cmpeq_epi32(v, z);
     return !_mm256_testz_si256(zero, zero);
 }
-__attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TVec<16> numbers, TVec<16>)
+__attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TAvx512, TVec<16> numbers, TVec<16>)
 {
     __m512i v;
     std::memcpy(&v, &numbers, sizeof v);
@@ -164,7 +173,8 @@ __attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TVec<16> numbers
 }
 
 // Lane i of `words` at index[i]: the processor's gather.
-__attribute__((target("avx2"))) inline TVec<8> GatherAt(const std::uint32_t* words, TVec<8> index)
+__attribute__((target("avx2"))) inline TVec<8> GatherAt(TAvx2, const std::uint32_t* words,
+                                                        TVec<8> index)
 {
     __m256i i;
     std::memcpy(&i, &index, sizeof i);
@@ -173,8 +183,8 @@ __attribute__((target("avx2"))) inline TVec<8> GatherAt(const std::uint32_t* wor
     std::memcpy(&out, &g, sizeof out);
     return out;
 }
-__attribute__((target("arch=x86-64-v4"))) inline TVec<16> GatherAt(const std::uint32_t* words,
-                                                                   TVec<16> index)
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16>
+GatherAt(TAvx512, const std::uint32_t* words, TVec<16> index)
 {
     __m512i i;
     std::memcpy(&i, &index, sizeof i);
@@ -186,7 +196,7 @@ __attribute__((target("arch=x86-64-v4"))) inline TVec<16> GatherAt(const std::ui
 
 // The high halves of the lanes' 64-bit products, from the processor's 32-bit
 // multiplies to 64 bits: one for the even lanes, one for the odd.
-__attribute__((target("avx2"))) inline TVec<8> HighHalf(TVec<8> a, TVec<8> b)
+__attribute__((target("avx2"))) inline TVec<8> HighHalf(TAvx2, TVec<8> a, TVec<8> b)
 {
     __m256i u, v;
     std::memcpy(&u, &a, sizeof u);
@@ -198,7 +208,7 @@ __attribute__((target("avx2"))) inline TVec<8> HighHalf(TVec<8> a, TVec<8> b)
     std::memcpy(&out, &high, sizeof out);
     return out;
 }
-__attribute__((target("arch=x86-64-v4"))) inline TVec<16> HighHalf(TVec<16> a, TVec<16> b)
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> HighHalf(TAvx512, TVec<16> a, TVec<16> b)
 {
     __m512i u, v;
     std::memcpy(&u, &a, sizeof u);
@@ -212,11 +222,42 @@ __attribute__((target("arch=x86-64-v4"))) inline TVec<16> HighHalf(TVec<16> a, T
     return out;
 }
 
+// Sixteen lanes with AVX2, as two halves: for the tests only (see SixteenLanesWithAvx2).
+__attribute__((target("avx2"))) inline std::array<TVec<8>, 2> Halves(TVec<16> v)
+{
+    std::array<TVec<8>, 2> halves;
+    std::memcpy(halves.data(), &v, sizeof v);
+    return halves;
+}
+__attribute__((target("avx2"))) inline TVec<16> Whole(TVec<8> low, TVec<8> high)
+{
+    TVec<16> v;
+    std::memcpy(&v, &low, sizeof low);
+    std::memcpy(reinterpret_cast<char*>(&v) + sizeof low, &high, sizeof high);
+    return v;
+}
+__attribute__((target("avx2"))) inline bool HoldsZero(TAvx2, TVec<16> numbers, TVec<16> zeros)
+{
+    const auto n = Halves(numbers), z = Halves(zeros);
+    return HoldsZero(TAvx2{}, n[0], z[0]) || HoldsZero(TAvx2{}, n[1], z[1]);
+}
+__attribute__((target("avx2"))) inline TVec<16> GatherAt(TAvx2, const std::uint32_t* words,
+                                                         TVec<16> index)
+{
+    const auto i = Halves(index);
+    return Whole(GatherAt(TAvx2{}, words, i[0]), GatherAt(TAvx2{}, words, i[1]));
+}
+__attribute__((target("avx2"))) inline TVec<16> HighHalf(TAvx2, TVec<16> a, TVec<16> b)
+{
+    const auto u = Halves(a), v = Halves(b);
+    return Whole(HighHalf(TAvx2{}, u[0], v[0]), HighHalf(TAvx2{}, u[1], v[1]));
+}
+
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
 // instructions per person on loads, index arithmetic and table lookups; here most of them
 // serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
 // three registers, taken apart and put together again by shuffles.
-template <std::size_t L>
+template <std::size_t L, class Isa>
 [[gnu::always_inline]] inline std::size_t WalkGroups(std::span<TPerson> persons, std::size_t first,
                                                      std::span<const std::uint32_t> numbers,
                                                      TScratch& scratch)
@@ -255,7 +296,10 @@ template <std::size_t L>
     // register or read it from the stack. The cells' rows by a multiply rather than
     // shifts: fewer instructions.
     V rowLength = V{} + FieldSize, zeros{};
-    asm("" : "+x"(rowLength), "+x"(zeros));
+    if constexpr (sizeof(V) == 64 && std::is_same_v<Isa, TAvx2>)
+        asm("" : "+m"(rowLength), "+m"(zeros)); // no register that wide
+    else
+        asm("" : "+x"(rowLength), "+x"(zeros));
     const V dxOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDX.size() ? CodeDX[c] : 0; });
     const V dyOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDY.size() ? CodeDY[c] : 0; });
 
@@ -264,7 +308,7 @@ template <std::size_t L>
     for (; g < groups; ++g) {
         V number;
         std::memcpy(&number, numbers.data() + g * L, sizeof number);
-        if (HoldsZero(number, zeros)) [[unlikely]]
+        if (HoldsZero(Isa{}, number, zeros)) [[unlikely]]
             break;
         const std::size_t k0 = first + g * L;
         char* group = reinterpret_cast<char*>(static_cast<void*>(persons.data() + k0));
@@ -279,11 +323,11 @@ template <std::size_t L>
         number = __builtin_shuffle(number, NumberIntoX);
 
         // The rule of the cell the person stands on.
-        const V rule = GatherAt(RuleOfCell.data(), x * rowLength + y);
+        const V rule = GatherAt(Isa{}, RuleOfCell.data(), x * rowLength + y);
         const V choices = rule >> ChoicesShift;
 
         // Lemire's draw: the high half of number * choices.
-        const V r = HighHalf(number, choices);
+        const V r = HighHalf(Isa{}, number, choices);
 
         const V move = rule >> (4 * r);
         x += __builtin_shuffle(dxOfCode, move);
@@ -320,13 +364,19 @@ __attribute__((target("avx2"))) std::size_t WalkEight(std::span<TPerson> persons
                                                       std::span<const std::uint32_t> numbers,
                                                       TScratch& scratch)
 {
-    return WalkGroups<8>(persons, first, numbers, scratch);
+    return WalkGroups<8, TAvx2>(persons, first, numbers, scratch);
 }
 __attribute__((target("arch=x86-64-v4"))) std::size_t
 WalkSixteen(std::span<TPerson> persons, std::size_t first, std::span<const std::uint32_t> numbers,
             TScratch& scratch)
 {
-    return WalkGroups<16>(persons, first, numbers, scratch);
+    return WalkGroups<16, TAvx512>(persons, first, numbers, scratch);
+}
+__attribute__((target("avx2"))) std::size_t
+WalkSixteenWithAvx2(std::span<TPerson> persons, std::size_t first,
+                    std::span<const std::uint32_t> numbers, TScratch& scratch)
+{
+    return WalkGroups<16, TAvx2>(persons, first, numbers, scratch);
 }
 
 #pragma GCC diagnostic pop
@@ -368,6 +418,13 @@ constexpr TWalkVersion Versions[] = {
 } // namespace
 
 constinit const std::span<const TWalkVersion> WalkVersions = Versions;
+
+#ifdef ZIRPAX_WALK_GROUPS
+const TWalkVersion SixteenLanesWithAvx2{16, [] { return __builtin_cpu_supports("avx2") != 0; },
+                                        WalkSixteenWithAvx2};
+#else
+const TWalkVersion SixteenLanesWithAvx2{16, [] { return false; }, nullptr};
+#endif
 
 namespace {
 

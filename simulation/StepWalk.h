@@ -39,6 +39,11 @@ struct TWalkVersion
 // one to the plain walk.
 extern const std::span<const TWalkVersion> WalkVersions;
 
+// The walk of 16 persons at a time built for AVX2, two registers to a vector: no
+// processor needs it, but on one without AVX-512 the tests hold the 16-person code to
+// the plain walk with it. Runs nowhere where the build has no group walks.
+extern const TWalkVersion SixteenLanesWithAvx2;
+
 // The walk from a block with the first of the versions this processor runs, or with the
 // one picked: benchmarks measure each version the processor runs by picking it.
 void PickWalkVersion(const TWalkVersion& version);
