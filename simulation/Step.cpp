@@ -186,7 +186,9 @@ TakeCellStatesEight(std::span<TPerson> ordinary, const TScratch& scratch, const 
     const __m256i owners =
         _mm256_setr_epi32(StateOwner<8>(0), StateOwner<8>(1), StateOwner<8>(2), StateOwner<8>(3),
                           StateOwner<8>(4), StateOwner<8>(5), StateOwner<8>(6), StateOwner<8>(7));
-    constexpr int Mask0 = StateMask<8>(0), Mask1 = StateMask<8>(1), Mask2 = StateMask<8>(2);
+    // The words kept, as the blend's second operand, which it may read from memory.
+    constexpr int Keep0 = ~StateMask<8>(0) & 0xFF, Keep1 = ~StateMask<8>(1) & 0xFF,
+                  Keep2 = ~StateMask<8>(2) & 0xFF;
     char* group = reinterpret_cast<char*>(static_cast<void*>(ordinary.data()));
     std::size_t k = 0;
     for (; k + 8 <= ordinary.size(); k += 8, group += 8 * sizeof(TPerson)) {
@@ -195,11 +197,11 @@ TakeCellStatesEight(std::span<TPerson> ordinary, const TScratch& scratch, const 
         const __m256i states = _mm256_permutevar8x32_epi32(
             _mm256_i32gather_epi32(letters, cells, sizeof(TCell)), owners);
         auto* words = reinterpret_cast<__m256i*>(group);
-        _mm256_storeu_si256(words, _mm256_blend_epi32(_mm256_loadu_si256(words), states, Mask0));
+        _mm256_storeu_si256(words, _mm256_blend_epi32(states, _mm256_loadu_si256(words), Keep0));
         _mm256_storeu_si256(words + 1,
-                            _mm256_blend_epi32(_mm256_loadu_si256(words + 1), states, Mask1));
+                            _mm256_blend_epi32(states, _mm256_loadu_si256(words + 1), Keep1));
         _mm256_storeu_si256(words + 2,
-                            _mm256_blend_epi32(_mm256_loadu_si256(words + 2), states, Mask2));
+                            _mm256_blend_epi32(states, _mm256_loadu_si256(words + 2), Keep2));
     }
     TakeCellStatesFrom(k, ordinary, scratch, field);
 }

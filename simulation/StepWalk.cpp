@@ -44,18 +44,6 @@ constexpr auto RuleWords = [] {
     return words;
 }();
 
-// The rule word of every cell, indexed like the field: a lane's rule is then one
-// gather by the cell it stands on, rather than comparisons with the edges.
-constexpr auto RuleOfCell = [] {
-    std::array<std::uint32_t, Cells> words{};
-    for (int x = 0; x < FieldSize; ++x)
-        for (int y = 0; y < FieldSize; ++y)
-            words[static_cast<std::size_t>(x * FieldSize + y)] =
-                RuleWords[3u * static_cast<std::size_t>(walk::Border(x)) +
-                          static_cast<std::size_t>(walk::Border(y))];
-    return words;
-}();
-
 // L lanes of 32-bit numbers, as GCC's vector extensions give them: the same code becomes
 // AVX2 or AVX-512 instructions in the versions below.
 // (A typedef in a class template: GCC drops the vector attribute from alias templates.)
@@ -172,28 +160,6 @@ __attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TAvx512, TVec<16
     return _mm512_test_epi32_mask(v, v) != 0xFFFF;
 }
 
-// Lane i of `words` at index[i]: the processor's gather.
-__attribute__((target("avx2"))) inline TVec<8> GatherAt(TAvx2, const std::uint32_t* words,
-                                                        TVec<8> index)
-{
-    __m256i i;
-    std::memcpy(&i, &index, sizeof i);
-    const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(words), i, 4);
-    TVec<8> out;
-    std::memcpy(&out, &g, sizeof out);
-    return out;
-}
-__attribute__((target("arch=x86-64-v4"))) inline TVec<16>
-GatherAt(TAvx512, const std::uint32_t* words, TVec<16> index)
-{
-    __m512i i;
-    std::memcpy(&i, &index, sizeof i);
-    const __m512i g = _mm512_i32gather_epi32(i, words, 4);
-    TVec<16> out;
-    std::memcpy(&out, &g, sizeof out);
-    return out;
-}
-
 // The high halves of the lanes' 64-bit products, from the processor's 32-bit
 // multiplies to 64 bits: one for the even lanes, one for the odd.
 __attribute__((target("avx2"))) inline TVec<8> HighHalf(TAvx2, TVec<8> a, TVec<8> b)
@@ -222,6 +188,62 @@ __attribute__((target("arch=x86-64-v4"))) inline TVec<16> HighHalf(TAvx512, TVec
     return out;
 }
 
+// The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1 inside
+// and 2 on the high edge, from X and Y side by side in the halves of each lane: both
+// borders come out of three 16-bit operations and the index out of one multiply-add.
+// `corner` is -1 in lanes on the high edge of both.
+struct TBorderConstants
+{
+    TVec<8> High, One, Weights; // halves of 59, of 1, and 3 and 1
+};
+
+__attribute__((target("avx2"))) inline TVec<8> RuleIndex(TAvx2, TVec<8> xy,
+                                                         const TBorderConstants& c, TVec<8>& corner)
+{
+    __m256i u, high, one, weights;
+    std::memcpy(&u, &xy, sizeof u);
+    std::memcpy(&high, &c.High, sizeof high);
+    std::memcpy(&one, &c.One, sizeof one);
+    std::memcpy(&weights, &c.Weights, sizeof weights);
+    const __m256i onHigh = _mm256_cmpeq_epi16(u, high);
+    const __m256i border = _mm256_sub_epi16(_mm256_min_epu16(u, one), onHigh);
+    const __m256i index = _mm256_madd_epi16(border, weights);
+    const __m256i both = _mm256_cmpeq_epi32(onHigh, _mm256_cmpeq_epi32(u, u));
+    TVec<8> out;
+    std::memcpy(&out, &index, sizeof out);
+    std::memcpy(&corner, &both, sizeof corner);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16>
+RuleIndex(TAvx512, TVec<16> xy, const TBorderConstants& c, TVec<16>&)
+{
+    __m512i u;
+    std::memcpy(&u, &xy, sizeof u);
+    __m256i high, one, weights;
+    std::memcpy(&high, &c.High, sizeof high);
+    std::memcpy(&one, &c.One, sizeof one);
+    std::memcpy(&weights, &c.Weights, sizeof weights);
+    const __m512i ones = _mm512_broadcast_i64x4(one);
+    const __mmask32 onHigh = _mm512_cmpeq_epi16_mask(u, _mm512_broadcast_i64x4(high));
+    const __m512i low = _mm512_min_epu16(u, ones);
+    const __m512i border = _mm512_mask_add_epi16(low, onHigh, low, ones);
+    const __m512i index = _mm512_madd_epi16(border, _mm512_broadcast_i64x4(weights));
+    TVec<16> out;
+    std::memcpy(&out, &index, sizeof out);
+    return out;
+}
+__attribute__((target("avx2"))) inline TVec<8> Where(TVec<8> holds, TVec<8> then, TVec<8> otherwise)
+{
+    __m256i h, t, o;
+    std::memcpy(&h, &holds, sizeof h);
+    std::memcpy(&t, &then, sizeof t);
+    std::memcpy(&o, &otherwise, sizeof o);
+    const __m256i m = _mm256_blendv_epi8(o, t, h);
+    TVec<8> out;
+    std::memcpy(&out, &m, sizeof out);
+    return out;
+}
+
 // Sixteen lanes with AVX2, as two halves: for the tests only (see SixteenLanesWithAvx2).
 __attribute__((target("avx2"))) inline std::array<TVec<8>, 2> Halves(TVec<16> v)
 {
@@ -241,16 +263,17 @@ __attribute__((target("avx2"))) inline bool HoldsZero(TAvx2, TVec<16> numbers, T
     const auto n = Halves(numbers), z = Halves(zeros);
     return HoldsZero(TAvx2{}, n[0], z[0]) || HoldsZero(TAvx2{}, n[1], z[1]);
 }
-__attribute__((target("avx2"))) inline TVec<16> GatherAt(TAvx2, const std::uint32_t* words,
-                                                         TVec<16> index)
-{
-    const auto i = Halves(index);
-    return Whole(GatherAt(TAvx2{}, words, i[0]), GatherAt(TAvx2{}, words, i[1]));
-}
 __attribute__((target("avx2"))) inline TVec<16> HighHalf(TAvx2, TVec<16> a, TVec<16> b)
 {
     const auto u = Halves(a), v = Halves(b);
     return Whole(HighHalf(TAvx2{}, u[0], v[0]), HighHalf(TAvx2{}, u[1], v[1]));
+}
+__attribute__((target("avx2"))) inline TVec<16> RuleIndex(TAvx2, TVec<16> xy,
+                                                          const TBorderConstants& c, TVec<16>&)
+{
+    const auto u = Halves(xy);
+    TVec<8> corner; // sixteen lanes hold all nine rules
+    return Whole(RuleIndex(TAvx2{}, u[0], c, corner), RuleIndex(TAvx2{}, u[1], c, corner));
 }
 
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
@@ -295,11 +318,18 @@ template <std::size_t L, class Isa>
     // anew from an immediate, three instructions every group, rather than keep it in a
     // register or read it from the stack. The cells' rows by a multiply rather than
     // shifts: fewer instructions.
+    // The rules in one register, all nine or the first eight, and the ninth apart.
+    V rules{};
+    std::memcpy(&rules, RuleWords.data(), std::min(sizeof rules, sizeof RuleWords));
+    V lastRule = V{} + RuleWords[walk::MoveRules.size() - 1];
+    TBorderConstants borders{TVec<8>{} + ((FieldSize - 1) * 0x10001u), TVec<8>{} + 0x10001u,
+                             TVec<8>{} + 0x10003u};
+    asm("" : "+x"(borders.High), "+x"(borders.One), "+x"(borders.Weights));
     V rowLength = V{} + FieldSize, zeros{};
     if constexpr (sizeof(V) == 64 && std::is_same_v<Isa, TAvx2>)
-        asm("" : "+m"(rowLength), "+m"(zeros)); // no register that wide
+        asm("" : "+m"(rowLength), "+m"(zeros), "+m"(lastRule)); // no register that wide
     else
-        asm("" : "+x"(rowLength), "+x"(zeros));
+        asm("" : "+x"(rowLength), "+x"(zeros), "+x"(lastRule));
     const V dxOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDX.size() ? CodeDX[c] : 0; });
     const V dyOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDY.size() ? CodeDY[c] : 0; });
 
@@ -322,8 +352,14 @@ template <std::size_t L, class Isa>
             __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), SIntoX);
         number = __builtin_shuffle(number, NumberIntoX);
 
-        // The rule of the cell the person stands on.
-        const V rule = GatherAt(Isa{}, RuleOfCell.data(), x * rowLength + y);
+        V corner;
+        const V index = RuleIndex(Isa{}, x | (y << 16), borders, corner);
+        V rule = __builtin_shuffle(rules, index);
+        if constexpr (L < walk::MoveRules.size()) {
+            // Eight lanes pick from the first eight rules (an index counts modulo the
+            // lanes); the ninth, the corner X = Y = 59, is put in where both are high.
+            rule = Where(corner, lastRule, rule);
+        }
         const V choices = rule >> ChoicesShift;
 
         // Lemire's draw: the high half of number * choices.
