@@ -1,7 +1,7 @@
 // The reference's steps for callgrind, as step_count plays zirpax's:
 //
-//   valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*' step_reference_count PERSONS STEPS
-//   [MIXING]
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*'
+//       step_reference_count PERSONS STEPS [MIXING]
 //
 // step_reference_count is built for AVX2 (x86-64-v3), which is what callgrind's
 // processor has; step_reference_count_native for this machine, to be counted by

@@ -1,8 +1,8 @@
 // Steps for callgrind, which counts instructions rather than time and so gives the same
 // figure on a busy machine as on an idle one:
 //
-//   valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*' step_count PERSONS STEPS [LANES
-//   [MIXING]]
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*'
+//       step_count PERSONS STEPS [LANES [MIXING]]
 //
 // plays STEPS steps of a run of PERSONS persons that has been mixing for MIXING steps
 // (300), counting the ordinary persons as the batch tool does; LANES picks the walk's
