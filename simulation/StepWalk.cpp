@@ -314,14 +314,14 @@ template <std::size_t L, class Isa>
                                 : (is(StateDenier) ? KindDenier * Cells : KindOther * Cells);
     });
 
-    // The constants of the loop, hidden from the compiler: it would otherwise make each
-    // anew from an immediate, three instructions every group, rather than keep it in a
-    // register or read it from the stack. The cells' rows by a multiply rather than
-    // shifts: fewer instructions.
     // The rules in one register, all nine or the first eight, and the ninth apart.
     V rules{};
     std::memcpy(&rules, RuleWords.data(), std::min(sizeof rules, sizeof RuleWords));
     V lastRule = V{} + RuleWords[walk::MoveRules.size() - 1];
+    // The constants of the loop, hidden from the compiler: it would otherwise make each
+    // anew from an immediate, three instructions every group, rather than keep it in a
+    // register or read it from the stack. The cells' rows by a multiply rather than
+    // shifts: fewer instructions.
     TBorderConstants borders{TVec<8>{} + ((FieldSize - 1) * 0x10001u), TVec<8>{} + 0x10001u,
                              TVec<8>{} + 0x10003u};
     asm("" : "+x"(borders.High), "+x"(borders.One), "+x"(borders.Weights));
