@@ -33,7 +33,7 @@ class TPcg32
 {
 public:
     static constexpr std::size_t Lanes = 8;
-    static constexpr std::size_t BlockSize = 64; // a multiple of Lanes
+    static constexpr std::size_t BlockSize = 256; // a multiple of Lanes
 
     TPcg32() { Seed(0); }
     explicit TPcg32(std::uint64_t seed) { Seed(seed); }
@@ -75,6 +75,7 @@ public:
 
 private:
     void Refill();
+    void RefillVectors();
     std::uint32_t Retry(std::uint64_t m, std::uint32_t n);
 
     // Lane j holds the LCG state of the j-th number of the next block; row i of the

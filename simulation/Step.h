@@ -26,69 +26,70 @@ struct TOrdinaryCounts
 
 namespace fused {
 
-// Every cell's state from its tally by the common rule, as UpdateStates gives it; then
-// every cell of the field from the scratch's tallies and states.
-void ClassifyByTally(TScratch& scratch, bool bertaReached);
-void WriteField(const TScratch& scratch, TField& field);
-
-// Berta's cell as the scratch keeps it, in two tables.
-struct TScratchCell
+// The persons standing on cells of positive and of negative tally, Anton and Berta
+// among them.
+struct TOccupancy
 {
-    std::int16_t& Tally;
+    std::uint32_t OnPositive = 0;
+    std::uint32_t OnNegative = 0;
+};
+
+// Every cell of the field, its tally and its state by the common rule as UpdateStates
+// gives them, from the counts; and who stands where.
+TOccupancy ClassifyIntoField(const TScratch& scratch, TField& field, bool bertaReached);
+void ClearCounts(TScratch& scratch);
+
+inline TCell& FieldCell(TField& field, std::size_t cell)
+{
+    return field[cell / FieldSize][cell % FieldSize];
+}
+
+// Berta's cell: its tally from the counts, before the field has it, and its state in
+// the field.
+struct TBertaCell
+{
+    std::int32_t Tally;
     char& State;
 };
 
-// Every cell's state in the scratch, Berta's by her own rule.
-inline void ClassifyCells(TSimulation& s, int n, TScratch& scratch)
+// Every cell of the field, Berta's by her own rule; then the ordinary persons by the
+// state they are about to take. They stand where the walk noted, so the counts come per
+// cell: a cell's persons all take its state. Anton and Berta, who keep theirs, are
+// taken away again.
+inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
 {
-    const std::size_t i = n >= 2 ? CellIndex(Berta(s)) : 0;
-    TScratchCell berta{scratch.Tallies[i], scratch.States[i]};
-    tally::ClassifyWithBerta(n >= 2 ? &berta : nullptr, s.BertaReached,
-                             [&](bool reached) { ClassifyByTally(scratch, reached); });
-}
+    const std::size_t bertaCell = n >= 2 ? scratch.CellOf[static_cast<std::size_t>(n - 2)] : 0;
+    TBertaCell berta{scratch.Tally(bertaCell), FieldCell(s.Field, bertaCell).State};
+    TOccupancy on;
+    tally::ClassifyWithBerta(n >= 2 ? &berta : nullptr, s.BertaReached, [&](bool reached) {
+        on = ClassifyIntoField(scratch, s.Field, reached);
+    });
+    if (n < 2)
+        return {};
 
-// Every ordinary person takes on the state of the cell the walk noted for it; `count`
-// sees each state taken.
-struct TNoCount
-{
-    void operator()(char) const {}
-};
-template <class Count = TNoCount>
-void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch, Count count = {})
-{
-    for (std::size_t k = 0; k < ordinary.size(); ++k) {
-        ordinary[k].State = scratch.States[scratch.CellOf[k]];
-        count(ordinary[k].State);
+    std::uint32_t byState[256]{};
+    byState[static_cast<unsigned char>(StateCarrier)] = on.OnPositive;
+    byState[static_cast<unsigned char>(s.BertaReached ? StateDenier : StatePassive)] =
+        on.OnNegative;
+    // Her cell with a balance is the one that turns to denial.
+    if (berta.Tally == 0) {
+        for (int kind = KindCarrier; kind < Kinds; ++kind)
+            byState[static_cast<unsigned char>(StateDenier)] +=
+                scratch.Occupants[static_cast<std::size_t>(kind) * Cells + bertaCell];
     }
+    for (int k : {n - 2, n - 1})
+        --byState[static_cast<unsigned char>(
+            FieldCell(s.Field, scratch.CellOf[static_cast<std::size_t>(k)]).State)];
+
+    const std::uint32_t carriers = byState[static_cast<unsigned char>(StateCarrier)];
+    const std::uint32_t deniers = byState[static_cast<unsigned char>(StateDenier)];
+    const std::uint32_t passive = byState[static_cast<unsigned char>(StatePassive)];
+    const auto ordinary = static_cast<std::uint32_t>(OrdinaryCount(n));
+    return {carriers, deniers, passive, ordinary - carriers - deniers - passive};
 }
 
-// A state's share of the counts: carriers, deniers and passive persons in three fields
-// of CountBits bits of one word.
-inline constexpr int CountBits = 21;
-static_assert(MaxPersons < (1 << CountBits) && 3 * CountBits <= 64);
-inline constexpr auto CountShare = [] {
-    std::array<std::uint64_t, 256> share{};
-    share[static_cast<unsigned char>(StateCarrier)] = 1;
-    share[static_cast<unsigned char>(StateDenier)] = std::uint64_t{1} << CountBits;
-    share[static_cast<unsigned char>(StatePassive)] = std::uint64_t{1} << (2 * CountBits);
-    return share;
-}();
-
-// TakeCellStates, counting the states taken. The three counts lie side by side in one
-// word, each person adding its state's share: one load and one add, no branch (states
-// are random), and no counter in memory whose increments would wait for each other.
-inline TOrdinaryCounts TakeCellStatesCounting(std::span<TPerson> ordinary, const TScratch& scratch)
-{
-    std::uint64_t packed = 0;
-    TakeCellStates(ordinary, scratch,
-                   [&](char state) { packed += CountShare[static_cast<unsigned char>(state)]; });
-    const auto field = [&](int k) {
-        return static_cast<std::uint32_t>((packed >> (k * CountBits)) &
-                                          ((std::uint64_t{1} << CountBits) - 1));
-    };
-    const auto all = static_cast<std::uint32_t>(ordinary.size());
-    return {field(0), field(1), field(2), all - field(0) - field(1) - field(2)};
-}
+// Every ordinary person takes on the state of the cell the walk noted for it.
+void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field);
 
 } // namespace fused
 
@@ -102,26 +103,20 @@ template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* 
 {
     const int n = RunSize(s);
     fused::TScratch scratch;
-    scratch.Tallies.fill(0);
+    fused::ClearCounts(scratch);
 
-    // Walk and tally in one pass: the person's new cell is at hand right after the move,
-    // and a tally does not depend on the order it is summed in. The states read here are
+    // Walk and count in one pass: the person's new cell is at hand right after the move,
+    // and a count does not depend on the order it is summed in. The states read here are
     // still the ones from before this step.
     random.Randomize();
-    fused::WalkAndTally(s.Persons.First(n), random, scratch);
+    fused::WalkAndCount(s.Persons.First(n), random, scratch);
 
-    // The states in the scratch's small tables, then the field in one sweep of wide
-    // stores.
-    fused::ClassifyCells(s, n, scratch);
-    fused::WriteField(scratch, s.Field);
-
-    // A caller that records every step (the batch tool) gets the counts from the pass in
-    // which the persons take their states, which spares a second pass over them.
-    const std::span<TPerson> ordinary = s.Persons.First(OrdinaryCount(n));
+    // The field in one sweep of wide stores, with the counts of the states the persons
+    // are about to take; then the persons take them from it.
+    const TOrdinaryCounts taken = fused::ClassifyCells(s, n, scratch);
+    fused::TakeCellStates(s.Persons.First(OrdinaryCount(n)), scratch, s.Field);
     if (counts)
-        *counts = fused::TakeCellStatesCounting(ordinary, scratch);
-    else
-        fused::TakeCellStates(ordinary, scratch);
+        *counts = taken;
 
     s.StepCount = static_cast<std::uint16_t>(s.StepCount + 1);
 }

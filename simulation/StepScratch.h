@@ -9,22 +9,56 @@
 
 namespace zirpax::fused {
 
-// The tallies and states of a step while it runs, one entry per cell, indexed
-// X * FieldSize + Y like the field. Why not count in the field itself: a cell there
-// takes 8 bytes, and the field (28 KiB) with the person table (up to 59 KiB) overflows
-// the processor's first-level cache, so tallies would often wait for the next level.
-// These take 3 bytes a cell and stay there; the field is written once, front to back,
-// at the end, in wide stores.
+inline constexpr std::size_t Cells = FieldSize * FieldSize;
+
+// What a person adds to its cell's count: its kind, one of three planes of counts.
+enum TKind : std::uint8_t
+{
+    KindCarrier,
+    KindDenier,
+    KindOther, // passive or untouched: counts 0, but is on the cell
+    Kinds
+};
+
+inline constexpr auto KindOfState = [] {
+    std::array<std::uint8_t, 256> kind{};
+    kind.fill(KindOther);
+    kind[static_cast<unsigned char>(StateCarrier)] = KindCarrier;
+    kind[static_cast<unsigned char>(StateDenier)] = KindDenier;
+    return kind;
+}();
+
+// The counts of a step while it runs, one entry per cell, indexed X * FieldSize + Y
+// like the field. Why not count in the field itself: a cell there takes 8 bytes, and
+// the field (28 KiB) with the person table (up to 59 KiB) overflows the processor's
+// first-level cache, so tallies would often wait for the next level. These stay there;
+// the field is written once, front to back, at the end, in wide stores, and the persons
+// take their states from it.
+//
+// The walk counts persons by kind, each person one increment of plane Kind at its cell,
+// rather than adding +1, -1 or 0 to one tally: the walk notes the place to increment
+// for each person of a group and then increments them from memory, two instructions a
+// person. The tally is carriers minus deniers; all three planes together say how many
+// persons stand on a cell, from which the counts of the states taken come out per
+// cell instead of per person.
 //
 // The walk also notes every person's new cell, so that taking on the cell's state later
-// is two loads instead of reading X and Y and working the index out again.
+// is two loads instead of reading X and Y and working the index out again; in 32 bits,
+// as the walk's lanes hold them, so a group's cells are one store.
 struct TScratch
 {
-    std::array<std::int16_t, FieldSize * FieldSize> Tallies; // |tally| <= MaxPersons
-    std::array<char, FieldSize * FieldSize> States;
-    std::array<std::uint16_t, MaxPersons> CellOf;
+    alignas(64) std::array<std::uint16_t, Kinds * Cells> Occupants; // plane * Cells + cell
+    alignas(64) std::array<std::uint32_t, MaxPersons> CellOf;
+    alignas(64) std::array<std::uint32_t, 16> Places; // of the group being walked
+
+    std::uint16_t& Occupant(TKind kind, std::size_t cell) { return Occupants[kind * Cells + cell]; }
+    std::int32_t Tally(std::size_t cell) const
+    {
+        return std::int32_t{Occupants[KindCarrier * Cells + cell]} -
+               Occupants[KindDenier * Cells + cell];
+    }
 };
-static_assert(MaxPersons <= INT16_MAX && FieldSize * FieldSize <= UINT16_MAX);
+static_assert(MaxPersons <= INT16_MAX && Kinds * Cells <= UINT16_MAX);
 
 inline std::size_t CellIndex(const TPerson& p)
 {

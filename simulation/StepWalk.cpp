@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 #include <utility>
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 namespace zirpax::fused {
 
@@ -16,18 +20,25 @@ namespace {
 #ifdef ZIRPAX_WALK_GROUPS
 
 // Each rule of the walk as one word: its number of choices in bits 20..22, and for each
-// choice r the move in bits 4r..4r+3, as (dX + 1) + 4 (dY + 1). Picking a lane's rule is
-// then one shuffle over registers, and its move one shift, for all lanes at once.
+// choice r the move in bits 4r..4r+3 as one of five codes, which pick dX and dY from
+// two registers by one shuffle each (a shuffle of 8 or 16 lanes reads the low three or
+// four bits, so the bits above need no mask). A lane's move is then one shift of its rule's word.
 constexpr int ChoicesShift = 20;
-constexpr std::size_t RuleRegisterLanes = 8; // the narrowest vector used
+constexpr std::array<int, 5> CodeDX{0, +1, -1, 0, 0}, CodeDY{0, 0, 0, +1, -1};
+constexpr std::uint32_t MoveCode(int dx, int dy)
+{
+    for (std::size_t c = 0; c < CodeDX.size(); ++c)
+        if (CodeDX[c] == dx && CodeDY[c] == dy)
+            return static_cast<std::uint32_t>(c);
+    throw "not a move of the walk";
+}
 constexpr auto RuleWords = [] {
-    std::array<std::uint32_t, 2 * RuleRegisterLanes> words{};
-    static_assert(walk::MoveRules.size() <= words.size());
+    std::array<std::uint32_t, walk::MoveRules.size()> words{};
     for (std::size_t rule = 0; rule < walk::MoveRules.size(); ++rule) {
         const walk::TMoveRule& m = walk::MoveRules[rule];
         std::uint32_t w = m.Choices << ChoicesShift;
         for (std::size_t r = 0; r < m.Choices; ++r)
-            w |= static_cast<std::uint32_t>((m.DX[r] + 1) + 4 * (m.DY[r] + 1)) << (4 * r);
+            w |= MoveCode(m.DX[r], m.DY[r]) << (4 * r);
         words[rule] = w;
     }
     return words;
@@ -39,14 +50,8 @@ constexpr auto RuleWords = [] {
 template <std::size_t L> struct TLanes
 {
     typedef std::uint32_t TVec __attribute__((vector_size(4 * L)));
-    typedef std::int32_t TMask __attribute__((vector_size(4 * L)));
-    typedef std::int8_t TBytes __attribute__((vector_size(L)));
-    typedef std::uint16_t TCells __attribute__((vector_size(2 * L)));
 };
 template <std::size_t L> using TVec = typename TLanes<L>::TVec;
-template <std::size_t L> using TMask = typename TLanes<L>::TMask;
-template <std::size_t L> using TBytes = typename TLanes<L>::TBytes;
-template <std::size_t L> using TCells = typename TLanes<L>::TCells;
 
 template <std::size_t L, class F, std::size_t... I>
 constexpr TVec<L> MakeVec(F f, std::index_sequence<I...>)
@@ -58,121 +63,331 @@ template <std::size_t L, class F> constexpr TVec<L> MakeVec(F f)
     return MakeVec<L>(f, std::make_index_sequence<L>{});
 }
 
-// Word w of the three registers holding L persons is part w % 3 (X, Y, state) of person
-// w / 3. Taking part c apart: from the first two registers, then the third.
-template <std::size_t L> constexpr TVec<L> PartFromFirstTwo(std::size_t c)
+// The three registers holding L persons, word w of them being part w % 3 (X, Y, state)
+// of person w / 3. As L is not a multiple of 3, each position of a register holds a
+// different part in each of the three registers, so a part is gathered by two blends,
+// its persons in an order of their own; X's order is the one the walk works in, and Y
+// and the states are brought into it by one permute each. Back again the same way.
+template <std::size_t L> constexpr std::size_t PartAt(std::size_t q, std::size_t i)
 {
-    return MakeVec<L>([=](std::size_t j) { return 3 * j + c < 2 * L ? 3 * j + c : 0; });
+    return (q * L + i) % 3;
 }
-template <std::size_t L> constexpr TVec<L> PartFromThird(std::size_t c)
+// The register holding part c at position i, and whose part that is.
+template <std::size_t L> constexpr std::size_t RegisterOf(std::size_t c, std::size_t i)
 {
-    return MakeVec<L>([=](std::size_t j) { return 3 * j + c < 2 * L ? j : 3 * j + c - L; });
+    return PartAt<L>(0, i) == c ? 0 : (PartAt<L>(1, i) == c ? 1 : 2);
 }
-// Putting X and Y back into register q: first X and Y in place, then the states kept.
-template <std::size_t L> constexpr TVec<L> XYInto(std::size_t q)
+template <std::size_t L> constexpr std::size_t PersonAt(std::size_t c, std::size_t i)
 {
-    return MakeVec<L>([=](std::size_t i) {
-        const std::size_t w = q * L + i;
-        return w % 3 == 0 ? w / 3 : (w % 3 == 1 ? L + w / 3 : 0);
-    });
+    return (RegisterOf<L>(c, i) * L + i) / 3;
 }
-template <std::size_t L> constexpr TVec<L> KeepStates(std::size_t q)
+// Where in part c's order person PersonAt(0, i) stands: the permute into X's order.
+template <std::size_t L> constexpr std::size_t PlaceOf(std::size_t c, std::size_t person)
 {
-    return MakeVec<L>([=](std::size_t i) { return (q * L + i) % 3 == 2 ? L + i : i; });
+    std::size_t i = 0;
+    while (PersonAt<L>(c, i) != person)
+        ++i;
+    return i;
+}
+// Lane i of the gathered part from register `from`, the rest kept.
+template <std::size_t L> constexpr TVec<L> Gather(std::size_t c, std::size_t from)
+{
+    return MakeVec<L>([=](std::size_t i) { return RegisterOf<L>(c, i) == from ? L + i : i; });
+}
+template <std::size_t L> constexpr TVec<L> IntoXOrder(std::size_t c)
+{
+    return MakeVec<L>([=](std::size_t i) { return PlaceOf<L>(c, PersonAt<L>(0, i)); });
+}
+template <std::size_t L> constexpr TVec<L> FromXOrder(std::size_t c)
+{
+    return MakeVec<L>([=](std::size_t i) { return PlaceOf<L>(0, PersonAt<L>(c, i)); });
+}
+// The persons' own order from X's, for their cells.
+template <std::size_t L> constexpr TVec<L> PersonOrder()
+{
+    return MakeVec<L>([=](std::size_t person) { return PlaceOf<L>(0, person); });
+}
+// Part c put back into register q where it belongs.
+template <std::size_t L> constexpr TVec<L> PutBack(std::size_t c, std::size_t q)
+{
+    return MakeVec<L>([=](std::size_t i) { return PartAt<L>(q, i) == c ? L + i : i; });
+}
+// Every part of every person is gathered exactly once, and each order is a permutation.
+template <std::size_t L> constexpr bool PartsGatherEveryPerson()
+{
+    for (std::size_t c = 0; c < 3; ++c) {
+        bool seen[L]{};
+        for (std::size_t i = 0; i < L; ++i) {
+            const std::size_t person = PersonAt<L>(c, i);
+            if (person >= L || seen[person] || PartAt<L>(RegisterOf<L>(c, i), i) != c)
+                return false;
+            seen[person] = true;
+        }
+    }
+    return true;
+}
+static_assert(PartsGatherEveryPerson<8>() && PartsGatherEveryPerson<16>());
+
+// GCC 12's own AVX-512 intrinsics leave a register they do not need undefined on
+// purpose, and then warn of it where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Which instructions the helpers below use: AVX2's, or AVX-512's.
+struct TAvx2
+{
+};
+struct TAvx512
+{
+};
+
+// Whether a group's numbers hold a 0: a comparison and a test, the processor's own, as
+// GCC's vector extensions have no test of all lanes at once. (Picked by the group's
+// width inside the versions below, each compiled for its processors.)
+__attribute__((target("avx2"))) inline bool HoldsZero(TAvx2, TVec<8> numbers, TVec<8> zeros)
+{
+    __m256i v, z;
+    std::memcpy(&v, &numbers, sizeof v);
+    std::memcpy(&z, &zeros, sizeof z);
+    const __m256i zero = _mm256_cmpeq_epi32(v, z);
+    return !_mm256_testz_si256(zero, zero);
+}
+__attribute__((target("arch=x86-64-v4"))) inline bool HoldsZero(TAvx512, TVec<16> numbers, TVec<16>)
+{
+    __m512i v;
+    std::memcpy(&v, &numbers, sizeof v);
+    return _mm512_test_epi32_mask(v, v) != 0xFFFF;
 }
 
-// Whether a comparison holds in any lane. With AVX-512 (groups of 16) the lanes narrow
-// to bytes in one instruction; other processors have none for that, so there the lanes
-// are OR-ed together as whole words.
-template <std::size_t L> [[gnu::always_inline]] inline bool AnyLane(TMask<L> m)
+// The high halves of the lanes' 64-bit products, from the processor's 32-bit
+// multiplies to 64 bits: one for the even lanes, one for the odd.
+__attribute__((target("avx2"))) inline TVec<8> HighHalf(TAvx2, TVec<8> a, TVec<8> b)
 {
-    std::uint64_t any = 0;
-    if constexpr (L == 16) {
-        const auto bytes = __builtin_convertvector(m, TBytes<L>);
-        std::uint64_t words[L / 8];
-        std::memcpy(words, &bytes, sizeof words);
-        for (std::uint64_t w : words)
-            any |= w;
-    } else {
-        std::uint64_t words[L / 2];
-        std::memcpy(words, &m, sizeof words);
-        for (std::uint64_t w : words)
-            any |= w;
-    }
-    return any != 0;
+    __m256i u, v;
+    std::memcpy(&u, &a, sizeof u);
+    std::memcpy(&v, &b, sizeof v);
+    const __m256i even = _mm256_mul_epu32(u, v);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(u, 32), _mm256_srli_epi64(v, 32));
+    const __m256i high = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0b10101010);
+    TVec<8> out;
+    std::memcpy(&out, &high, sizeof out);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> HighHalf(TAvx512, TVec<16> a, TVec<16> b)
+{
+    __m512i u, v;
+    std::memcpy(&u, &a, sizeof u);
+    std::memcpy(&v, &b, sizeof v);
+    const __m512i even = _mm512_mul_epu32(u, v);
+    const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(u, 32), _mm512_srli_epi64(v, 32));
+    const __m512i high =
+        _mm512_mask_blend_epi32(0b1010101010101010, _mm512_srli_epi64(even, 32), odd);
+    TVec<16> out;
+    std::memcpy(&out, &high, sizeof out);
+    return out;
+}
+
+// The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1 inside
+// and 2 on the high edge, from X and Y side by side in the halves of each lane: both
+// borders come out of three 16-bit operations and the index out of one multiply-add.
+// `corner` is -1 in lanes on the high edge of both.
+struct TBorderConstants
+{
+    TVec<8> High, One, Weights; // halves of 59, of 1, and 3 and 1
+};
+
+__attribute__((target("avx2"))) inline TVec<8> RuleIndex(TAvx2, TVec<8> xy,
+                                                         const TBorderConstants& c, TVec<8>& corner)
+{
+    __m256i u, high, one, weights;
+    std::memcpy(&u, &xy, sizeof u);
+    std::memcpy(&high, &c.High, sizeof high);
+    std::memcpy(&one, &c.One, sizeof one);
+    std::memcpy(&weights, &c.Weights, sizeof weights);
+    const __m256i onHigh = _mm256_cmpeq_epi16(u, high);
+    const __m256i border = _mm256_sub_epi16(_mm256_min_epu16(u, one), onHigh);
+    const __m256i index = _mm256_madd_epi16(border, weights);
+    const __m256i both = _mm256_cmpeq_epi32(onHigh, _mm256_cmpeq_epi32(u, u));
+    TVec<8> out;
+    std::memcpy(&out, &index, sizeof out);
+    std::memcpy(&corner, &both, sizeof corner);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16>
+RuleIndex(TAvx512, TVec<16> xy, const TBorderConstants& c, TVec<16>&)
+{
+    __m512i u;
+    std::memcpy(&u, &xy, sizeof u);
+    __m256i high, one, weights;
+    std::memcpy(&high, &c.High, sizeof high);
+    std::memcpy(&one, &c.One, sizeof one);
+    std::memcpy(&weights, &c.Weights, sizeof weights);
+    const __m512i ones = _mm512_broadcast_i64x4(one);
+    const __mmask32 onHigh = _mm512_cmpeq_epi16_mask(u, _mm512_broadcast_i64x4(high));
+    const __m512i low = _mm512_min_epu16(u, ones);
+    const __m512i border = _mm512_mask_add_epi16(low, onHigh, low, ones);
+    const __m512i index = _mm512_madd_epi16(border, _mm512_broadcast_i64x4(weights));
+    TVec<16> out;
+    std::memcpy(&out, &index, sizeof out);
+    return out;
+}
+__attribute__((target("avx2"))) inline TVec<8> Where(TVec<8> holds, TVec<8> then, TVec<8> otherwise)
+{
+    __m256i h, t, o;
+    std::memcpy(&h, &holds, sizeof h);
+    std::memcpy(&t, &then, sizeof t);
+    std::memcpy(&o, &otherwise, sizeof o);
+    const __m256i m = _mm256_blendv_epi8(o, t, h);
+    TVec<8> out;
+    std::memcpy(&out, &m, sizeof out);
+    return out;
+}
+
+// Sixteen lanes with AVX2, as two halves: for the tests only (see SixteenLanesWithAvx2).
+__attribute__((target("avx2"))) inline std::array<TVec<8>, 2> Halves(TVec<16> v)
+{
+    std::array<TVec<8>, 2> halves;
+    std::memcpy(halves.data(), &v, sizeof v);
+    return halves;
+}
+__attribute__((target("avx2"))) inline TVec<16> Whole(TVec<8> low, TVec<8> high)
+{
+    TVec<16> v;
+    std::memcpy(&v, &low, sizeof low);
+    std::memcpy(reinterpret_cast<char*>(&v) + sizeof low, &high, sizeof high);
+    return v;
+}
+__attribute__((target("avx2"))) inline bool HoldsZero(TAvx2, TVec<16> numbers, TVec<16> zeros)
+{
+    const auto n = Halves(numbers), z = Halves(zeros);
+    return HoldsZero(TAvx2{}, n[0], z[0]) || HoldsZero(TAvx2{}, n[1], z[1]);
+}
+__attribute__((target("avx2"))) inline TVec<16> HighHalf(TAvx2, TVec<16> a, TVec<16> b)
+{
+    const auto u = Halves(a), v = Halves(b);
+    return Whole(HighHalf(TAvx2{}, u[0], v[0]), HighHalf(TAvx2{}, u[1], v[1]));
+}
+__attribute__((target("avx2"))) inline TVec<16> RuleIndex(TAvx2, TVec<16> xy,
+                                                          const TBorderConstants& c, TVec<16>&)
+{
+    const auto u = Halves(xy);
+    TVec<8> corner; // sixteen lanes hold all nine rules
+    return Whole(RuleIndex(TAvx2{}, u[0], c, corner), RuleIndex(TAvx2{}, u[1], c, corner));
 }
 
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
 // instructions per person on loads, index arithmetic and table lookups; here most of them
 // serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
 // three registers, taken apart and put together again by shuffles.
-template <std::size_t L>
+template <std::size_t L, class Isa>
 [[gnu::always_inline]] inline std::size_t WalkGroups(std::span<TPerson> persons, std::size_t first,
                                                      std::span<const std::uint32_t> numbers,
                                                      TScratch& scratch)
 {
     using V = TVec<L>;
     static_assert(sizeof(TPerson) == 3 * sizeof(std::uint32_t));
-    static_assert(L % RuleRegisterLanes == 0);
+    static_assert(L >= CodeDX.size() && L <= 16); // a shuffle reads 3 or 4 bits of a code
     // The shuffles, worked out while compiling.
-    constexpr V XFirst = PartFromFirstTwo<L>(0), XThird = PartFromThird<L>(0);
-    constexpr V YFirst = PartFromFirstTwo<L>(1), YThird = PartFromThird<L>(1);
-    constexpr V SFirst = PartFromFirstTwo<L>(2), SThird = PartFromThird<L>(2);
-    constexpr V XYInto0 = XYInto<L>(0), XYInto1 = XYInto<L>(1), XYInto2 = XYInto<L>(2);
-    constexpr V Keep0 = KeepStates<L>(0), Keep1 = KeepStates<L>(1), Keep2 = KeepStates<L>(2);
-    // The rules in one register, or two if one is too narrow.
-    V rulesLow{}, rulesHigh{};
-    constexpr std::size_t inLow = std::min(sizeof rulesLow, sizeof RuleWords);
-    std::memcpy(&rulesLow, RuleWords.data(), inLow);
-    std::memcpy(&rulesHigh, reinterpret_cast<const char*>(RuleWords.data()) + inLow,
-                sizeof RuleWords - inLow);
+    constexpr V X1 = Gather<L>(0, 1), X2 = Gather<L>(0, 2);
+    constexpr V Y1 = Gather<L>(1, 1), Y2 = Gather<L>(1, 2);
+    constexpr V S1 = Gather<L>(2, 1), S2 = Gather<L>(2, 2);
+    constexpr V YIntoX = IntoXOrder<L>(1), SIntoX = IntoXOrder<L>(2), YFromX = FromXOrder<L>(1);
+    constexpr V NumberIntoX = MakeVec<L>([](std::size_t i) { return PersonAt<L>(0, i); });
+    constexpr V CellsInOrder = PersonOrder<L>();
+    constexpr V XBack0 = PutBack<L>(0, 0), XBack1 = PutBack<L>(0, 1), XBack2 = PutBack<L>(0, 2);
+    constexpr V YBack0 = PutBack<L>(1, 0), YBack1 = PutBack<L>(1, 1), YBack2 = PutBack<L>(1, 2);
+    // A person's place in the planes from its state letter: the letters' low bits tell
+    // the four states apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
+    // shuffle of the planes' offsets by the state word picks it, whatever the padding
+    // after the letter holds.
+    // (A person's state is always one of the four letters.)
+    constexpr auto low = [](char letter) { return static_cast<unsigned char>(letter) & (L - 1); };
+    static_assert(low(StateCarrier) != low(StateDenier) && low(StateCarrier) != low(StatePassive) &&
+                  low(StateCarrier) != low(StateUntouched) &&
+                  low(StateDenier) != low(StatePassive) && low(StateDenier) != low(StateUntouched));
+    constexpr auto PlaneOffsets = MakeVec<L>([](std::size_t i) {
+        const auto is = [&](char letter) {
+            return i == (static_cast<unsigned char>(letter) & (L - 1));
+        };
+        return is(StateCarrier) ? KindCarrier * Cells
+                                : (is(StateDenier) ? KindDenier * Cells : KindOther * Cells);
+    });
+
+    // The rules in one register, all nine or the first eight, and the ninth apart.
+    V rules{};
+    std::memcpy(&rules, RuleWords.data(), std::min(sizeof rules, sizeof RuleWords));
+    V lastRule = V{} + RuleWords[walk::MoveRules.size() - 1];
+    // The constants of the loop, hidden from the compiler: it would otherwise make each
+    // anew from an immediate, three instructions every group, rather than keep it in a
+    // register or read it from the stack. The cells' rows by a multiply rather than
+    // shifts: fewer instructions.
+    TBorderConstants borders{TVec<8>{} + ((FieldSize - 1) * 0x10001u), TVec<8>{} + 0x10001u,
+                             TVec<8>{} + 0x10003u};
+    asm("" : "+x"(borders.High), "+x"(borders.One), "+x"(borders.Weights));
+    V rowLength = V{} + FieldSize, zeros{};
+    if constexpr (sizeof(V) == 64 && std::is_same_v<Isa, TAvx2>)
+        asm("" : "+m"(rowLength), "+m"(zeros), "+m"(lastRule)); // no register that wide
+    else
+        asm("" : "+x"(rowLength), "+x"(zeros), "+x"(lastRule));
+    const V dxOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDX.size() ? CodeDX[c] : 0; });
+    const V dyOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDY.size() ? CodeDY[c] : 0; });
 
     const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
     std::size_t g = 0;
     for (; g < groups; ++g) {
+        V number;
+        std::memcpy(&number, numbers.data() + g * L, sizeof number);
+        if (HoldsZero(Isa{}, number, zeros)) [[unlikely]]
+            break;
         const std::size_t k0 = first + g * L;
         char* group = reinterpret_cast<char*>(static_cast<void*>(persons.data() + k0));
-        V number, v0, v1, v2;
-        std::memcpy(&number, numbers.data() + g * L, sizeof number);
+        V v0, v1, v2;
         std::memcpy(&v0, group, sizeof v0);
         std::memcpy(&v1, group + sizeof v0, sizeof v1);
         std::memcpy(&v2, group + 2 * sizeof v0, sizeof v2);
-        V x = __builtin_shuffle(__builtin_shuffle(v0, v1, XFirst), v2, XThird);
-        V y = __builtin_shuffle(__builtin_shuffle(v0, v1, YFirst), v2, YThird);
-        const V state = __builtin_shuffle(__builtin_shuffle(v0, v1, SFirst), v2, SThird) & 0xFF;
+        V x = __builtin_shuffle(__builtin_shuffle(v0, v1, X1), v2, X2);
+        V y = __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, Y1), v2, Y2), YIntoX);
+        const V state =
+            __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), SIntoX);
+        number = __builtin_shuffle(number, NumberIntoX);
 
-        // The rule's index 3 * Border(X) + Border(Y), Border being 0 on the low edge, 1
-        // inside and 2 on the high edge (a comparison gives -1 where it holds).
-        const V borderX = -(V)(x != 0) - (V)(x == FieldSize - 1);
-        const V borderY = -(V)(y != 0) - (V)(y == FieldSize - 1);
-        const V rule = __builtin_shuffle(rulesLow, rulesHigh, 3 * borderX + borderY);
+        V corner;
+        const V index = RuleIndex(Isa{}, x | (y << 16), borders, corner);
+        V rule = __builtin_shuffle(rules, index);
+        if constexpr (L < walk::MoveRules.size()) {
+            // Eight lanes pick from the first eight rules (an index counts modulo the
+            // lanes); the ninth, the corner X = Y = 59, is put in where both are high.
+            rule = Where(corner, lastRule, rule);
+        }
         const V choices = rule >> ChoicesShift;
 
-        // Lemire's draw for small bounds in 32-bit lanes: the high half of number * choices
-        // from the product split at bit 3 (exact, as choices < 8). A low half below the
-        // bound may need a second try: leave the group to the plain walk.
-        const TMask<L> second = number * choices < choices;
-        if (AnyLane<L>(second)) [[unlikely]]
-            break;
-        const V r = ((number >> 3) * choices + (((number & 7) * choices) >> 3)) >> 29;
+        // Lemire's draw: the high half of number * choices.
+        const V r = HighHalf(Isa{}, number, choices);
 
-        const V move = (rule >> (4 * r)) & 15;
-        x += (move & 3) - 1;
-        y += (move >> 2) - 1;
+        const V move = rule >> (4 * r);
+        x += __builtin_shuffle(dxOfCode, move);
+        y += __builtin_shuffle(dyOfCode, move);
 
-        // The tallies one lane at a time, as persons of a group may share a cell.
-        const V cell = x * FieldSize + y;
-        const V weight = (V)(state == StateDenier) - (V)(state == StateCarrier);
-        for (std::size_t k = 0; k < L; ++k)
-            scratch.Tallies[cell[k]] =
-                static_cast<std::int16_t>(scratch.Tallies[cell[k]] + weight[k]);
-        const auto cells = __builtin_convertvector(cell, TCells<L>);
+        // The counts one person at a time, as persons of a group may share a cell: each
+        // person's place in the planes (its kind's plane, its cell) goes to memory with
+        // the others', and the increments read them back from there, two instructions a
+        // person; lifting them out of the vector lanes would take two more.
+        const V cell = x * rowLength + y;
+        const V place = cell + __builtin_shuffle(PlaneOffsets, state);
+        const V cells = __builtin_shuffle(cell, CellsInOrder);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
+        static_assert(sizeof place <= sizeof scratch.Places);
+        std::memcpy(scratch.Places.data(), &place, sizeof place);
+        asm("" : "+m"(scratch.Places)); // read back from memory, not lifted from the lanes
+        for (std::size_t k = 0; k < L; ++k)
+            ++scratch.Occupants[scratch.Places[k]];
 
         // Back into place, the state words as they were.
-        v0 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto0), v0, Keep0);
-        v1 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto1), v1, Keep1);
-        v2 = __builtin_shuffle(__builtin_shuffle(x, y, XYInto2), v2, Keep2);
+        y = __builtin_shuffle(y, YFromX);
+        v0 = __builtin_shuffle(__builtin_shuffle(v0, x, XBack0), y, YBack0);
+        v1 = __builtin_shuffle(__builtin_shuffle(v1, x, XBack1), y, YBack1);
+        v2 = __builtin_shuffle(__builtin_shuffle(v2, x, XBack2), y, YBack2);
         std::memcpy(group, &v0, sizeof v0);
         std::memcpy(group + sizeof v0, &v1, sizeof v1);
         std::memcpy(group + 2 * sizeof v0, &v2, sizeof v2);
@@ -185,37 +400,42 @@ __attribute__((target("avx2"))) std::size_t WalkEight(std::span<TPerson> persons
                                                       std::span<const std::uint32_t> numbers,
                                                       TScratch& scratch)
 {
-    return WalkGroups<8>(persons, first, numbers, scratch);
+    return WalkGroups<8, TAvx2>(persons, first, numbers, scratch);
 }
 __attribute__((target("arch=x86-64-v4"))) std::size_t
 WalkSixteen(std::span<TPerson> persons, std::size_t first, std::span<const std::uint32_t> numbers,
             TScratch& scratch)
 {
-    return WalkGroups<16>(persons, first, numbers, scratch);
+    return WalkGroups<16, TAvx512>(persons, first, numbers, scratch);
 }
+__attribute__((target("avx2"))) std::size_t
+WalkSixteenWithAvx2(std::span<TPerson> persons, std::size_t first,
+                    std::span<const std::uint32_t> numbers, TScratch& scratch)
+{
+    return WalkGroups<16, TAvx2>(persons, first, numbers, scratch);
+}
+
+#pragma GCC diagnostic pop
 
 #endif // ZIRPAX_WALK_GROUPS
 
-// Lemire's draw as TPcg32 gives it, but from the numbers shown; where the low half
-// falls below the bound the draw may need a second try, which is left to the generator.
+// Lemire's draw as the generator gives it, but from the numbers shown; a 0, whose draw
+// may need a second try, is left to the generator.
 std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
                       std::span<const std::uint32_t> numbers, TScratch& scratch)
 {
     const std::size_t count = std::min(persons.size() - first, numbers.size());
     std::size_t i = 0;
-    for (; i < count; ++i) {
+    for (; i < count && numbers[i] != 0; ++i) {
         TPerson& p = persons[first + i];
         const walk::TMoveRule& rule = walk::RuleAt(p.X, p.Y);
-        const std::uint64_t m = std::uint64_t{numbers[i]} * rule.Choices;
-        if (static_cast<std::uint32_t>(m) < rule.Choices)
-            break;
-        const auto r = static_cast<std::size_t>(m >> 32);
-        const std::int32_t weight = tally::WeightOf(p.State);
+        const auto r = static_cast<std::size_t>((std::uint64_t{numbers[i]} * rule.Choices) >> 32);
+        const auto kind = static_cast<TKind>(KindOfState[static_cast<unsigned char>(p.State)]);
         p.X += rule.DX[r];
         p.Y += rule.DY[r];
         const std::size_t cell = CellIndex(p);
-        scratch.Tallies[cell] = static_cast<std::int16_t>(scratch.Tallies[cell] + weight);
-        scratch.CellOf[first + i] = static_cast<std::uint16_t>(cell);
+        ++scratch.Occupant(kind, cell);
+        scratch.CellOf[first + i] = static_cast<std::uint32_t>(cell);
     }
     return i;
 }
@@ -234,6 +454,13 @@ constexpr TWalkVersion Versions[] = {
 } // namespace
 
 constinit const std::span<const TWalkVersion> WalkVersions = Versions;
+
+#ifdef ZIRPAX_WALK_GROUPS
+const TWalkVersion SixteenLanesWithAvx2{16, [] { return __builtin_cpu_supports("avx2") != 0; },
+                                        WalkSixteenWithAvx2};
+#else
+const TWalkVersion SixteenLanesWithAvx2{16, [] { return false; }, nullptr};
+#endif
 
 namespace {
 
@@ -256,6 +483,11 @@ std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
 }
 
 } // namespace
+
+void PickWalkVersion(const TWalkVersion& version)
+{
+    Picked.store(version.Walk, std::memory_order_relaxed);
+}
 
 std::size_t WalkFromBlock(std::span<TPerson> persons, std::size_t first,
                           std::span<const std::uint32_t> numbers, TScratch& scratch)

@@ -6,15 +6,21 @@
 #include "StepScratch.h"
 #include "UpdateStates.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace zirpax::fused {
 
-// The walk and tally of persons[first], persons[first + 1] ... with their draws taken
-// from `numbers` in order, as long as both last and no draw needs Lemire's second try;
-// notes their cells and gives the number of persons walked.
+// The walk and count of persons[first], persons[first + 1] ... with their draws taken
+// from `numbers` in order, as long as both last and no draw may need Lemire's second
+// try; notes their cells and gives the number of persons walked.
+//
+// For the walk's bounds (3, 4 and 5 choices) a draw needs a second try only for the
+// number 0: its low half, number * choices mod 2^32, must fall below 2^32 mod choices,
+// which is 1 for 3 and 5 (and odd choices give a low half of 0 only for 0) and 0 for
+// 4. So the walk from a block stops at the first 0 and leaves it to the generator.
 using TBlockWalk = std::size_t(std::span<TPerson> persons, std::size_t first,
                                std::span<const std::uint32_t> numbers, TScratch& scratch);
 
@@ -33,28 +39,44 @@ struct TWalkVersion
 // one to the plain walk.
 extern const std::span<const TWalkVersion> WalkVersions;
 
-// The walk from a block with the first of the versions this processor runs.
+// The walk of 16 persons at a time built for AVX2, two registers to a vector: no
+// processor needs it, but on one without AVX-512 the tests hold the 16-person code to
+// the plain walk with it. Runs nowhere where the build has no group walks.
+extern const TWalkVersion SixteenLanesWithAvx2;
+
+// The walk from a block with the first of the versions this processor runs, or with the
+// one picked: benchmarks measure each version the processor runs by picking it.
+void PickWalkVersion(const TWalkVersion& version);
 std::size_t WalkFromBlock(std::span<TPerson> persons, std::size_t first,
                           std::span<const std::uint32_t> numbers, TScratch& scratch);
 
-// The walk and tally of persons[k] the plain way, drawing from the generator.
+constexpr bool OnlyZeroMayNeedASecondTry(std::uint32_t choices)
+{
+    const std::uint64_t below = (std::uint64_t{1} << 32) % choices;
+    return below == 0 || (below == 1 && choices % 2 == 1);
+}
+static_assert(std::ranges::all_of(walk::MoveRules, [](const walk::TMoveRule& rule) {
+    return OnlyZeroMayNeedASecondTry(rule.Choices);
+}));
+
+// The walk and count of persons[k] the plain way, drawing from the generator.
 template <RandomSource R>
 void WalkOne(std::span<TPerson> persons, std::size_t k, R& random, TScratch& scratch)
 {
     TPerson& p = persons[k];
-    const std::int32_t weight = tally::WeightOf(p.State);
+    const auto kind = static_cast<TKind>(KindOfState[static_cast<unsigned char>(p.State)]);
     walk::Move(p, random);
     const std::size_t cell = CellIndex(p);
-    scratch.Tallies[cell] = static_cast<std::int16_t>(scratch.Tallies[cell] + weight);
-    scratch.CellOf[k] = static_cast<std::uint16_t>(cell);
+    ++scratch.Occupant(kind, cell);
+    scratch.CellOf[k] = static_cast<std::uint32_t>(cell);
 }
 
-// The walk and tally of every person of the run, the draws taken in exactly the order
+// The walk and count of every person of the run, the draws taken in exactly the order
 // of MovePersons. In groups from the generator's block where it has one; a person the
-// plain way where no whole group is left, the block ends within one, or a draw needs a
-// second try.
+// plain way where no whole group is left, the block ends within one, or a draw may need
+// a second try.
 template <RandomSource R>
-void WalkAndTally(std::span<TPerson> persons, R& random, TScratch& scratch)
+void WalkAndCount(std::span<TPerson> persons, R& random, TScratch& scratch)
 {
     std::size_t next = 0;
     if constexpr (BlockRandomSource<R>) {

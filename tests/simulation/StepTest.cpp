@@ -141,15 +141,18 @@ TEST(Step, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
 // Every walk in groups this processor can run (8 with AVX2, 16 with AVX-512; the step
 // uses the widest) walks under the same terms as the plain walk that processors without
 // AVX2 use: the same persons walked, moves, tallies and cells, stopping at the same
-// draw that needs a second try.
+// draw that needs a second try. The code of 16 at a time is also tried built for AVX2,
+// so that a processor without AVX-512 checks it too.
 TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
 {
     const fused::TWalkVersion& plain = fused::WalkVersions.back();
     ASSERT_EQ(plain.Lanes, 1u) << "the last version is the plain walk";
+    std::vector<fused::TWalkVersion> versions(fused::WalkVersions.begin(),
+                                              fused::WalkVersions.end() - 1);
+    versions.push_back(fused::SixteenLanesWithAvx2);
     FixedSeedRandom source(21);
     int tried = 0;
-    for (const fused::TWalkVersion& version :
-         fused::WalkVersions.first(fused::WalkVersions.size() - 1)) {
+    for (const fused::TWalkVersion& version : versions) {
         if (!version.Runs())
             continue;
         ++tried;
@@ -186,7 +189,7 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                     ASSERT_EQ(walkedGrouped + rest, walkedPlain);
 
                     ExpectSame(*grouped, *reference, "persons");
-                    EXPECT_EQ(groupedScratch.Tallies, plainScratch.Tallies);
+                    EXPECT_EQ(groupedScratch.Occupants, plainScratch.Occupants);
                     for (std::size_t k = first; k < first + walkedPlain; ++k)
                         ASSERT_EQ(groupedScratch.CellOf[k], plainScratch.CellOf[k])
                             << "person " << k;
