@@ -1,0 +1,49 @@
+"""Zirpax in Python: one run of the rumour and its denial, played on the engine of the
+window and of zirpax-batch.
+
+    import zirpax
+    sim = zirpax.Simulation(persons=1800, anton=(0, 0), berta=(59, 59), seed=42)
+    sim.step(100)
+
+The same seed and run give the same steps as ``zirpax-batch --seed 42`` (run 0) and as
+the window started with ``Zirpax --seed 42``. ``zirpax.live.LiveView`` shows a run in a
+notebook with the window's buttons.
+"""
+
+from ._zirpax import (
+    CARRIER,
+    DENIER,
+    PASSIVE,
+    UNTOUCHED,
+    DEFAULT_ANTON,
+    DEFAULT_BERTA,
+    DEFAULT_PERSONS,
+    FIELD_SIZE,
+    MAX_CLOCK_SEED,
+    MAX_PERSONS,
+    MIN_PERSONS,
+    STATE_COLOURS,
+    Counts,
+    Persons,
+    Simulation,
+    __version__,
+)
+
+__all__ = [
+    "CARRIER",
+    "DENIER",
+    "PASSIVE",
+    "UNTOUCHED",
+    "DEFAULT_ANTON",
+    "DEFAULT_BERTA",
+    "DEFAULT_PERSONS",
+    "FIELD_SIZE",
+    "MAX_CLOCK_SEED",
+    "MAX_PERSONS",
+    "MIN_PERSONS",
+    "STATE_COLOURS",
+    "Counts",
+    "Persons",
+    "Simulation",
+    "__version__",
+]
