@@ -77,6 +77,12 @@ TSimulationRun::TSimulationRun(const TStartValues& start, std::uint64_t seed, st
     : Random(seed, run), StartValues(start), RunSeed(seed), Steps(steps)
 {
     StartConfiguration(Model, start, Random);
+    // A new model's cells have no state until the first step gives them one; the view of
+    // the field shows them untouched, as the window paints them. The step reads none of
+    // it, so the run stays the batch tool's.
+    for (auto& column : Model.Field)
+        for (TCell& cell : column)
+            cell.State = StateUntouched;
     LastCounts.Untouched = static_cast<std::uint32_t>(OrdinaryCount(start.PersonCount));
 }
 
