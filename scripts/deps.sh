@@ -8,6 +8,9 @@ ZIRPAX_PACKAGES=(
   libgsl-dev libboost-dev
   fonts-dejavu-core time
   help2man bash-completion appstream desktop-file-utils man-db
+  pybind11-dev python3-dev python3-numpy python3-pandas python3-xarray python3-netcdf4
+  python3-scipy python3-tqdm python3-ipywidgets python3-pytest python3-nbclient
+  python3-ipykernel python3-matplotlib python3-pil
 )
 
 zirpax_install_missing() {
