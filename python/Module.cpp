@@ -253,11 +253,17 @@ taken from the clock (see `seed`). A value out of range raises ValueError.)")
             },
             "The field as a PNG picture in the window's colours.")
         .def("__repr__", [](const TPySimulation& self) { return Repr(self.Use()); })
-        .def(py::pickle(
-            [](const TPySimulation& self) { return py::make_tuple(py::bytes(self.Use().Save())); },
-            [](const py::tuple& state) {
-                if (state.size() != 1 || !py::isinstance<py::bytes>(state[0]))
-                    throw EStateFault("the saved state is no run");
-                return TPySimulation(TSimulationRun::Restore(state[0].cast<std::string>()));
-            }));
+        // Pickled as a call of zirpax._restore with the saved state, not as a bare object
+        // whose state is set afterwards: pybind11 would let a bare object's methods run on
+        // nothing. The call is the package's, as pickle cannot name a binding's function.
+        .def("__reduce__", [](const TPySimulation& self) {
+            return py::make_tuple(py::module_::import("zirpax").attr("_restore"),
+                                  py::make_tuple(py::bytes(self.Use().Save())));
+        });
+    m.def(
+        "restore",
+        [](const py::bytes& state) {
+            return TPySimulation(TSimulationRun::Restore(std::string(state)));
+        },
+        "A Simulation from the state its pickling saved.");
 }

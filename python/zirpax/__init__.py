@@ -10,6 +10,7 @@ the window started with ``Zirpax --seed 42``. ``zirpax.live.LiveView`` shows a r
 notebook with the window's buttons.
 """
 
+from . import _zirpax
 from ._zirpax import (
     CARRIER,
     DENIER,
@@ -28,6 +29,12 @@ from ._zirpax import (
     Simulation,
     __version__,
 )
+
+
+def _restore(state):
+    """A Simulation again from the state its pickling saved (ValueError if damaged)."""
+    return _zirpax.restore(state)
+
 
 __all__ = [
     "CARRIER",

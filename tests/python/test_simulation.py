@@ -185,7 +185,8 @@ def test_a_pickled_simulation_goes_on_as_the_original(steps):
 
 
 def state_bytes(sim):
-    (state,) = sim.__getstate__()
+    restore, (state,) = sim.__reduce__()
+    assert restore is zirpax._restore
     return state
 
 
@@ -203,10 +204,8 @@ FIRST_PERSON = len(b"zirpax-run-1") + 3 * 8 + 5 * 4 + 1 + 4 * 4
 ], ids=["cut short", "too long", "other version", "person off the field", "no state"])
 def test_a_damaged_state_is_refused(damage):
     damaged = damage(state_bytes(played(3, seed=1)))
-    # As unpickling does it: a bare object, then its state.
-    blank = zirpax.Simulation.__new__(zirpax.Simulation)
     with pytest.raises(ValueError):
-        blank.__setstate__((damaged,))
+        zirpax._restore(damaged)
 
 
 def test_another_thread_runs_python_while_a_simulation_steps():
