@@ -20,9 +20,9 @@ def executed(tmp_path_factory):
     # A kernel of this very interpreter: a kernel named python3 in a user's own folders
     # could start another Python.
     kernels = tmp_path_factory.mktemp("jupyter")
-    spec = kernels / "kernels" / "zirpax-test"
-    spec.mkdir(parents=True)
-    (spec / "kernel.json").write_text(json.dumps({
+    kernel = kernels / "kernels" / "zirpax-test"
+    kernel.mkdir(parents=True)
+    (kernel / "kernel.json").write_text(json.dumps({
         "argv": [sys.executable, "-m", "ipykernel_launcher", "-f", "{connection_file}"],
         "display_name": "zirpax test", "language": "python",
         "env": {"PYDEVD_DISABLE_FILE_VALIDATION": "1"}}))
