@@ -12,8 +12,10 @@
 #include <memory>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 
