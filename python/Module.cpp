@@ -1,5 +1,6 @@
 // The binding zirpax._zirpax: Simulation and the model's constants. The package zirpax
 // around it (zirpax/__init__.py) is what users import.
+#include "ExperimentPlay.h"
 #include "FieldPng.h"
 #include "SimulationRun.h"
 #include "StartArguments.h"
@@ -262,6 +263,29 @@ taken from the clock (see `seed`). A value out of range raises ValueError.)")
             return py::make_tuple(py::module_::import("zirpax").attr("_restore"),
                                   py::make_tuple(py::bytes(self.Use().Save())));
         });
+    py::class_<TExperimentPlay>(m, "Play", R"(An experiment given as zirpax-batch's arguments,
+played by the tool's own library on a thread of its own into the files they name.
+
+Play(arguments) reads the options as the tool does (ValueError with its message) and
+starts; wait(seconds) waits without holding the GIL; finish() puts the files in place or
+raises the work's fault; stop() ends the work between two steps and removes them.)")
+        .def(py::init([](const py::sequence& texts) {
+                 std::vector<std::string> arguments;
+                 for (const py::handle text : texts)
+                     arguments.push_back(text.cast<std::string>());
+                 const py::gil_scoped_release release;
+                 return std::make_unique<TExperimentPlay>(arguments);
+             }),
+             py::arg("arguments"))
+        .def("wait", &TExperimentPlay::Wait, py::arg("seconds"),
+             py::call_guard<py::gil_scoped_release>(),
+             "Waits at most `seconds` for the end; whether the work has ended.")
+        .def_property_readonly("runs_done", &TExperimentPlay::RunsDone)
+        .def_property_readonly("runs_total", &TExperimentPlay::RunsTotal)
+        .def("stop", &TExperimentPlay::Stop, py::call_guard<py::gil_scoped_release>())
+        .def("finish", &TExperimentPlay::Finish, py::call_guard<py::gil_scoped_release>());
+    m.def("seed_from_clock", &SeedFromClock,
+          "A seed from the clock, 0..2^53-1, as the tool takes one.");
     m.def(
         "restore",
         [](const py::bytes& state) {

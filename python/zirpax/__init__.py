@@ -7,7 +7,8 @@ window and of zirpax-batch.
 
 The same seed and run give the same steps as ``zirpax-batch --seed 42`` (run 0) and as
 the window started with ``Zirpax --seed 42``. ``zirpax.live.LiveView`` shows a run in a
-notebook with the window's buttons.
+notebook with the window's buttons. ``zirpax.run`` plays an experiment as zirpax-batch
+does and returns its tables as pandas DataFrames; ``zirpax.read`` reads the tool's files.
 """
 
 from . import _zirpax
@@ -31,6 +32,9 @@ from ._zirpax import (
 )
 
 
+from .experiment import Results, read, run
+
+
 def _restore(state):
     """A Simulation again from the state its pickling saved (ValueError if damaged)."""
     return _zirpax.restore(state)
@@ -51,6 +55,9 @@ __all__ = [
     "STATE_COLOURS",
     "Counts",
     "Persons",
+    "Results",
     "Simulation",
     "__version__",
+    "read",
+    "run",
 ]
