@@ -284,8 +284,9 @@ raises the work's fault; stop() ends the work between two steps and removes them
         .def_property_readonly("runs_total", &TExperimentPlay::RunsTotal)
         .def("stop", &TExperimentPlay::Stop, py::call_guard<py::gil_scoped_release>())
         .def("finish", &TExperimentPlay::Finish, py::call_guard<py::gil_scoped_release>());
-    m.def("seed_from_clock", &SeedFromClock,
-          "A seed from the clock, 0..2^53-1, as the tool takes one.");
+    m.def(
+        "seed_from_clock", [] { return SeedFromClock(); },
+        "A seed from the clock, 0..2^53-1, as the tool takes one.");
     m.def(
         "restore",
         [](const py::bytes& state) {
