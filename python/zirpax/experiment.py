@@ -36,7 +36,7 @@ OUTCOMES = ["berta_step", *COUNTS, "last_step", "stopped", "half_step", "peak_de
             "peak_deniers_step", "denial_majority"]
 POINT_COLUMNS = ["persons", "anton_x", "anton_y", "berta_x", "berta_y"]
 # How long a wait for the engine lasts before Python looks at Ctrl+C and the progress.
-SLICE_SECONDS = 0.05
+SLICE_SECONDS = 0.02
 
 
 # --- Python values as the tool's options -------------------------------------------------
