@@ -63,3 +63,21 @@ def test_the_counts_shown_are_the_runs(executed):
 def test_the_plot_and_the_live_view_are_shown(executed):
     assert base64.b64decode(result(executed["plot"], "image/png")).startswith(b"\x89PNG")
     assert "model_id" in result(executed["live"], "application/vnd.jupyter.widget-view+json")
+
+
+def test_the_sweep_shown_is_the_tools_experiment(executed):
+    sweep = zirpax.run(persons=range(200, 2001, 200), runs=20, steps=600, seed=7,
+                       table=False, progress=False)
+    medians = sweep.statistics[sweep.statistics.statistic == "median"]
+    assert result(executed["sweep"], "text/plain") == \
+        repr(medians[["point", "persons", "berta_step", "denial_majority"]])
+    assert result(executed["command"], "text/plain") == repr(sweep.command())
+    assert base64.b64decode(result(executed["sweep-plot"], "image/png")).startswith(b"\x89PNG")
+    assert "point: 10" in result(executed["dataset"], "text/plain")
+
+
+def test_the_designs_show_their_indices_and_points(executed):
+    indices = result(executed["indices"], "text/plain")
+    assert "persons" in indices and "anton" in indices and "noise_share" in indices
+    shown = result(executed["points"], "text/plain").splitlines()
+    assert len(shown) == 1 + 8  # the header and a row per point of the hypercube
