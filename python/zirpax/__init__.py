@@ -32,7 +32,17 @@ from ._zirpax import (
 )
 
 
-from .experiment import Results, read, run
+# Experiments need pandas, a Simulation only NumPy: zirpax.run, zirpax.read and
+# zirpax.Results import it when first asked for.
+_EXPERIMENT_NAMES = ("Results", "read", "run")
+
+
+def __getattr__(name):
+    if name in _EXPERIMENT_NAMES:
+        from . import experiment
+
+        return getattr(experiment, name)
+    raise AttributeError("module 'zirpax' has no attribute %r" % name)
 
 
 def _restore(state):
