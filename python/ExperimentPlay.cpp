@@ -50,10 +50,15 @@ TExperimentPlay::TExperimentPlay(const std::vector<std::string>& arguments)
     try {
         State->Outputs.emplace(options, e, options.Shard);
         State->Outputs->Files().Open({});
-    } catch (const tables::EOutputError& fault) {
+    } catch (...) {
+        // Whatever was created goes again, whichever fault it was.
         if (State->Outputs)
             State->Outputs->Files().DiscardAll();
-        throw EPlayOptionFault(fault.what());
+        try {
+            throw;
+        } catch (const tables::EOutputError& fault) {
+            throw EPlayOptionFault(fault.what());
+        }
     }
 
     experiment::TRunPlan& plan = State->Plan;

@@ -538,8 +538,6 @@ class Results:
         """A Dataset over point, run and step (point and run of the summary without a
         table), the inputs as coordinates of the point, the seed, version and command
         line as attributes. A step a run did not keep is NaN."""
-        import xarray as xr
-
         if self.table is not None:
             frame = self.table.copy()
             frame["berta_reached"] = frame["berta_reached"].astype("int8")

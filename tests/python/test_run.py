@@ -268,3 +268,23 @@ def test_read_refuses_what_is_not_one_experiment_of_the_tool(tmp_path):
     assert zirpax.read(tmp_path / "s1.csv.gz").seed == 1
     with pytest.raises(ValueError, match="another experiment"):
         zirpax.read(tmp_path / "s1.csv.gz", tmp_path / "s2.csv.gz")
+
+
+def test_the_merged_shards_of_its_command_read_back_as_the_same_results(tmp_path):
+    results = zirpax.run(persons=[150, 300], anton=[(0, 0), (9, 9)], runs=3, steps=40,
+                         seed=11, every=4, progress=False)
+    arguments = shlex.split(results.command(csv=None, summary=None))[1:]
+    shards = []
+    for index in range(3):
+        names = ["t%d.csv.gz" % index, "s%d.csv" % index]
+        done = subprocess.run([TOOL, *arguments, "--shard", "%d/3" % index, "--csv", names[0],
+                               "--summary", names[1]], cwd=tmp_path, capture_output=True,
+                              text=True)
+        assert done.returncode == 0, done.stderr
+        shards += names
+    done = subprocess.run([TOOL, "merge", "--csv", "table.csv", "--summary", "summary.csv",
+                           *shards], cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    back = zirpax.read(tmp_path / "table.csv", tmp_path / "summary.csv")
+    assert_same(results, back)
+    assert back.command() == results.command()
