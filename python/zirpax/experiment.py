@@ -195,14 +195,15 @@ def _is_sobol(design):
 # --- Playing ----------------------------------------------------------------------------
 
 class _Bar:
-    """tqdm's bar when it is installed and wanted; nothing otherwise."""
+    """tqdm's bar when it is installed and wanted; nothing otherwise. Its text bar, in a
+    notebook too: tqdm's widget needs a newer ipywidgets than Debian's and fails there."""
 
     def __init__(self, wanted):
         self.bar = None
         self.shown = 0
         if wanted:
             try:
-                from tqdm.auto import tqdm
+                from tqdm import tqdm
             except ImportError:
                 return
             self.bar = tqdm(unit="run", desc="zirpax")

@@ -74,6 +74,9 @@ def test_the_sweep_shown_is_the_tools_experiment(executed):
     assert result(executed["command"], "text/plain") == repr(sweep.command())
     assert base64.b64decode(result(executed["sweep-plot"], "image/png")).startswith(b"\x89PNG")
     assert "point: 10" in result(executed["dataset"], "text/plain")
+    # tqdm's bar, as text: its widget would fail on Debian's ipywidgets.
+    bar = "".join(o.text for o in executed["sweep"] if o.output_type == "stream")
+    assert "200/200" in bar
 
 
 def test_the_designs_show_their_indices_and_points(executed):
