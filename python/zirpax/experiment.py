@@ -449,7 +449,8 @@ def _kind(header):
 def read(*paths):
     """Results from zirpax-batch's files (plain or .gz): a table (--csv), a summary
     (--summary) and a Sobol design's indices (--sensitivity), any of them, of one
-    experiment, such as the merged files of a cluster's shards."""
+    experiment, such as the merged files of a cluster's shards (a shard's own file
+    numbers its points from 0, the first it holds)."""
     if not paths:
         raise TypeError("read: give at least one file")
     found = {}
