@@ -446,13 +446,29 @@ def _kind(header):
     raise ValueError("a header of none of zirpax-batch's files: " + header)
 
 
+# The names the files have in a folder of zirpax-slurm's merge or of Results.command().
+FOLDER_FILES = ["table.csv.gz", "table.csv", "summary.csv", "sensitivity.csv", "indices.csv"]
+
+
+def _folder_files(folder):
+    files = [os.path.join(folder, name) for name in FOLDER_FILES
+             if os.path.isfile(os.path.join(folder, name))]
+    if not files:
+        raise ValueError("%s: none of %s" % (folder, ", ".join(FOLDER_FILES)))
+    return files
+
+
 def read(*paths):
     """Results from zirpax-batch's files (plain or .gz): a table (--csv), a summary
     (--summary) and a Sobol design's indices (--sensitivity), any of them, of one
     experiment, such as the merged files of a cluster's shards (a shard's own file
-    numbers its points from 0, the first it holds)."""
+    numbers its points from 0, the first it holds). A folder alone stands for the
+    files of zirpax-slurm's merge in it (table.csv.gz, summary.csv, sensitivity.csv)
+    or of command()'s defaults."""
     if not paths:
         raise TypeError("read: give at least one file")
+    if len(paths) == 1 and os.path.isdir(paths[0]):
+        paths = _folder_files(paths[0])
     found = {}
     line = version = None
     for path in paths:
@@ -535,6 +551,16 @@ class Results:
         if sensitivity is not None and self.indices is not None:
             outputs += ["--sensitivity", sensitivity]
         return shlex.join([TOOL, *self.options, *outputs])
+
+    def slurm_command(self, folder="results", tasks=4):
+        """The zirpax-slurm command line that plays the same experiment on a cluster in
+        `tasks` shards and merges them into `folder`, which zirpax.read(folder) takes
+        back."""
+        if self._points is not None:
+            raise ValueError("a design of points given as a DataFrame has no command line "
+                             "of one experiment")
+        return shlex.join(["zirpax-slurm", "--tasks", _whole("tasks", tasks), str(folder),
+                           *self.options])
 
     def to_xarray(self):
         """A Dataset over point, run and step (point and run of the summary without a

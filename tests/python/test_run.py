@@ -282,9 +282,22 @@ def test_the_merged_shards_of_its_command_read_back_as_the_same_results(tmp_path
                               text=True)
         assert done.returncode == 0, done.stderr
         shards += names
-    done = subprocess.run([TOOL, "merge", "--csv", "table.csv", "--summary", "summary.csv",
-                           *shards], cwd=tmp_path, capture_output=True, text=True)
+    # The names zirpax-slurm's merge gives them; the folder stands for them.
+    merged = tmp_path / "results"
+    merged.mkdir()
+    done = subprocess.run([TOOL, "merge", "--csv", merged / "table.csv.gz", "--summary",
+                           merged / "summary.csv", *shards], cwd=tmp_path, capture_output=True,
+                          text=True)
     assert done.returncode == 0, done.stderr
-    back = zirpax.read(tmp_path / "table.csv", tmp_path / "summary.csv")
+    back = zirpax.read(merged)
     assert_same(results, back)
     assert back.command() == results.command()
+
+
+def test_the_slurm_command_gives_only_experiment_options():
+    results = zirpax.run(persons=100, runs=2, steps=5, seed=3, stop_when="berta",
+                         progress=False)
+    command = shlex.split(results.slurm_command("out", tasks=8))
+    assert command[:4] == ["zirpax-slurm", "--tasks", "8", "out"]
+    assert command[4:] == shlex.split(results.command(csv=None, summary=None))[1:]
+    assert "--seed" in command and "--summary" not in command
