@@ -12,6 +12,7 @@ writes, in a temporary folder, are the tool's bytes; zirpax.read takes such file
 from this module or from the tool.
 """
 
+import contextlib
 import operator
 import os
 import shlex
@@ -328,21 +329,47 @@ def _run_points(points, common, threads_option, table, progress):
             plays.append(_options(n, (ax, ay), (bx, by), design=None, **common))
         except (ValueError, TypeError) as fault:
             raise type(fault)("points: row %d: %s" % (number, fault)) from None
-    parts = []
     bar = _Bar(progress)
     done = 0
+    kinds = ["table", "summary"] if table else ["summary"]
+    rows_of = {kind: [] for kind in kinds}
     try:
         with tempfile.TemporaryDirectory(prefix="zirpax-") as folder:
-            for number, options in enumerate(plays):
-                arguments, files = _outputs(folder, table, False)
-                try:
-                    done += _play(options + threads_option + arguments, bar, len(plays), done)
-                except ValueError as fault:
-                    raise ValueError("points: row %d: %s" % (number, fault)) from None
-                parts.append(read(*files.values()))
+            # Every row's files gathered into one of each kind, read once: reading them
+            # one by one costs more than playing a small experiment.
+            gathered = {kind: open(os.path.join(folder, "all-%s.csv" % kind), "w",
+                                   encoding="utf-8", newline="") for kind in kinds}
+            with contextlib.ExitStack() as closing:
+                for file in gathered.values():
+                    closing.enter_context(file)
+                for number, options in enumerate(plays):
+                    arguments, files = _outputs(folder, table, False)
+                    try:
+                        done += _play(options + threads_option + arguments, bar, len(plays),
+                                      done)
+                    except ValueError as fault:
+                        raise ValueError("points: row %d: %s" % (number, fault)) from None
+                    for kind in kinds:
+                        with open(files[kind], encoding="utf-8", newline="") as file:
+                            lines = file.readlines()
+                        # The experiment's line, the version and the header, once.
+                        gathered[kind].writelines(lines if number == 0 else lines[3:])
+                        rows_of[kind].append(len(lines) - 3)
+            line, version, _ = _head(gathered["summary"].name)
+            results = Results(shlex.split(line), version)
+            results._points = plays
+
+            def point(kind):
+                return np.repeat(np.arange(len(plays)), rows_of[kind])
+
+            if table:
+                results.table = _read_table(gathered["table"].name, common["final"],
+                                            point("table"))
+            results.summary, results.statistics = _read_summary(gathered["summary"].name,
+                                                                point("summary"))
     finally:
         bar.close()
-    return Results._of_points(parts, common["seed"])
+    return results
 
 
 # --- The tool's files as DataFrames -------------------------------------------------------
@@ -379,7 +406,7 @@ def _new_points(starts, configuration, runs):
     return np.cumsum(changed | starts) - 1
 
 
-def _read_table(path, final):
+def _read_table(path, final, points=None):
     types = {"seed": "uint64", "run": "uint64", "step": "int64", "berta_reached": "int8"}
     types.update({c: "int64" for c in CONFIGURATION[1:] + COUNTS})
     table = pd.read_csv(path, skiprows=2, dtype=types)
@@ -389,19 +416,23 @@ def _read_table(path, final):
     starts = np.ones(len(table), dtype=bool)
     if not final and len(table) > 1:
         starts[1:] = (run[1:] != run[:-1]) | (step[1:] <= step[:-1])
-    table.insert(0, "point", _new_points(starts, table[CONFIGURATION], table["run"]))
+    if points is None:
+        points = _new_points(starts, table[CONFIGURATION], table["run"])
+    table.insert(0, "point", points)
     return table
 
 
-def _read_summary(path):
+def _read_summary(path, point=None):
     raw = pd.read_csv(path, skiprows=2, dtype=str, keep_default_na=False)
     is_run = raw["statistic"] == ""
-    # A point's statistics follow its runs: a run row after a statistics row begins one.
-    after_statistics = np.zeros(len(raw), dtype=bool)
-    if len(raw):
-        after_statistics[0] = True
-        after_statistics[1:] = is_run.to_numpy()[1:] & ~is_run.to_numpy()[:-1]
-    point = np.cumsum(after_statistics) - 1
+    if point is None:
+        # A point's statistics follow its runs: a run row after a statistics row begins
+        # one.
+        after_statistics = np.zeros(len(raw), dtype=bool)
+        if len(raw):
+            after_statistics[0] = True
+            after_statistics[1:] = is_run.to_numpy()[1:] & ~is_run.to_numpy()[:-1]
+        point = np.cumsum(after_statistics) - 1
     configuration = pd.DataFrame({"point": point})
     configuration["seed"] = raw["seed"].astype("uint64")
     for column in CONFIGURATION[1:]:
@@ -515,27 +546,6 @@ class Results:
     def seed(self):
         """The experiment's seed, given or taken from the clock."""
         return int(self.options[self.options.index("--seed") + 1])
-
-    @classmethod
-    def _of_points(cls, parts, seed):
-        results = cls(parts[0].options, parts[0].version)
-        results._points = [part.options for part in parts]
-
-        def joined(name):
-            frames = []
-            for number, part in enumerate(parts):
-                frame = getattr(part, name)
-                if frame is None:
-                    return None
-                frame = frame.copy()
-                frame["point"] = number
-                frames.append(frame)
-            return pd.concat(frames, ignore_index=True)
-
-        results.table = joined("table")
-        results.summary = joined("summary")
-        results.statistics = joined("statistics")
-        return results
 
     def command(self, csv="table.csv", summary="summary.csv", sensitivity="indices.csv"):
         """The zirpax-batch command line that plays the same experiment and writes the

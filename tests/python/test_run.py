@@ -301,3 +301,13 @@ def test_the_slurm_command_gives_only_experiment_options():
     assert command[:4] == ["zirpax-slurm", "--tasks", "8", "out"]
     assert command[4:] == shlex.split(results.command(csv=None, summary=None))[1:]
     assert "--seed" in command and "--summary" not in command
+
+
+def test_experiments_in_threads_of_their_own_give_their_own_results():
+    from concurrent.futures import ThreadPoolExecutor
+    experiments = [dict(persons=n, runs=6, steps=80, seed=n, threads=2) for n in (90, 400, 1500)]
+    alone = [zirpax.run(progress=False, **e) for e in experiments]
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        together = list(pool.map(lambda e: zirpax.run(progress=False, **e), experiments))
+    for a, b in zip(alone, together):
+        assert_same(a, b)
