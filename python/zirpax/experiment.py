@@ -406,6 +406,17 @@ def _new_points(starts, configuration, runs):
     return np.cumsum(changed | starts) - 1
 
 
+def _table_points(summary, final, every):
+    """The point of every row of the table from the summary's runs, in the same order:
+    a run keeps the steps every, 2 every, ... and its last, or with final the last only.
+    None without a summary."""
+    if summary is None:
+        return None
+    last = summary["last_step"].to_numpy()
+    kept = np.ones(len(last), dtype=np.int64) if final else last // every + (last % every != 0)
+    return np.repeat(summary["point"].to_numpy(), kept)
+
+
 def _read_table(path, final, points=None):
     types = {"seed": "uint64", "run": "uint64", "step": "int64", "berta_reached": "int8"}
     types.update({c: "int64" for c in CONFIGURATION[1:] + COUNTS})
@@ -416,7 +427,10 @@ def _read_table(path, final, points=None):
     starts = np.ones(len(table), dtype=bool)
     if not final and len(table) > 1:
         starts[1:] = (run[1:] != run[:-1]) | (step[1:] <= step[:-1])
-    if points is None:
+    # A table alone tells its points by where the configuration changes or the runs
+    # begin again; which cannot see two runs 0 of one configuration, one after the
+    # other, of which the first stopped before the second's first kept step.
+    if points is None or len(points) != len(table):
         points = _new_points(starts, table[CONFIGURATION], table["run"])
     table.insert(0, "point", points)
     return table
@@ -514,10 +528,13 @@ def read(*paths):
         found[kind] = path
     options = shlex.split(line)
     results = Results(options, version)
-    if "table" in found:
-        results.table = _read_table(found["table"], "--final" in options)
     if "summary" in found:
         results.summary, results.statistics = _read_summary(found["summary"])
+    if "table" in found:
+        final = "--final" in options
+        every = int(options[options.index("--every") + 1]) if "--every" in options else 1
+        results.table = _read_table(found["table"], final,
+                                    _table_points(results.summary, final, every))
     if "indices" in found:
         results.indices = _read_indices(found["indices"])
     return results

@@ -64,6 +64,9 @@ def test_results_are_the_tools_for_any_threads(options, tmp_path):
     assert_same(one, zirpax.run(seed=2027, threads=4, progress=False, **options))
     assert (one.table is None) == (options.get("table") is False)
     assert (one.indices is None) == (options.get("design") != ("sobol", 4))
+    if one.table is not None:
+        # Alone, the table tells its points by itself.
+        pd.testing.assert_frame_equal(zirpax.read(tmp_path / "table.csv").table, one.table)
 
 
 def test_the_points_are_the_values_given_in_order():
