@@ -197,23 +197,23 @@ def _is_sobol(design):
 
 class _Bar:
     """tqdm's bar when it is installed and wanted; nothing otherwise. Its text bar, in a
-    notebook too: tqdm's widget needs a newer ipywidgets than Debian's and fails there."""
+    notebook too: tqdm's widget needs a newer ipywidgets than Debian's and fails there.
+    Drawn only once the experiment has started, so a refused one draws none."""
 
     def __init__(self, wanted):
+        self.wanted = wanted
         self.bar = None
         self.shown = 0
-        if wanted:
-            try:
-                from tqdm import tqdm
-            except ImportError:
-                return
-            self.bar = tqdm(unit="run", desc="zirpax")
 
     def expect(self, total):
         """The runs of all; with runs='auto' the most that may be played."""
-        if self.bar is not None and self.bar.total is None:
-            self.bar.total = total
-            self.bar.refresh()
+        if self.wanted and self.bar is None:
+            try:
+                from tqdm import tqdm
+            except ImportError:
+                self.wanted = False
+                return
+            self.bar = tqdm(total=total, unit="run", desc="zirpax")
 
     def show(self, done):
         if self.bar is not None and done > self.shown:

@@ -223,6 +223,9 @@ def test_progress_is_a_bar_unless_turned_off(capsys):
     assert "12/12" in shown and "run" in shown
     zirpax.run(persons=100, runs=12, steps=5, seed=1, progress=False)
     assert capsys.readouterr().err == ""
+    with pytest.raises(ValueError):
+        zirpax.run(persons=1, seed=1)
+    assert capsys.readouterr().err == ""  # no bar for what never started
 
 
 def test_results_are_pickled_whole():
