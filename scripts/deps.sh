@@ -12,6 +12,10 @@ ZIRPAX_PACKAGES=(
   xvfb openbox xdotool wmctrl x11-utils
   # A decimal-comma locale, under which every output must keep its bytes.
   locales
+  # The Python module, its tests and its notebook.
+  pybind11-dev python3-dev python3-numpy python3-pandas python3-xarray python3-netcdf4
+  python3-scipy python3-tqdm python3-ipywidgets python3-pytest python3-nbclient
+  python3-ipykernel python3-matplotlib python3-pil
 )
 
 # What scripts/test-anywhere needs besides: the load it runs the suite under.
