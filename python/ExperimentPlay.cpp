@@ -26,7 +26,7 @@ TExperimentPlay::TExperimentPlay(const std::vector<std::string>& arguments)
         argv.push_back(argument.c_str());
     batch::TBatchOptions& options = State->Options;
     try {
-        batch::TCommandLine<batch::TBatchOptions> line = batch::ParseCommandLine(
+        batch::TOptionsOrHelp<batch::TBatchOptions> line = batch::ParseCommandLine(
             static_cast<int>(argv.size()), argv.data(), std::thread::hardware_concurrency());
         if (!line.Options)
             throw EPlayOptionFault("the arguments ask for the help or the version, not a run");
@@ -40,10 +40,14 @@ TExperimentPlay::TExperimentPlay(const std::vector<std::string>& arguments)
         !options.PlotPath.empty() || !options.SensitivityPlotPath.empty())
         throw EPlayOptionFault("--resume, --dry-run, --movie and the plots are the command "
                                "line's; the module returns its results as tables");
+    try {
+        // The seed first, as a design's points are made from it.
+        batch::SettleExperiment(options,
+                                options.SeedGiven ? options.Experiment.Seed : SeedFromClock());
+    } catch (const std::runtime_error& fault) {
+        throw EPlayOptionFault(fault.what());
+    }
     experiment::TExperiment& e = options.Experiment;
-    if (!options.SeedGiven)
-        e.Seed = SeedFromClock();
-    e.PlaceDesign();
     if (options.WantsSensitivity())
         if (const std::optional<std::string> why = batch::WhyNoSensitivity(e))
             throw EPlayOptionFault(*why);
