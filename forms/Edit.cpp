@@ -1,6 +1,6 @@
 #include "Edit.h"
 
-#include "Application.h"
+#include "Handlers.h"
 
 #include <limits>
 
