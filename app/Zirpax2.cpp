@@ -81,7 +81,7 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     // The form description's position, and its size, which setupUi gave the client
     // area, are the outer frame's.
     SetBounds(QRect(QPoint(208, 96), size()));
-    SetColor(canvas::clBtnFace);
+    SetColor(forms::TSystemColor::clBtnFace);
     WindowState = forms::TWindowState::wsMaximized;
 
     Edit1->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit1KeyPress(s, k); };
