@@ -7,6 +7,21 @@ QString StepText(std::uint16_t step)
     return QStringLiteral("Schritt %1").arg(step);
 }
 
+QString StepReport(std::uint16_t step, const TOrdinaryCounts& counts)
+{
+    return StepText(step) + QStringLiteral(", ") + FieldDescription(counts);
+}
+
+QString ReportingName(const QString& caption, const QString& report)
+{
+    return caption + QStringLiteral(", ") + report;
+}
+
+QString ReplacedText(int fallback)
+{
+    return QStringLiteral("durch den Standardwert %1 ersetzt").arg(fallback);
+}
+
 QString FieldName()
 {
     return QStringLiteral("Feld");

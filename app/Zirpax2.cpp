@@ -25,10 +25,12 @@ int ReadInt(const forms::TEdit& box)
 }
 
 // A value out of range: the message and a wait for its closing, the focus to the
-// box, the default and its text in the box.
+// box, the default and its text in the box. A screen reader, which reads the box as the
+// focus comes to it, is told that its value was replaced.
 int Replace(forms::TEdit& box, const char* message, int fallback)
 {
     forms::ShowMessage(QString::fromUtf8(message));
+    box.setAccessibleDescription(ReplacedText(fallback));
     box.SetFocus();
     box.SetText(QString::fromStdString(IntToStr(fallback)));
     return fallback;
@@ -95,9 +97,12 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     // Before the first command: what a screen reader says of the counter, "Labern"
     // and the plain field. The boxes' names and labels are in the form description.
     Label4->setAccessibleName(StepText(0));
-    Button2->setAccessibleDescription(StepText(0));
     DrawGrid1->setAccessibleName(FieldName());
     DrawGrid1->setAccessibleDescription(FieldDescription());
+
+    // Once the user types into a box, it no longer holds a replaced value.
+    for (forms::TEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5})
+        connect(box, &QLineEdit::textEdited, box, [box] { box->setAccessibleDescription({}); });
 
     // The first control of the tab order has the focus when the window opens.
     Edit1->SetFocus();
@@ -143,6 +148,8 @@ void TForm1::Edit5KeyPress(forms::TEdit&, QChar& Key)
 
 void TForm1::Button1Click(forms::TButton&)
 {
+    for (forms::TEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5})
+        box->setAccessibleDescription({});
     // All five boxes are read and tested first, in this order. A box without a whole
     // number throws EConvertError at its read, which ends the command before anything
     // has changed: the previous run, its count and its picture stay as they were.
@@ -160,6 +167,9 @@ void TForm1::Button1Click(forms::TButton&)
     Random.Use([this](auto& random) { ScatterPersons(Simulation, random); });
     // The counter keeps showing the last run's step; the field and "Labern" tell of the
     // new run, whose persons are scattered untouched.
+    const QString report =
+        StepReport(0, {.Untouched = static_cast<std::uint32_t>(OrdinaryCount(persons))});
+    Button1->setAccessibleName(ReportingName(Button1->text(), report));
     TellScreenReader({.Untouched = static_cast<std::uint32_t>(OrdinaryCount(persons))});
 }
 
@@ -170,17 +180,23 @@ void TForm1::Button2Click(forms::TButton&)
     PaintField();
     Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
     Label4->setAccessibleName(StepText(Simulation.StepCount));
+    // What the start did is past.
+    Button1->setAccessibleName(Button1->text());
     TellScreenReader(counts);
 }
 
 void TForm1::TellScreenReader(const TOrdinaryCounts& counts)
 {
     // Qt raises NameChanged or DescriptionChanged for each, even for a text that did
-    // not change, so a start that repeats the last one is told too. "Labern" has the
-    // focus while the user steps: its description is what a screen reader hears first.
+    // not change. A screen reader speaks a change of the focused control's name (Orca
+    // does; the description's change reaches it through Qt 6.4's bridge as an object,
+    // not as its text, and the field's changes it leaves alone, as the field has no
+    // focus): so the button pressed says what the step did, and "Labern", which has the
+    // focus while the user steps, always the run's step and counts.
     DrawGrid1->setAccessibleName(FieldName(Simulation.StepCount));
     DrawGrid1->setAccessibleDescription(FieldDescription(counts));
-    Button2->setAccessibleDescription(StepText(Simulation.StepCount));
+    Button2->setAccessibleName(
+        ReportingName(Button2->text(), StepReport(Simulation.StepCount, counts)));
 }
 
 void TForm1::PaintCell(const canvas::TRect& R, char Letter)
