@@ -12,11 +12,6 @@ QString StepReport(std::uint16_t step, const TOrdinaryCounts& counts)
     return StepText(step) + QStringLiteral(", ") + FieldDescription(counts);
 }
 
-QString ReportingName(const QString& caption, const QString& report)
-{
-    return caption + QStringLiteral(", ") + report;
-}
-
 QString ReplacedText(int fallback)
 {
     return QStringLiteral("durch den Standardwert %1 ersetzt").arg(fallback);

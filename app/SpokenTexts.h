@@ -15,13 +15,9 @@ namespace zirpax {
 // The step count as the counter and "Labern" give it: "Schritt 12".
 QString StepText(std::uint16_t step);
 
-// The step and the counts, as the button pressed for them says it: "Schritt 12, 1598
-// mit Gerücht, 0 mit Dementi, 0 passiv, 200 unberührt".
+// The step and the counts, as a screen reader is told them after each command:
+// "Schritt 12, 1598 mit Gerücht, 0 mit Dementi, 0 passiv, 200 unberührt".
 QString StepReport(std::uint16_t step, const TOrdinaryCounts& counts);
-
-// A button's name once it has been pressed: its caption and what it did, "Labern,
-// Schritt 12, …".
-QString ReportingName(const QString& caption, const QString& report);
 
 // What a box whose value was out of range says of itself, after its own name and its
 // text: "durch den Standardwert 0 ersetzt".

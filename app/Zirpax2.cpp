@@ -5,6 +5,7 @@
 #include "forms/Dialogs.h"
 #include "forms/DrawGrid.h"
 #include "forms/Label.h"
+#include "forms/Notice.h"
 #include "runtime/Conversion.h"
 #include "ui_Zirpax2.h"
 #include "view/FieldView.h"
@@ -34,6 +35,14 @@ int Replace(forms::TEdit& box, const char* message, int fallback)
     box.SetFocus();
     box.SetText(QString::fromStdString(IntToStr(fallback)));
     return fallback;
+}
+
+// A box's value typed or read anew is no longer a replaced one. Only a change is
+// raised: each would be an event for a screen reader.
+void ForgetReplaced(forms::TEdit& box)
+{
+    if (!box.accessibleDescription().isEmpty())
+        box.setAccessibleDescription({});
 }
 
 int ReadCoordinate(forms::TEdit& box, int fallback)
@@ -95,14 +104,16 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     Button2->OnClick = [this](forms::TButton& s) { Button2Click(s); };
 
     // Before the first command: what a screen reader says of the counter, "Labern"
-    // and the plain field. The boxes' names and labels are in the form description.
+    // and the plain field. The boxes' names are in the form description.
     Label4->setAccessibleName(StepText(0));
+    Button2->setAccessibleDescription(StepText(0));
     DrawGrid1->setAccessibleName(FieldName());
     DrawGrid1->setAccessibleDescription(FieldDescription());
+    Notice = new forms::TNotice(this);
 
     // Once the user types into a box, it no longer holds a replaced value.
     for (forms::TEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5})
-        connect(box, &QLineEdit::textEdited, box, [box] { box->setAccessibleDescription({}); });
+        connect(box, &QLineEdit::textEdited, box, [box] { ForgetReplaced(*box); });
 
     // The first control of the tab order has the focus when the window opens.
     Edit1->SetFocus();
@@ -149,7 +160,7 @@ void TForm1::Edit5KeyPress(forms::TEdit&, QChar& Key)
 void TForm1::Button1Click(forms::TButton&)
 {
     for (forms::TEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5})
-        box->setAccessibleDescription({});
+        ForgetReplaced(*box);
     // All five boxes are read and tested first, in this order. A box without a whole
     // number throws EConvertError at its read, which ends the command before anything
     // has changed: the previous run, its count and its picture stay as they were.
@@ -167,9 +178,6 @@ void TForm1::Button1Click(forms::TButton&)
     Random.Use([this](auto& random) { ScatterPersons(Simulation, random); });
     // The counter keeps showing the last run's step; the field and "Labern" tell of the
     // new run, whose persons are scattered untouched.
-    const QString report =
-        StepReport(0, {.Untouched = static_cast<std::uint32_t>(OrdinaryCount(persons))});
-    Button1->setAccessibleName(ReportingName(Button1->text(), report));
     TellScreenReader({.Untouched = static_cast<std::uint32_t>(OrdinaryCount(persons))});
 }
 
@@ -180,23 +188,19 @@ void TForm1::Button2Click(forms::TButton&)
     PaintField();
     Label4->setCaption(QString::fromStdString(IntToStr(Simulation.StepCount)));
     Label4->setAccessibleName(StepText(Simulation.StepCount));
-    // What the start did is past.
-    Button1->setAccessibleName(Button1->text());
     TellScreenReader(counts);
 }
 
 void TForm1::TellScreenReader(const TOrdinaryCounts& counts)
 {
     // Qt raises NameChanged or DescriptionChanged for each, even for a text that did
-    // not change. A screen reader speaks a change of the focused control's name (Orca
-    // does; the description's change reaches it through Qt 6.4's bridge as an object,
-    // not as its text, and the field's changes it leaves alone, as the field has no
-    // focus): so the button pressed says what the step did, and "Labern", which has the
-    // focus while the user steps, always the run's step and counts.
+    // not change, so a start that repeats the last one is told too. These are read
+    // when the user comes to the control; what is spoken at once, whichever control
+    // has the focus, is the notice.
     DrawGrid1->setAccessibleName(FieldName(Simulation.StepCount));
     DrawGrid1->setAccessibleDescription(FieldDescription(counts));
-    Button2->setAccessibleName(
-        ReportingName(Button2->text(), StepReport(Simulation.StepCount, counts)));
+    Button2->setAccessibleDescription(StepText(Simulation.StepCount));
+    Notice->Tell(StepReport(Simulation.StepCount, counts));
 }
 
 void TForm1::PaintCell(const canvas::TRect& R, char Letter)

@@ -8,6 +8,7 @@ ZIRPAX_PACKAGES=(
   libgsl-dev libboost-dev
   fonts-dejavu-core time
   help2man bash-completion appstream desktop-file-utils man-db
+  xvfb xauth openbox xdotool wmctrl x11-utils x11-apps orca at-spi2-core qt6ct
 )
 
 zirpax_install_missing() {
