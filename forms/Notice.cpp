@@ -1,28 +1,12 @@
 #include "Notice.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "Accessible.h"
 
 namespace zirpax::forms {
 
-namespace {
-
-QAccessibleInterface* NoticeInterface(const QString&, QObject* object)
-{
-    if (auto* notice = qobject_cast<TNotice*>(object))
-        return new QAccessibleWidget(notice, QAccessible::Notification);
-    return nullptr;
-}
-
-} // namespace
-
 TNotice::TNotice(QWidget* parent) : QWidget(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(NoticeInterface);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibility();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(0, 0, 0, 0);
