@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "forms/Application.h"
+#include "forms/QtOptions.h"
 #include "runtime/SeedText.h"
 
 #include <vector>

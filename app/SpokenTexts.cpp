@@ -7,6 +7,16 @@ QString StepText(std::uint16_t step)
     return QStringLiteral("Schritt %1").arg(step);
 }
 
+QString StepReport(std::uint16_t step, const TOrdinaryCounts& counts)
+{
+    return StepText(step) + QStringLiteral(", ") + FieldDescription(counts);
+}
+
+QString ReplacedText(int fallback)
+{
+    return QStringLiteral("durch den Standardwert %1 ersetzt").arg(fallback);
+}
+
 QString FieldName()
 {
     return QStringLiteral("Feld");

@@ -6,6 +6,7 @@
 #include "app/WindowRandom.h"
 #include "app/Zirpax2.h"
 #include "forms/Application.h"
+#include "forms/Texts.h"
 #include "simulation/Simulation.h"
 
 #include <cerrno>

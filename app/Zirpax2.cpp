@@ -5,6 +5,7 @@
 #include "forms/Dialogs.h"
 #include "forms/DrawGrid.h"
 #include "forms/Label.h"
+#include "forms/Notice.h"
 #include "runtime/Conversion.h"
 #include "ui_Zirpax2.h"
 #include "view/FieldView.h"
@@ -25,13 +26,23 @@ int ReadInt(const forms::TEdit& box)
 }
 
 // A value out of range: the message and a wait for its closing, the focus to the
-// box, the default and its text in the box.
+// box, the default and its text in the box. A screen reader, which reads the box as the
+// focus comes to it, is told that its value was replaced.
 int Replace(forms::TEdit& box, const char* message, int fallback)
 {
     forms::ShowMessage(QString::fromUtf8(message));
+    box.setAccessibleDescription(ReplacedText(fallback));
     box.SetFocus();
     box.SetText(QString::fromStdString(IntToStr(fallback)));
     return fallback;
+}
+
+// A box's value typed or read anew is no longer a replaced one. Only a change is
+// raised: each would be an event for a screen reader.
+void ForgetReplaced(forms::TEdit& box)
+{
+    if (!box.accessibleDescription().isEmpty())
+        box.setAccessibleDescription({});
 }
 
 int ReadCoordinate(forms::TEdit& box, int fallback)
@@ -81,7 +92,7 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     // The form description's position, and its size, which setupUi gave the client
     // area, are the outer frame's.
     SetBounds(QRect(QPoint(208, 96), size()));
-    SetColor(canvas::clBtnFace);
+    SetColor(forms::TSystemColor::clBtnFace);
     WindowState = forms::TWindowState::wsMaximized;
 
     Edit1->OnKeyPress = [this](forms::TEdit& s, QChar& k) { Edit1KeyPress(s, k); };
@@ -93,11 +104,16 @@ TForm1::TForm1(TSimulation& simulation, TWindowRandom& random, QWidget* parent)
     Button2->OnClick = [this](forms::TButton& s) { Button2Click(s); };
 
     // Before the first command: what a screen reader says of the counter, "Labern"
-    // and the plain field. The boxes' names and labels are in the form description.
+    // and the plain field. The boxes' names are in the form description.
     Label4->setAccessibleName(StepText(0));
     Button2->setAccessibleDescription(StepText(0));
     DrawGrid1->setAccessibleName(FieldName());
     DrawGrid1->setAccessibleDescription(FieldDescription());
+    Notice = new forms::TNotice(this);
+
+    // Once the user types into a box, it no longer holds a replaced value.
+    for (forms::TEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5})
+        connect(box, &QLineEdit::textEdited, box, [box] { ForgetReplaced(*box); });
 
     // The first control of the tab order has the focus when the window opens.
     Edit1->SetFocus();
@@ -143,6 +159,8 @@ void TForm1::Edit5KeyPress(forms::TEdit&, QChar& Key)
 
 void TForm1::Button1Click(forms::TButton&)
 {
+    for (forms::TEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5})
+        ForgetReplaced(*box);
     // All five boxes are read and tested first, in this order. A box without a whole
     // number throws EConvertError at its read, which ends the command before anything
     // has changed: the previous run, its count and its picture stay as they were.
@@ -176,11 +194,13 @@ void TForm1::Button2Click(forms::TButton&)
 void TForm1::TellScreenReader(const TOrdinaryCounts& counts)
 {
     // Qt raises NameChanged or DescriptionChanged for each, even for a text that did
-    // not change, so a start that repeats the last one is told too. "Labern" has the
-    // focus while the user steps: its description is what a screen reader hears first.
+    // not change, so a start that repeats the last one is told too. These are read
+    // when the user comes to the control; what is spoken at once, whichever control
+    // has the focus, is the notice.
     DrawGrid1->setAccessibleName(FieldName(Simulation.StepCount));
     DrawGrid1->setAccessibleDescription(FieldDescription(counts));
     Button2->setAccessibleDescription(StepText(Simulation.StepCount));
+    Notice->Tell(StepReport(Simulation.StepCount, counts));
 }
 
 void TForm1::PaintCell(const canvas::TRect& R, char Letter)

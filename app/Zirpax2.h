@@ -18,6 +18,7 @@ class TButton;
 class TDrawGrid;
 class TEdit;
 class TLabel;
+class TNotice;
 } // namespace forms
 
 // The main window: the inputs of a run, its two commands and the field. It keeps no
@@ -68,11 +69,12 @@ public:
     void PaintField();
 
 private:
-    // Names and describes the field and "Labern" after a command, so a screen reader
-    // is told what the field shows now.
+    // Names and describes the field and "Labern" after a command, and tells the step
+    // and the counts, so a screen reader is told what the field shows now.
     void TellScreenReader(const TOrdinaryCounts& counts);
 
     std::unique_ptr<Ui::Form1> Design;
+    forms::TNotice* Notice; // owned by the window
     TSimulation& Simulation;
     TWindowRandom& Random;
 };

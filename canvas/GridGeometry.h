@@ -4,6 +4,7 @@
 #include "Rect.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zirpax::canvas {
 
@@ -33,6 +34,26 @@ struct TGridGeometry
             return {};
         return {left, top, std::min(left + ColWidth, ClientWidth),
                 std::min(top + RowHeight, ClientHeight)};
+    }
+
+    struct TCell
+    {
+        int Col = 0;
+        int Row = 0;
+        friend bool operator==(const TCell&, const TCell&) = default;
+    };
+
+    // The cell at a client pixel, the inverse of CellRect: a pixel of a cell's
+    // rectangle or of the grid lines to its right and below belongs to that cell. None
+    // outside the client area or past the last column or row.
+    std::optional<TCell> CellAt(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= ClientWidth || y >= ClientHeight)
+            return std::nullopt;
+        const TCell cell{x / (ColWidth + LineWidth), y / (RowHeight + LineWidth)};
+        if (cell.Col >= ColCount || cell.Row >= RowCount)
+            return std::nullopt;
+        return cell;
     }
 
     friend bool operator==(const TGridGeometry&, const TGridGeometry&) = default;

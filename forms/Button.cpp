@@ -1,6 +1,6 @@
 #include "Button.h"
 
-#include "Application.h"
+#include "Handlers.h"
 
 #include <QKeyEvent>
 

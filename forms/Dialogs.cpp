@@ -1,8 +1,10 @@
 #include "Dialogs.h"
 
-#include "Application.h"
+#include "Handlers.h"
+#include "Texts.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -25,9 +27,13 @@ QRect AvailableScreen()
     return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
 }
 
+// The lines a cut text keeps of its end.
+constexpr qsizetype TailLines = 2;
+
 // A text the box could not fit on the screen by itself, broken into lines no wider
 // than `width` pixels (at a word boundary where there is one, anywhere else where
-// there is not) and cut after `maxLines` lines with an ellipsis. A text whose words
+// there is not) and cut to `maxLines` lines: its start, an ellipsis, and its end as
+// the last lines hold it, left for the box to wrap at its words. A text whose words
 // all fit a line and whose lines fit the screen comes back as it is, for the box to
 // wrap.
 QString FitText(const QString& text, const QFont& font, int width, int maxLines)
@@ -36,6 +42,8 @@ QString FitText(const QString& text, const QFont& font, int width, int maxLines)
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList lines;
+    std::vector<qsizetype> starts; // where each line starts in the text
+    qsizetype offset = 0;
     for (const QString& paragraph : text.split(u'\n')) {
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
@@ -43,24 +51,31 @@ QString FitText(const QString& text, const QFont& font, int width, int maxLines)
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
             lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            starts.push_back(offset + line.textStart());
         }
         layout.endLayout();
+        offset += paragraph.size() + 1;
     }
     bool wordsFit = true;
     for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+"))))
         wordsFit = wordsFit && metrics.horizontalAdvance(word) <= width;
     if (wordsFit && lines.size() <= maxLines)
         return text;
+    if (lines.size() <= maxLines)
+        return lines.join(u'\n');
 
-    if (lines.size() > maxLines) {
-        lines.resize(maxLines);
-        const QString ellipsis(QChar(0x2026));
-        QString& last = lines.back();
-        while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width)
-            last.chop(1);
-        last += ellipsis;
-    }
-    return lines.join(u'\n');
+    // The cut is made before the last lines: a message says last what it is about
+    // ("'…' is not a valid integer value."), so its end stays in view, whole.
+    const qsizetype tail = std::min<qsizetype>(TailLines, maxLines - 1);
+    QStringList kept = lines.mid(0, maxLines - tail);
+    const QString ellipsis(QChar(0x2026));
+    QString& last = kept.back();
+    while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > width)
+        last.chop(1);
+    last += ellipsis;
+    if (tail > 0)
+        kept << text.mid(starts[lines.size() - tail]).trimmed();
+    return kept.join(u'\n');
 }
 
 // Centred on the screen rather than on the window that was active. The text is never

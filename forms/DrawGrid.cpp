@@ -218,10 +218,8 @@ void TDrawGrid::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint p = event->position().toPoint() - ClientOrigin();
-    if (p.x() < 0 || p.y() < 0 || p.x() >= Picture.width() || p.y() >= Picture.height())
-        return;
-    MoveCurrent(p.x() / (Grid.ColWidth + Grid.LineWidth),
-                p.y() / (Grid.RowHeight + Grid.LineWidth));
+    if (const auto cell = Grid.CellAt(p.x(), p.y()))
+        MoveCurrent(cell->Col, cell->Row);
 }
 
 void TDrawGrid::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,7 @@
 #include "Edit.h"
 
-#include "Application.h"
+#include "Accessible.h"
+#include "Handlers.h"
 
 #include <limits>
 
@@ -11,6 +12,7 @@ namespace zirpax::forms {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
+    InstallAccessibility();
     setMaxLength(std::numeric_limits<int>::max());
 }
 

@@ -40,9 +40,9 @@ void TForm::BoundSize()
 
 void TForm::KeepInBound()
 {
-    // A window manager keeps to the bound; without one, a size set from outside
-    // arrives as it is, and goes back to the bound before anything is painted at it.
-    const QSize bounded = size().boundedTo(maximumSize());
+    // A window manager keeps to the bounds; without one, a size set from outside
+    // arrives as it is, and goes back within them before anything is painted at it.
+    const QSize bounded = size().boundedTo(maximumSize()).expandedTo(minimumSize());
     if (bounded != size())
         resize(bounded);
 }
@@ -52,6 +52,15 @@ void TForm::SetColor(canvas::TColor color)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(color));
     setPalette(palette);
+}
+
+void TForm::SetColor(TSystemColor)
+{
+    // No colour of our own: the palette's window colour is the button face (Qt's
+    // Windows palette takes it from there), and the labels' text is drawn in the
+    // palette's window text, made to be read on it.
+    setPalette(QPalette());
+    setBackgroundRole(QPalette::Window);
 }
 
 void TForm::Show()
@@ -72,6 +81,7 @@ void TForm::Show()
 void TForm::SetBounds(const QRect& outer)
 {
     Bounds = outer;
+    setMinimumSize(outer.size());
     BoundSize();
     Fitted = false;
     move(outer.topLeft());
@@ -120,6 +130,7 @@ void TForm::FitFrame()
     Fitted = true;
     FitBorder = border;
     FitClient = Bounds.size() - border;
+    setMinimumSize(FitClient);
     resize(FitClient);
     move(Bounds.topLeft());
 }

@@ -11,6 +11,13 @@
 
 namespace zirpax::forms {
 
+// A colour of the desktop's palette, not a fixed one: it follows the palette, and the
+// text drawn on it comes from the same palette, light or dark.
+enum class TSystemColor
+{
+    clBtnFace // the button face: what Qt's palette calls the window's colour
+};
+
 enum class TWindowState
 {
     wsNormal,
@@ -21,7 +28,8 @@ enum class TWindowState
 // A top-level window designed at fixed positions: its controls keep their places
 // whatever size the window has. It grows no larger than all screens together (nor
 // smaller than its designed size): a window's picture is kept at the window's full
-// size, so a size set from outside could otherwise take gigabytes.
+// size, so a size set from outside could otherwise take gigabytes; below the designed
+// size the controls would be cut off.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -33,13 +41,14 @@ public:
     TWindowState WindowState = TWindowState::wsNormal;
 
     void SetColor(canvas::TColor color);
+    void SetColor(TSystemColor color);
     void Show();
 
     // Where the window is and how large when it is not maximised: the outer frame's
     // corner and size, as a form description gives them; the controls keep their
     // places in the client area. Once the desktop reports the window's frame, the
     // client area shrinks by it; until then, and where there is none, the client area
-    // takes the whole size.
+    // takes the whole size. The window is never made smaller than that client area.
     void SetBounds(const QRect& outer);
 
     std::function<void()> OnClosed;

@@ -9,7 +9,8 @@ ZIRPAX_PACKAGES=(
   fonts-dejavu-core time
   help2man bash-completion appstream desktop-file-utils man-db
   # The desktop checks: a virtual X server, a window manager and clients that drive it.
-  xvfb openbox xdotool wmctrl x11-utils
+  # Orca and qt6ct: the screen reader's check and the dark palette's.
+  xvfb xauth openbox xdotool wmctrl x11-utils x11-apps orca at-spi2-core qt6ct
   # A decimal-comma locale, under which every output must keep its bytes.
   locales
   # The Python module, its tests and its notebook.

@@ -1,7 +1,8 @@
 // The window as a screen reader meets it, through Qt's accessibility interface: what
-// each control is called, what it is, which label belongs to it, and what the counter,
-// "Labern" and the field say after each command, with the events that tell of it.
+// each control is called and what it is, and what the counter, "Labern", the field and
+// the notice say after each command, with the events that tell of it.
 #include "FormFixture.h"
+#include "forms/Notice.h"
 #include "tests/forms/AccessibleEvents.h"
 
 #include <array>
@@ -63,20 +64,19 @@ struct ControlCase
     const char* Control; // its name in the form description
     QAccessible::Role Role;
     const char* Name;
-    const char* Label; // the label that belongs to it, if one does
 };
 
 // clang-format off
 const ControlCase Controls[] = {
-    {"Edit1",     QAccessible::EditableText, "Anton x",            "Label1"},
-    {"Edit2",     QAccessible::EditableText, "Anton y",            nullptr},
-    {"Edit3",     QAccessible::EditableText, "Berta x",            "Label2"},
-    {"Edit4",     QAccessible::EditableText, "Berta y",            nullptr},
-    {"Edit5",     QAccessible::EditableText, "Personen",           "Label7"},
-    {"Button1",   QAccessible::Button,       "Startkonfiguration", nullptr},
-    {"Button2",   QAccessible::Button,       "Labern",             nullptr},
-    {"Label4",    QAccessible::StaticText,   "Schritt 0",          nullptr},
-    {"DrawGrid1", QAccessible::Graphic,      "Feld",               nullptr},
+    {"Edit1",     QAccessible::EditableText, "Anton x"},
+    {"Edit2",     QAccessible::EditableText, "Anton y"},
+    {"Edit3",     QAccessible::EditableText, "Berta x"},
+    {"Edit4",     QAccessible::EditableText, "Berta y"},
+    {"Edit5",     QAccessible::EditableText, "Personen"},
+    {"Button1",   QAccessible::Button,       "Startkonfiguration"},
+    {"Button2",   QAccessible::Button,       "Labern"},
+    {"Label4",    QAccessible::StaticText,   "Schritt 0"},
+    {"DrawGrid1", QAccessible::Graphic,      "Feld"},
 };
 // clang-format on
 
@@ -87,9 +87,13 @@ protected:
     {
         return Form->findChild<QWidget*>(QString::fromUtf8(name));
     }
+
+    forms::TNotice* Notice() const { return Form->findChild<forms::TNotice*>(); }
 };
 
-TEST_F(AccessibilityTest, EveryControlHasItsNameRoleAndLabel)
+// A box that a label labels is spoken by the label's text (Orca says "Anton" for
+// Anton's x): so no label labels a box, and each is heard by its own full name.
+TEST_F(AccessibilityTest, EveryControlHasItsNameAndRoleAndNoLabelHidesIt)
 {
     for (const ControlCase& c : Controls) {
         SCOPED_TRACE(c.Control);
@@ -98,13 +102,10 @@ TEST_F(AccessibilityTest, EveryControlHasItsNameRoleAndLabel)
         ASSERT_NE(Accessible(w), nullptr);
         EXPECT_EQ(Accessible(w)->role(), c.Role);
         EXPECT_EQ(Name(w), QString::fromUtf8(c.Name));
-        QWidget* label = c.Label ? Control(c.Label) : nullptr;
-        EXPECT_EQ(Related(w, QAccessible::Label),
-                  label ? std::vector<QObject*>{label} : std::vector<QObject*>{});
-        if (label) {
-            EXPECT_EQ(Related(label, QAccessible::Labelled), std::vector<QObject*>{w});
-        }
+        EXPECT_TRUE(Related(w, QAccessible::Label).empty());
     }
+    for (QWidget* label : std::initializer_list<QWidget*>{Form->Label1, Form->Label2, Form->Label7})
+        EXPECT_TRUE(Related(label, QAccessible::Labelled).empty()) << Name(label).toStdString();
     // A box's value is its text, so a screen reader reads the name and then the number.
     EXPECT_EQ(Accessible(Form->Edit5)->text(QAccessible::Value), QStringLiteral("1800"));
     EXPECT_EQ(Description(Form->Button2), QStringLiteral("Schritt 0"));
@@ -136,16 +137,21 @@ TEST_F(AccessibilityTest, AStartTellsOfTheNewRunOnTheFieldAndOnLabern)
     EXPECT_EQ(Form->Label4->caption(), QStringLiteral("5"));
     EXPECT_EQ(Name(Form->Label4), QStringLiteral("Schritt 5"));
 
+    EXPECT_EQ(Name(Notice()),
+              QStringLiteral("Schritt 0, 0 mit Gerücht, 0 mit Dementi, 0 passiv, 298 unberührt"));
+
     EXPECT_EQ(events.Count(Form->DrawGrid1, QAccessible::NameChanged), 1);
     EXPECT_EQ(events.Count(Form->DrawGrid1, QAccessible::DescriptionChanged), 1);
     EXPECT_EQ(events.Count(Form->Button2, QAccessible::DescriptionChanged), 1);
     EXPECT_EQ(events.Count(Form->Label4, QAccessible::NameChanged), 0);
+    EXPECT_EQ(events.Count(Notice(), QAccessible::ObjectShow), 1);
 
     // The same start again says the same, and is told again.
     events.Clear();
     Start();
     EXPECT_EQ(events.Count(Form->DrawGrid1, QAccessible::DescriptionChanged), 1);
     EXPECT_EQ(events.Count(Form->Button2, QAccessible::DescriptionChanged), 1);
+    EXPECT_EQ(events.Count(Notice(), QAccessible::ObjectShow), 1);
 }
 
 // Anton next to Berta, so within a few dozen steps every state has its persons and
@@ -171,6 +177,9 @@ TEST_F(AccessibilityTest, EachStepTellsTheStepAndTheCountsOfThePersons)
         ASSERT_EQ(events.Count(Form->Button2, QAccessible::DescriptionChanged), 1);
         ASSERT_EQ(events.Count(Form->DrawGrid1, QAccessible::NameChanged), 1);
         ASSERT_EQ(events.Count(Form->DrawGrid1, QAccessible::DescriptionChanged), 1);
+        // What is spoken at once, whatever has the focus.
+        ASSERT_EQ(Name(Notice()), count + QStringLiteral(", ") + ExpectedCounts(Simulation));
+        ASSERT_EQ(events.Count(Notice(), QAccessible::ObjectShow), 1);
         for (int k = 1; k <= OrdinaryCount(Simulation.PersonCount); ++k)
             seen[Kind(Simulation.Persons[k].State)] = true;
     }
@@ -195,6 +204,31 @@ TEST_F(AccessibilityTest, ARefusedStartTellsNothing)
     EXPECT_EQ(events.Count(Form->DrawGrid1, QAccessible::NameChanged), 0);
     EXPECT_EQ(events.Count(Form->DrawGrid1, QAccessible::DescriptionChanged), 0);
     EXPECT_EQ(events.Count(Form->Button2, QAccessible::DescriptionChanged), 0);
+    EXPECT_EQ(events.Count(Notice(), QAccessible::ObjectShow), 0);
+}
+
+// A value out of range is replaced by its default; the box, which a screen reader
+// reads as the focus comes back to it, says so until the user types into it or the
+// next start reads it again.
+TEST_F(AccessibilityTest, AReplacedValueSaysSoUntilItIsTypedOrReadAgain)
+{
+    Type(Form->Edit3, QStringLiteral("60"));
+    Type(Form->Edit5, QStringLiteral("1"));
+    {
+        TModalCloser closer;
+        Start();
+        ASSERT_EQ(closer.Seen.size(), 2u);
+    }
+    EXPECT_EQ(Description(Form->Edit3), QStringLiteral("durch den Standardwert 59 ersetzt"));
+    EXPECT_EQ(Description(Form->Edit5), QStringLiteral("durch den Standardwert 1800 ersetzt"));
+    EXPECT_EQ(Description(Form->Edit1), QString());
+
+    QTest::keyClicks(Form->Edit3, QStringLiteral("7"));
+    EXPECT_EQ(Description(Form->Edit3), QString());
+    EXPECT_EQ(Description(Form->Edit5), QStringLiteral("durch den Standardwert 1800 ersetzt"));
+
+    Start();
+    EXPECT_EQ(Description(Form->Edit5), QString());
 }
 
 } // namespace

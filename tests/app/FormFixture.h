@@ -8,6 +8,7 @@
 #include "forms/DrawGrid.h"
 #include "forms/Edit.h"
 #include "forms/Label.h"
+#include "forms/Texts.h"
 #include "simulation/Simulation.h"
 #include "tests/forms/WindowTesting.h"
 #include "tests/simulation/SameState.h"

@@ -229,8 +229,9 @@ TEST(NoDisplay, OffersThePlatformsThatAreAvailable)
 }
 
 // The window on a real X server (Xvfb) with a window manager (openbox), whose frame
-// and outside events the offscreen platform only imitates. Skipped where those
-// programs are not installed.
+// and outside events the offscreen platform only imitates, and with the screen reader
+// Orca. Skipped where those programs are not installed (a check says so by exit code
+// 77).
 class Desktop : public testing::TestWithParam<const char*>
 {
 };
@@ -244,14 +245,18 @@ TEST_P(Desktop, Script)
     check.setProcessChannelMode(QProcess::MergedChannels);
     check.start(QStringLiteral(ZIRPAX_SOURCE_DIR "/tests/desktop/") + QString::fromUtf8(GetParam()),
                 {QStringLiteral(ZIRPAX_PROGRAM)});
-    ASSERT_TRUE(check.waitForFinished(120000));
+    // The checks take turns on the display; the bound covers waiting for all of them.
+    ASSERT_TRUE(check.waitForFinished(600000));
     const QString output = QString::fromLocal8Bit(check.readAll());
+    if (check.exitCode() == 77)
+        GTEST_SKIP() << output.toStdString();
     EXPECT_EQ(check.exitCode(), 0) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, Desktop,
                          testing::Values("restored-geometry", "window-destroyed",
-                                         "resized-from-outside"),
+                                         "resized-from-outside", "message-box-gone", "made-smaller",
+                                         "orca-speech"),
                          [](const testing::TestParamInfo<const char*>& p) {
                              // restored-geometry: RestoredGeometry
                              std::string name;

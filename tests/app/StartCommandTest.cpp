@@ -285,12 +285,12 @@ TEST_F(StartCommandTest, AnEmptyBoxIsNotAWholeNumber)
 }
 
 // What a user types is shown as typed, never as markup, and the error box fits the
-// screen even for a text of ten thousand digits.
+// screen even for a text of ten thousand digits, saying what is wrong with it.
 TEST_F(StartCommandTest, TypedTextIsShownAsPlainTextInABoxOnTheScreen)
 {
     const QString texts[] = {QStringLiteral("<b>x</b>"),
                              QStringLiteral("<img width=3000 height=3000 src=x>"),
-                             QString(10000, u'7')};
+                             QString(5000, u'7'), QString(10000, u'7')};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.left(40).toStdString());
         Form->Edit1->SetText(text);
@@ -301,6 +301,10 @@ TEST_F(StartCommandTest, TypedTextIsShownAsPlainTextInABoxOnTheScreen)
         EXPECT_EQ(box.Format, Qt::PlainText);
         EXPECT_TRUE(box.Screen.contains(box.Frame));
         EXPECT_TRUE(box.Text.startsWith(QStringLiteral("'") + text.left(20)));
+        // However long the text, the box still says what is wrong with it.
+        EXPECT_TRUE(
+            box.Text.endsWith(text.right(1) + QStringLiteral("' is not a valid integer value.")))
+            << box.Text.right(80).toStdString();
         if (text.size() < 100) {
             EXPECT_EQ(box.Text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
         }

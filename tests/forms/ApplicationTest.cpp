@@ -4,6 +4,7 @@
 #include "forms/Button.h"
 #include "forms/Dialogs.h"
 #include "forms/Form.h"
+#include "forms/Texts.h"
 
 #include <stdexcept>
 
@@ -65,7 +66,7 @@ TEST(ShowMessage, IsAPlainModalBoxWithOneOkThatEnterAndEscPress)
 }
 
 // Whatever a user typed comes back in a box as the very characters typed, and the box
-// stays on the screen however long the text is.
+// stays on the screen however long the text is, still ending as the text ends.
 TEST(ShowMessage, ShowsAnyTextAsPlainTextAndFitsTheScreen)
 {
     const QString digits(10000, u'7');
@@ -93,13 +94,17 @@ TEST(ShowMessage, ShowsAnyTextAsPlainTextAndFitsTheScreen)
                 EXPECT_EQ(box.Text, text);
                 continue;
             }
-            // Broken into lines and cut: what is shown is the text's beginning.
-            ASSERT_TRUE(box.Text.endsWith(QChar(0x2026)));
+            // Broken into lines and cut in the middle: what is shown is the text's
+            // beginning, an ellipsis, and its end.
+            const qsizetype cut = box.Text.indexOf(QChar(0x2026));
+            ASSERT_GE(cut, 0) << box.Text.toStdString();
             const auto withoutSpace = [](QString t) { return t.remove(u' ').remove(u'\n'); };
-            QString shown = withoutSpace(box.Text);
-            shown.chop(1);
-            EXPECT_GT(shown.size(), 100);
-            EXPECT_TRUE(withoutSpace(text).startsWith(shown));
+            const QString start = withoutSpace(box.Text.left(cut));
+            const QString end = withoutSpace(box.Text.mid(cut + 1));
+            EXPECT_GT(start.size(), 100);
+            EXPECT_TRUE(withoutSpace(text).startsWith(start));
+            EXPECT_FALSE(end.isEmpty());
+            EXPECT_TRUE(withoutSpace(text).endsWith(end));
         }
 }
 

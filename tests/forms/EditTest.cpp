@@ -2,7 +2,9 @@
 
 #include "WindowTesting.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,63 @@ TEST_F(EditTest, TheHandlerCanChangeOrSwallowTheKey)
     First->SetFocus();
     QTest::keyClicks(First, QStringLiteral("axb"));
     EXPECT_EQ(First->Text(), QStringLiteral("Ab"));
+}
+
+// A screen reader joins the runs of attributes to read a line: each run must cover
+// the text, or the line is read short (Orca said "180" for 1800 when each character
+// was an empty run of its own).
+TEST_F(EditTest, ToAScreenReaderItsTextIsOneRunOfAttributes)
+{
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(Second)->textInterface();
+    ASSERT_NE(text, nullptr);
+    for (int offset = 0; offset <= 4; ++offset) {
+        int start = -2, end = -2;
+        text->attributes(offset, &start, &end);
+        EXPECT_EQ(start, 0) << offset;
+        EXPECT_EQ(end, 4) << offset;
+    }
+    int start = 0, end = 0;
+    text->attributes(5, &start, &end);
+    EXPECT_EQ(start, -1);
+}
+
+// What else a screen reader asks of the box is what the box holds and does.
+TEST_F(EditTest, ToAScreenReaderItIsAnEditableTextWithItsSelectionAndCursor)
+{
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(Second);
+    EXPECT_EQ(box->role(), QAccessible::EditableText);
+    EXPECT_TRUE(box->state().editable);
+    EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("4567"));
+    QAccessibleTextInterface* text = box->textInterface();
+    EXPECT_EQ(text->characterCount(), 4);
+    EXPECT_EQ(text->text(1, 3), QStringLiteral("56"));
+
+    QTest::keyClick(First, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Second);
+    ASSERT_EQ(text->selectionCount(), 1);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 4);
+
+    text->setSelection(0, 1, 3);
+    EXPECT_EQ(Second->selectedText(), QStringLiteral("56"));
+    text->removeSelection(0);
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setCursorPosition(2);
+    EXPECT_EQ(text->cursorPosition(), 2);
+    EXPECT_EQ(text->offsetAtPoint(Second->mapToGlobal(QPoint(1, 12))), 0);
+    EXPECT_FALSE(text->characterRect(0).isEmpty());
+    EXPECT_TRUE(text->characterRect(4).isEmpty());
+
+    QAccessibleEditableTextInterface* editable = box->editableTextInterface();
+    ASSERT_NE(editable, nullptr);
+    editable->replaceText(1, 3, QStringLiteral("0"));
+    EXPECT_EQ(Second->Text(), QStringLiteral("407"));
+    editable->insertText(3, QStringLiteral("1"));
+    EXPECT_EQ(Second->Text(), QStringLiteral("4071"));
+    editable->deleteText(0, 1);
+    EXPECT_EQ(Second->Text(), QStringLiteral("071"));
 }
 
 TEST_F(EditTest, HoldsTextOfAnyLength)

@@ -77,7 +77,7 @@ TEST(Form, GrowsNoLargerThanAllScreensOrItsDesignedSize)
 TEST(Form, ASizeFromOutsideStaysWithinTheLargestSize)
 {
     const QSize screens = AllScreens();
-    const QSize asked[] = {{32000, 32000}, screens * 4, {700, 500}};
+    const QSize asked[] = {{32000, 32000}, screens * 4, {700, 600}};
     for (const QSize& size : asked) {
         TForm form;
         form.SetBounds(QRect(208, 96, 655, 562));
@@ -90,6 +90,27 @@ TEST(Form, ASizeFromOutsideStaysWithinTheLargestSize)
         EXPECT_EQ(form.size(), expected);
         form.repaint();
         EXPECT_EQ(form.backingStore()->size(), expected);
+    }
+}
+
+// A size set from outside below the designed client area (the designed outer size less
+// the frame the platform reports) goes back to it, on either side that is too small:
+// the controls at their designed places are never cut off.
+TEST(Form, ASizeFromOutsideStaysAtLeastTheDesignedClientArea)
+{
+    const QRect designed(208, 96, 655, 562);
+    const QSize asked[] = {{1, 1}, {100, 100}, {700, 500}, {500, 700}};
+    for (const QSize& size : asked) {
+        SCOPED_TRACE(testing::PrintToString(size));
+        TForm form;
+        form.SetBounds(designed);
+        ASSERT_TRUE(ShowActive(form));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == designed; }, 3000));
+        const QSize client = form.size();
+        form.windowHandle()->resize(size);
+        const QSize expected = size.expandedTo(client);
+        (void)QTest::qWaitFor([&] { return form.size() == expected; }, 2000);
+        EXPECT_EQ(form.size(), expected);
     }
 }
 
