@@ -4,7 +4,7 @@
 # Skips the check (exit code 77) unless every tool a desktop check uses is installed.
 desktop_tools_or_skip() {
   local tool
-  for tool in xvfb-run openbox xdotool xwininfo xprop; do
+  for tool in Xvfb openbox xdotool xwininfo xprop; do
     if ! command -v "$tool" >/dev/null; then
       echo "skipped: $tool is not installed"
       exit 77
@@ -12,13 +12,33 @@ desktop_tools_or_skip() {
   done
 }
 
+# Whether openbox runs and manages the screen, or has given up (then it is started
+# again, three times at most).
+openbox_up() {
+  window_manager_runs && return 0
+  kill -0 "$wm_pid" 2>/dev/null && return 1
+  wait "$wm_pid" 2>/dev/null || true
+  [ "$wm_tries" -ge 3 ] && return 1
+  wm_tries=$((wm_tries + 1))
+  openbox --sm-disable >"$wm_log" 2>&1 &
+  wm_pid=$!
+  return 1
+}
+
 # Starts openbox and waits until it manages the screen: a window mapped before the
 # window manager runs is not managed by it. Sets wm_pid.
 start_openbox() {
-  openbox >/dev/null 2>&1 &
+  wm_log=$(mktemp)
+  wm_tries=1
+  openbox --sm-disable >"$wm_log" 2>&1 &
   wm_pid=$!
-  await window_manager_runs && return 0
-  echo "openbox did not start" >&2
+  if await openbox_up; then
+    rm -f "$wm_log"
+    return 0
+  fi
+  echo "openbox did not start ($wm_tries tries); it said:" >&2
+  cat "$wm_log" >&2
+  rm -f "$wm_log"
   return 1
 }
 
@@ -76,4 +96,27 @@ wait_end() {
 # The client area's size of window $1, as WIDTHxHEIGHT.
 window_size() {
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
+
+# Runs "$@" on an X server of its own, 1024 x 768: Xvfb takes a free display number
+# itself and writes it to the FIFO once it listens, so checks started together, by this
+# suite or another on the machine, never share a display, and none waits for another.
+# Returns what "$@" returned.
+on_own_display() {
+  local fifo_dir display code=0
+  fifo_dir=$(mktemp -d)
+  mkfifo "$fifo_dir/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo_dir/display" 2>"$fifo_dir/err" &
+  local xvfb_pid=$!
+  if read -r display <"$fifo_dir/display"; then
+    DISPLAY=:$display "$@" || code=$?
+  else
+    echo "Xvfb did not start:" >&2
+    cat "$fifo_dir/err" >&2
+    code=1
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$fifo_dir"
+  return "$code"
 }
