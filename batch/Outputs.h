@@ -34,6 +34,10 @@ public:
     TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
              std::optional<experiment::TShard> shard);
 
+    // Its configuration under way sees its own experiment: not to be copied.
+    TOutputs(const TOutputs&) = delete;
+    TOutputs& operator=(const TOutputs&) = delete;
+
     bool WantsTable() const { return File(TOutputKind::Table) != nullptr; }
     // Whether the plot needs every step of every run (one configuration).
     bool WantsRuns() const { return Plot && Plot->WantsRuns(); }
@@ -52,6 +56,9 @@ public:
 
     // Writes the first lines: the experiment's line and the header.
     void Begin();
+    // How the workers format a run's rows: at the table's cadence, or with `everyStep`
+    // and no table every step (for the kept runs); none when nothing needs rows.
+    experiment::TRowFormat RowFormat(bool everyStep = false) const;
     // Takes the next run; a result without table rows gets them formatted here.
     void Consume(const experiment::TRunResult& result) override;
     // With --runs auto: the precision the configuration under way reached.

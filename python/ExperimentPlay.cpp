@@ -4,7 +4,6 @@
 #include "batch/Outputs.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
-#include "tables/Table.h"
 
 #include <chrono>
 #include <optional>
@@ -71,12 +70,7 @@ TExperimentPlay::TExperimentPlay(const std::vector<std::string>& arguments)
     plan.Begin = shard.Begin(e.Pairs());
     plan.End = shard.End(e.Pairs());
     plan.Threads = options.Threads;
-    if (State->Outputs->WantsTable())
-        plan.FormatRows = [](std::string& rows, const experiment::TExperiment& x,
-                             const experiment::TConfiguration& c,
-                             const experiment::TRunResult& result) {
-            tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps, x.Measure);
-        };
+    plan.FormatRows = State->Outputs->RowFormat();
     plan.Stop = &StopFlag;
     Total = plan.End - plan.Begin;
 
