@@ -30,13 +30,10 @@ class TOutputs final : public experiment::TRunConsumer
 public:
     // Looks at every output, in the order typed, before anything is created: a path that
     // cannot be written, or two outputs naming one file, throw EOutputError and leave
-    // everything untouched. `shard`, when given, is written into the outputs.
+    // everything untouched. `shard`, when given, is written into the outputs. `e` is the
+    // command's, read once, and outlives the outputs.
     TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
              std::optional<experiment::TShard> shard);
-
-    // Its configuration under way sees its own experiment: not to be copied.
-    TOutputs(const TOutputs&) = delete;
-    TOutputs& operator=(const TOutputs&) = delete;
 
     bool WantsTable() const { return File(TOutputKind::Table) != nullptr; }
     // Whether the plot needs every step of every run (one configuration).
@@ -71,7 +68,7 @@ private:
     void EndConfiguration();
 
     TOutputPaths Paths;
-    experiment::TExperiment Experiment;
+    const experiment::TExperiment& Experiment;
     std::optional<experiment::TShard> Shard;
     tables::TOutputFiles AllFiles;
     // Each output's file, by its kind; none where not asked for.

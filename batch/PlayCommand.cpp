@@ -106,8 +106,7 @@ int TPlay::DryRun()
 
 experiment::TRunPlan TPlay::RunPlan() const
 {
-    experiment::TRunPlan plan;
-    plan.Experiment = Options.Experiment;
+    experiment::TRunPlan plan{Options.Experiment};
     const experiment::TShard shard = Options.Shard.value_or(experiment::TShard{});
     plan.Begin = shard.Begin(plan.Experiment.Pairs());
     plan.End = shard.End(plan.Experiment.Pairs());
