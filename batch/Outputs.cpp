@@ -62,6 +62,29 @@ void TOutputs::Begin()
         sensitivity->Write(line);
 }
 
+namespace {
+
+// A run's rows of the table: the one place they are formatted, by a worker or below.
+void AppendRunRows(std::string& rows, const experiment::TExperiment& e,
+                   const experiment::TConfiguration& c, const experiment::TRunResult& result,
+                   experiment::TCadence cadence)
+{
+    tables::AppendRows(rows, e.Seed, c, result.Run, result.Steps, cadence);
+}
+
+} // namespace
+
+experiment::TRowFormat TOutputs::RowFormat(bool everyStep) const
+{
+    if (!WantsTable() && !everyStep)
+        return {};
+    const experiment::TCadence cadence = WantsTable() ? Experiment.Measure : experiment::TCadence{};
+    return [cadence](std::string& rows, const experiment::TExperiment& e,
+                     const experiment::TConfiguration& c, const experiment::TRunResult& result) {
+        AppendRunRows(rows, e, c, result, cadence);
+    };
+}
+
 void TOutputs::Consume(const experiment::TRunResult& result)
 {
     if (Current != result.Configuration) {
@@ -77,8 +100,7 @@ void TOutputs::Consume(const experiment::TRunResult& result)
         } else {
             // Rows the workers did not format: a merge's or a resumed command's.
             Rows.clear();
-            tables::AppendRows(Rows, Experiment.Seed, Configuration, result.Run, result.Steps,
-                               Experiment.Measure);
+            AppendRunRows(Rows, Experiment, Configuration, result, Experiment.Measure);
             table->Write(Rows);
         }
     }

@@ -30,7 +30,8 @@ class TOutputs final : public experiment::TRunConsumer
 public:
     // Looks at every output, in the order typed, before anything is created: a path that
     // cannot be written, or two outputs naming one file, throw EOutputError and leave
-    // everything untouched. `shard`, when given, is written into the outputs.
+    // everything untouched. `shard`, when given, is written into the outputs. `e` is the
+    // command's, read once, and outlives the outputs.
     TOutputs(const TOutputPaths& paths, const experiment::TExperiment& e,
              std::optional<experiment::TShard> shard);
 
@@ -52,6 +53,9 @@ public:
 
     // Writes the first lines: the experiment's line and the header.
     void Begin();
+    // How the workers format a run's rows: at the table's cadence, or with `everyStep`
+    // and no table every step (for the kept runs); none when nothing needs rows.
+    experiment::TRowFormat RowFormat(bool everyStep = false) const;
     // Takes the next run; a result without table rows gets them formatted here.
     void Consume(const experiment::TRunResult& result) override;
     // With --runs auto: the precision the configuration under way reached.
@@ -64,7 +68,7 @@ private:
     void EndConfiguration();
 
     TOutputPaths Paths;
-    experiment::TExperiment Experiment;
+    const experiment::TExperiment& Experiment;
     std::optional<experiment::TShard> Shard;
     tables::TOutputFiles AllFiles;
     // Each output's file, by its kind; none where not asked for.

@@ -11,7 +11,6 @@
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
 #include "tables/KeptRuns.h"
-#include "tables/Table.h"
 
 #include <cstdio>
 #include <optional>
@@ -107,8 +106,7 @@ int TPlay::DryRun()
 
 experiment::TRunPlan TPlay::RunPlan() const
 {
-    experiment::TRunPlan plan;
-    plan.Experiment = Options.Experiment;
+    experiment::TRunPlan plan{Options.Experiment};
     const experiment::TShard shard = Options.Shard.value_or(experiment::TShard{});
     plan.Begin = shard.Begin(plan.Experiment.Pairs());
     plan.End = shard.End(plan.Experiment.Pairs());
@@ -117,13 +115,7 @@ experiment::TRunPlan TPlay::RunPlan() const
     // The workers format the rows: those the table keeps, or for the kept runs of a band
     // plot or of the indices without a table, every step.
     const bool everyStep = Kept && (Outputs->WantsRuns() || Outputs->WantsSteps());
-    if (Outputs->WantsTable() || everyStep)
-        plan.FormatRows =
-            [cadence = Outputs->WantsTable() ? plan.Experiment.Measure : experiment::TCadence{}](
-                std::string& rows, const experiment::TExperiment& x,
-                const experiment::TConfiguration& c, const experiment::TRunResult& result) {
-                tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps, cadence);
-            };
+    plan.FormatRows = Outputs->RowFormat(everyStep);
     return plan;
 }
 

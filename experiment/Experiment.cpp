@@ -16,7 +16,7 @@ std::vector<sensitivity::TFactor> TExperiment::Factors() const
     return design ? design->Ranges().Factors() : std::vector<sensitivity::TFactor>{};
 }
 
-TConfiguration TExperiment::Configuration(std::uint64_t c) const
+TConfiguration TExperiment::Configuration(std::uint64_t c) const&
 {
     // A design's points belong to one seed; runs of another would pair wrongly with them.
     const TDesignPoints* design = Design();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,14 @@ inline constexpr int DefaultSteps = 1000;
 inline constexpr std::uint64_t DefaultRuns = 100;
 
 // What one run starts from and how long it plays: the window's start values, a number
-// of steps, and the conditions that end it sooner.
+// of steps, and the conditions that end it sooner. Made for each run, so it owns only
+// the start, its own to the worker that plays it; the conditions stay the experiment's.
 struct TConfiguration
 {
     TStartValues Start{DefaultPersons, DefaultAnton.X, DefaultAnton.Y, DefaultBerta.X,
                        DefaultBerta.Y};
     int Steps = DefaultSteps;
-    std::vector<TStopCondition> StopWhen{};
+    std::span<const TStopCondition> StopWhen{};
 
     TCellPosition Anton() const { return {Start.AntonX, Start.AntonY}; }
     TCellPosition Berta() const { return {Start.BertaX, Start.BertaY}; }
@@ -82,8 +84,10 @@ struct TExperiment
 
     std::uint64_t Configurations() const;
     std::uint64_t Pairs() const { return Configurations() * Runs; }
-    // Throws std::logic_error for a design made for another seed than Seed.
-    TConfiguration Configuration(std::uint64_t c) const;
+    // Throws std::logic_error for a design made for another seed than Seed. The
+    // configuration sees this experiment's stop conditions, so it lives no longer.
+    TConfiguration Configuration(std::uint64_t c) const&;
+    TConfiguration Configuration(std::uint64_t c) const&& = delete;
     TAxis Axis() const;
 
     // The sweep, to set its values; throws std::bad_variant_access for a design.

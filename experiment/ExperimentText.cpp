@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 namespace zirpax::experiment {
 
@@ -237,11 +238,12 @@ void FinishExperiment(TExperimentText& text, std::uint64_t seed)
     TExperiment& e = text.Experiment;
     e.Seed = seed;
     e.Runs = RunsOf(text);
-    const auto place = [seed](const auto& asked) -> TStarts {
+    // The sweep's lists move from the asked starts into the experiment, not copied again.
+    const auto place = [seed](auto&& asked) -> TStarts {
         if constexpr (std::is_same_v<std::decay_t<decltype(asked)>, TDesignRanges>)
             return TDesignPoints(asked, seed);
         else
-            return asked;
+            return std::forward<decltype(asked)>(asked);
     };
     e.Starts = std::visit(place, AskedStarts(text));
 }

@@ -46,7 +46,11 @@ using TRowFormat = std::function<void(std::string& rows, const TExperiment& e,
 
 struct TRunPlan
 {
-    TExperiment Experiment;
+    explicit TRunPlan(const TExperiment& e) : Experiment(e) {}
+
+    // The one experiment the command read, outliving the plan: every worker reads its
+    // configurations from it, none keeps a copy.
+    const TExperiment& Experiment;
     std::uint64_t Begin = 0; // the pairs [Begin, End) of the experiment
     std::uint64_t End = 0;
     unsigned Threads = 1;

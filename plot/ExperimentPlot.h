@@ -22,7 +22,7 @@ std::optional<std::string> WhyNoPlot(const experiment::TExperiment& e);
 class TExperimentPlot
 {
 public:
-    // `shard`, when given, is named in the subtitle.
+    // `shard`, when given, is named in the subtitle. `e` outlives the plot.
     TExperimentPlot(const experiment::TExperiment& e, std::optional<experiment::TShard> shard);
 
     // Whether Add needs every run's steps (one configuration) or only the statistics
@@ -38,7 +38,7 @@ private:
     std::string Title() const;
     std::string Subtitle() const;
 
-    experiment::TExperiment Experiment;
+    const experiment::TExperiment& Experiment;
     std::optional<experiment::TShard> Shard;
     std::optional<experiment::TStepBands> Bands; // one configuration
     std::vector<TSweepPoint> Points;             // a sweep

@@ -4,7 +4,6 @@
 #include "batch/Outputs.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
-#include "tables/Table.h"
 
 #include <chrono>
 #include <optional>
@@ -15,7 +14,7 @@ struct TExperimentPlay::TState
 {
     batch::TBatchOptions Options;
     std::optional<batch::TOutputs> Outputs;
-    experiment::TRunPlan Plan;
+    std::optional<experiment::TRunPlan> Plan; // of Options' experiment, once settled
 };
 
 TExperimentPlay::TExperimentPlay(const std::vector<std::string>& arguments)
@@ -65,18 +64,12 @@ TExperimentPlay::TExperimentPlay(const std::vector<std::string>& arguments)
         }
     }
 
-    experiment::TRunPlan& plan = State->Plan;
-    plan.Experiment = e;
+    experiment::TRunPlan& plan = State->Plan.emplace(e);
     const experiment::TShard shard = options.Shard.value_or(experiment::TShard{});
     plan.Begin = shard.Begin(e.Pairs());
     plan.End = shard.End(e.Pairs());
     plan.Threads = options.Threads;
-    if (State->Outputs->WantsTable())
-        plan.FormatRows = [](std::string& rows, const experiment::TExperiment& x,
-                             const experiment::TConfiguration& c,
-                             const experiment::TRunResult& result) {
-            tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps, x.Measure);
-        };
+    plan.FormatRows = State->Outputs->RowFormat();
     plan.Stop = &StopFlag;
     Total = plan.End - plan.Begin;
 
@@ -88,9 +81,9 @@ TExperimentPlay::TExperimentPlay(const std::vector<std::string>& arguments)
                 Done.store(runs, std::memory_order_relaxed);
             };
             const std::uint64_t runs =
-                State->Plan.Experiment.Precision
-                    ? experiment::RunToPrecision(State->Plan, outputs, progress)
-                    : experiment::RunExperiment(State->Plan, outputs, progress);
+                State->Plan->Experiment.Precision
+                    ? experiment::RunToPrecision(*State->Plan, outputs, progress)
+                    : experiment::RunExperiment(*State->Plan, outputs, progress);
             Done.store(runs, std::memory_order_relaxed);
             if (!StopFlag.load())
                 outputs.End(&StopFlag);

@@ -51,9 +51,10 @@ public:
 
 void BM_RunsPerSecond(benchmark::State& state)
 {
-    TRunPlan plan; // the window's defaults: 1800 persons, 0,0 and 59,59, 1000 steps
-    plan.Experiment.Seed = 1;
-    plan.Experiment.Runs = MaxRuns;
+    TExperiment e; // the window's defaults: 1800 persons, 0,0 and 59,59, 1000 steps
+    e.Seed = 1;
+    e.Runs = MaxRuns;
+    TRunPlan plan(e);
     plan.Threads = static_cast<unsigned>(state.range(0));
     const std::uint64_t batch = 8 * plan.Threads;
     plan.FormatRows = FormatRows;
@@ -100,8 +101,7 @@ void BM_SweepRunsPerSecond(benchmark::State& state)
         TOutputs outputs(paths, sweep, std::nullopt);
         outputs.Files().Open({});
         outputs.Begin();
-        TRunPlan plan;
-        plan.Experiment = sweep;
+        TRunPlan plan(sweep);
         plan.End = sweep.Pairs();
         plan.Threads = std::max(1u, std::thread::hardware_concurrency());
         plan.FormatRows = FormatRows;

@@ -32,22 +32,29 @@ public:
     std::uint64_t Runs = 0;
 };
 
-TRunPlan SmallPlan(std::uint64_t first, std::uint64_t count, unsigned threads)
+// A plan of runs of 400 persons and 60 steps, with the experiment it plays, which the
+// plan refers to and a test may change.
+struct TSmallPlan
 {
-    TRunPlan plan;
-    plan.Experiment.Sweep().Persons = {400};
-    plan.Experiment.Steps = 60;
-    plan.Experiment.Seed = 2024;
-    plan.Experiment.Runs = first + count;
-    plan.Begin = first;
-    plan.End = first + count;
-    plan.Threads = threads;
-    plan.FormatRows = [](std::string& rows, const TExperiment& e, const TConfiguration& c,
-                         const TRunResult& result) {
-        tables::AppendRows(rows, e.Seed, c, result.Run, result.Steps);
-    };
-    return plan;
-}
+    TSmallPlan(std::uint64_t first, std::uint64_t count, unsigned threads)
+    {
+        Experiment.Sweep().Persons = {400};
+        Experiment.Steps = 60;
+        Experiment.Seed = 2024;
+        Experiment.Runs = first + count;
+        Plan.Begin = first;
+        Plan.End = first + count;
+        Plan.Threads = threads;
+        Plan.FormatRows = [](std::string& rows, const TExperiment& e, const TConfiguration& c,
+                             const TRunResult& result) {
+            tables::AppendRows(rows, e.Seed, c, result.Run, result.Steps);
+        };
+    }
+    TSmallPlan(const TSmallPlan&) = delete;
+
+    TExperiment Experiment;
+    TRunPlan Plan{Experiment};
+};
 
 std::string Table(const TRunPlan& plan)
 {
@@ -61,17 +68,17 @@ std::string Table(const TRunPlan& plan)
 
 TEST(RunExperiment, OutputIsTheSameForEveryThreadCount)
 {
-    const std::string one = Table(SmallPlan(0, 23, 1));
+    const std::string one = Table(TSmallPlan(0, 23, 1).Plan);
     ASSERT_FALSE(one.empty());
     for (unsigned threads : {2u, 3u, 8u, 64u})
-        EXPECT_EQ(Table(SmallPlan(0, 23, threads)), one) << threads << " threads";
+        EXPECT_EQ(Table(TSmallPlan(0, 23, threads).Plan), one) << threads << " threads";
 }
 
 TEST(RunExperiment, PartsConcatenatedEqualTheWhole)
 {
-    const std::string whole = Table(SmallPlan(0, 20, 2));
-    const std::string parts =
-        Table(SmallPlan(0, 7, 2)) + Table(SmallPlan(7, 1, 1)) + Table(SmallPlan(8, 12, 3));
+    const std::string whole = Table(TSmallPlan(0, 20, 2).Plan);
+    const std::string parts = Table(TSmallPlan(0, 7, 2).Plan) + Table(TSmallPlan(7, 1, 1).Plan) +
+                              Table(TSmallPlan(8, 12, 3).Plan);
     EXPECT_EQ(parts, whole);
 }
 
@@ -79,18 +86,20 @@ TEST(RunExperiment, PartsConcatenatedEqualTheWhole)
 // configuration is the same wherever it stands in the sweep.
 TEST(RunExperiment, SweepPlaysEveryConfigurationInOrder)
 {
-    TRunPlan sweep = SmallPlan(0, 3, 2);
-    sweep.Experiment.Sweep().Persons = {300, 200};
-    sweep.Experiment.Sweep().Bertas = {{59, 59}, {5, 5}};
+    TSmallPlan sweepSmall(0, 3, 2);
+    TRunPlan& sweep = sweepSmall.Plan;
+    sweepSmall.Experiment.Sweep().Persons = {300, 200};
+    sweepSmall.Experiment.Sweep().Bertas = {{59, 59}, {5, 5}};
     sweep.End = sweep.Experiment.Pairs();
     ASSERT_EQ(sweep.End, 12u);
     const std::string all = Table(sweep);
     std::string alone;
     for (int persons : {300, 200}) {
         for (TCellPosition berta : {TCellPosition{59, 59}, TCellPosition{5, 5}}) {
-            TRunPlan one = SmallPlan(0, 3, 1);
-            one.Experiment.Sweep().Persons = {persons};
-            one.Experiment.Sweep().Bertas = {berta};
+            TSmallPlan oneSmall(0, 3, 1);
+            TRunPlan& one = oneSmall.Plan;
+            oneSmall.Experiment.Sweep().Persons = {persons};
+            oneSmall.Experiment.Sweep().Bertas = {berta};
             alone += Table(one);
         }
     }
@@ -100,7 +109,8 @@ TEST(RunExperiment, SweepPlaysEveryConfigurationInOrder)
 
 TEST(RunExperiment, EachRunHasItsStepsAndRows)
 {
-    TRunPlan plan = SmallPlan(5, 3, 2);
+    TSmallPlan planSmall(5, 3, 2);
+    TRunPlan& plan = planSmall.Plan;
     TCollector collector(5);
     RunExperiment(plan, collector);
     EXPECT_EQ(collector.Runs, 3u);
@@ -126,7 +136,8 @@ TEST(RunExperiment, ConsumerFailureStopsTheExperiment)
         int Seen = 0;
     };
     TFailing failing;
-    TRunPlan plan = SmallPlan(0, 1000, 2);
+    TSmallPlan planSmall(0, 1000, 2);
+    TRunPlan& plan = planSmall.Plan;
     EXPECT_THROW(RunExperiment(plan, failing), std::runtime_error);
     EXPECT_EQ(failing.Seen, 3);
 }
@@ -143,7 +154,8 @@ TEST(RunExperiment, WithoutCsvOnlyCountsAreHandedOn)
         }
     };
     TCheck check;
-    TRunPlan plan = SmallPlan(0, 4, 2);
+    TSmallPlan planSmall(0, 4, 2);
+    TRunPlan& plan = planSmall.Plan;
     plan.FormatRows = {};
     RunExperiment(plan, check);
 }
@@ -152,7 +164,7 @@ TEST(RunExperiment, ProgressReachesTheNumberOfRuns)
 {
     TCollector collector(0);
     std::uint64_t last = 0;
-    RunExperiment(SmallPlan(0, 9, 2), collector, [&](std::uint64_t done) {
+    RunExperiment(TSmallPlan(0, 9, 2).Plan, collector, [&](std::uint64_t done) {
         EXPECT_GE(done, last);
         last = done;
     });
@@ -164,8 +176,9 @@ TEST(RunExperiment, ProgressReachesTheNumberOfRuns)
 TEST(RunExperiment, WorkerFailureReachesTheCaller)
 {
     TCollector collector(0);
-    TRunPlan plan = SmallPlan(0, 50, 2);
-    plan.Experiment.Sweep().Persons = {1};
+    TSmallPlan planSmall(0, 50, 2);
+    TRunPlan& plan = planSmall.Plan;
+    planSmall.Experiment.Sweep().Persons = {1};
     EXPECT_THROW(RunExperiment(plan, collector), std::out_of_range);
     EXPECT_EQ(collector.Runs, 0u);
 }
@@ -175,8 +188,9 @@ TEST(RunExperiment, WorkerFailureReachesTheCaller)
 TEST(RunExperiment, StopEndsTheWorkEarly)
 {
     std::atomic<bool> stop{false};
-    TRunPlan plan = SmallPlan(0, 1000, 2);
-    plan.Experiment.Steps = 65535;
+    TSmallPlan planSmall(0, 1000, 2);
+    TRunPlan& plan = planSmall.Plan;
+    planSmall.Experiment.Steps = 65535;
     plan.Stop = &stop;
     class TStopAfterTwo final : public TRunConsumer
     {
@@ -200,9 +214,10 @@ TEST(RunExperiment, StopEndsTheWorkEarly)
 // more workers than slots the runs still come out in order and complete.
 TEST(RunExperiment, LongRunsWithManyThreadsStillCompleteInOrder)
 {
-    TRunPlan plan = SmallPlan(0, 5, 8);
-    plan.Experiment.Sweep().Persons = {2};
-    plan.Experiment.Steps = 65535;
+    TSmallPlan planSmall(0, 5, 8);
+    TRunPlan& plan = planSmall.Plan;
+    planSmall.Experiment.Sweep().Persons = {2};
+    planSmall.Experiment.Steps = 65535;
     TCollector collector(0);
     EXPECT_EQ(RunExperiment(plan, collector), 5u);
     EXPECT_EQ(collector.Runs, 5u);

@@ -206,7 +206,8 @@ TEST(StopTest, AStoppedRunIsTheFullRunUpToTheStep)
             std::vector<TStepCounts> full;
             std::vector<TStepCounts> stopped;
             ASSERT_TRUE(PlayRun(*s, c, 11, run, full));
-            c.StopWhen = {ReadStopCondition(text)};
+            const std::vector<TStopCondition> conditions{ReadStopCondition(text)};
+            c.StopWhen = conditions;
             ASSERT_TRUE(PlayRun(*s, c, 11, run, stopped));
             const std::size_t expected = FirstHeld({text}, 1798, full);
             EXPECT_EQ(stopped.size(), expected ? expected : full.size()) << text << " " << run;
