@@ -34,11 +34,18 @@ public:
     const std::string& Answer() const { return Answered; }
 
 private:
+    // " (did you mean --persons?)" for the first stray option, when one is near.
+    std::string Suggestion(const std::vector<std::string>& stray) const;
+
     CLI::App& App;
     std::string Answered;
     std::vector<std::string> Typed;
     std::map<std::string, std::string, std::less<>> Accepts;
 };
+
+// The name among `names` nearest to the mistyped `typed` ("--person": "--persons"), or
+// none when no name is near enough to be meant.
+std::string NearestName(std::string_view typed, const std::vector<std::string>& names);
 
 // Every file name must say something: an unset shell variable must not pass for a
 // default; and a name that starts with '-' is almost surely the next option, its name

@@ -40,8 +40,8 @@ std::string Within(const char* name, std::uint64_t low, std::uint64_t high)
 // version from here; both commands answer it, as a user may ask either.
 void SetUp(CLI::App& app, const std::string& footer)
 {
+    app.formatter(std::make_shared<THelpFormatter>());
     app.footer(footer);
-    app.get_formatter()->column_width(34);
     app.set_version_flag("--version", std::string("zirpax-batch ") + ZIRPAX_VERSION,
                          "Print the version and exit");
 }
@@ -180,6 +180,13 @@ void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
         "uninterrupted run. What it keeps meanwhile lies next to the first output and is "
         "removed once the outputs are in place. Not for outputs on standard output, a pipe "
         "or a device");
+    b.AddFlag(
+        "--progress", [&o] { o.Progress = TProgressWish::Always; },
+        "Show progress on standard error off a terminal too (a log, a Slurm job): a line "
+        "every few seconds and the total time at the end");
+    b.AddFlag(
+        "--quiet", [&o] { o.Progress = TProgressWish::Never; },
+        "Show no progress, not even on a terminal");
     // "all cores", not their number: the help, and the manual page made from it, must
     // not depend on the machine.
     b.Add("--threads", "T",
@@ -245,6 +252,8 @@ void Check(const TBinding& b, const TBatchOptions& o)
             throw EOptionError(SensitivityOption(o) +
                                ": needs the same runs at every point; give --runs R, not auto");
     }
+    if (b.Given("--progress") && b.Given("--quiet"))
+        throw EOptionError("--quiet: not with --progress");
     for (const char* name : {"--movie-run", "--movie-every", "--movie-delay"})
         if (o.MoviePath.empty() && b.Given(name))
             throw EOptionError(std::string(name) + ": only with --movie FILE.gif");
