@@ -11,8 +11,7 @@ constexpr std::size_t OptionColumn = 26;
 
 } // namespace
 
-std::string Wrapped(std::string_view text, std::size_t width, std::size_t indent,
-                    std::size_t first)
+std::string Wrapped(std::string_view text, std::size_t width, std::size_t indent, std::size_t first)
 {
     std::string out;
     std::size_t column = first;

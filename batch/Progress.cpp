@@ -50,8 +50,8 @@ std::string WithBar(double fraction, const std::string& tail, std::size_t room)
     if (tail.size() + 3 + LeastBar > room)
         return tail;
     const std::size_t width = std::min(BarWidth, room - tail.size() - 3);
-    const auto filled = static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) *
-                                                 static_cast<double>(width));
+    const auto filled =
+        static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(width));
     std::string line(width + 3, ' ');
     line.front() = '[';
     line.replace(1, filled, filled, '#');
@@ -119,10 +119,11 @@ std::string TProgressBar::FinalLine(std::uint64_t done, double seconds, std::siz
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     const std::string runs = std::to_string(done) + "/" + std::to_string(done);
     const std::string total = Clock(seconds) + " in all";
-    return WithBar(1, Fitting({runs + " runs, " + Rate(rate) + ", " + total,
-                               runs + " runs, " + total, total},
-                              room),
-                   room);
+    return WithBar(
+        1,
+        Fitting({runs + " runs, " + Rate(rate) + ", " + total, runs + " runs, " + total, total},
+                room),
+        room);
 }
 
 std::size_t TProgressBar::TerminalColumns(int fd)

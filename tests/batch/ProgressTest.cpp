@@ -51,8 +51,9 @@ TEST(ProgressBar, FinalLineEndsWithTheTotalTime)
 TEST(ProgressBar, EveryLineFitsTheTerminal)
 {
     for (const std::size_t columns : {8u, 20u, 30u, 40u, 50u, 60u, 80u, 200u})
-        for (const auto& [done, total, seconds] :
-             {std::tuple{0ull, 10ull, 0.0}, {1ull, 4294967295ull, 3.5}, {999999ull, 1000000ull, 86399.0}}) {
+        for (const auto& [done, total, seconds] : {std::tuple{0ull, 10ull, 0.0},
+                                                   {1ull, 4294967295ull, 3.5},
+                                                   {999999ull, 1000000ull, 86399.0}}) {
             EXPECT_LE(TProgressBar::Line(done, total, seconds, columns, true).size(), columns - 1)
                 << columns << " " << TProgressBar::Line(done, total, seconds, columns, true);
             EXPECT_LE(TProgressBar::FinalLine(done, seconds, columns).size(), columns - 1)
@@ -71,7 +72,7 @@ TEST(ProgressBar, RunsToPrecisionAreEstimatedFromTheFinishedConfigurations)
     EXPECT_EQ(bar.Expected(5), 10000u) << "every run counted until told otherwise";
     bar.SizeToPrecision(10, 10);
     EXPECT_EQ(bar.Expected(5), 100u) << "a block each, nothing finished yet";
-    EXPECT_EQ(bar.Expected(30), 120u) << "the first configuration needs at least 30";
+    EXPECT_EQ(bar.Expected(30), 300u) << "each as many as the first has played";
     bar.ConfigurationDone(40);
     EXPECT_EQ(bar.Expected(40), 400u);
     EXPECT_EQ(bar.Expected(100), 420u) << "the second is past the average";
