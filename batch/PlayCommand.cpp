@@ -135,7 +135,14 @@ int TPlay::DryRun()
 {
     const std::vector<std::string> lines =
         PlayPlan(Options, Options.SeedGiven || SeedKept, Kept ? &*Kept : nullptr, *Outputs);
-    return InterruptAsked() ? Interrupted({}, nullptr) : PrintPlan(lines);
+    if (InterruptAsked())
+        return Interrupted({}, nullptr);
+    const int exitCode = PrintPlan(lines);
+    // Where progress is shown: the time differs from machine to machine, the plan not.
+    if (exitCode == ExitOk && ProgressMode(Options.Progress) != TProgressMode::Off)
+        if (const std::optional<std::string> time = EstimateTime(Options))
+            Complain(*time);
+    return InterruptAsked() ? Interrupted({}, nullptr) : exitCode;
 }
 
 experiment::TRunPlan TPlay::RunPlan() const
