@@ -173,15 +173,18 @@ std::vector<std::string> MergePlan(const tables::TMergePlan& tables, const TOutp
     return lines;
 }
 
-std::optional<std::string> EstimateTime(const TBatchOptions& o)
+namespace {
+
+// Seconds a step of configuration `c` takes on one thread, from a few steps of its first
+// runs; none when interrupted. `steps` counts the steps timed.
+std::optional<double> SecondsPerStep(const experiment::TExperiment& e, std::uint64_t c,
+                                     std::uint64_t& steps)
 {
-    const experiment::TExperiment& e = o.Experiment;
-    // A few steps of the first configuration's first runs, on one thread.
     experiment::TRunPlan plan;
     plan.Experiment = e;
     plan.Experiment.Steps = std::min(e.Steps, CalibrationSteps);
-    plan.Begin = 0;
-    plan.End = std::min<std::uint64_t>(e.Runs, CalibrationRuns);
+    plan.Begin = c * e.Runs;
+    plan.End = plan.Begin + std::min<std::uint64_t>(e.Runs, CalibrationRuns);
     plan.Threads = 1;
     plan.Stop = &InterruptFlag();
     TStepCounter counter;
@@ -191,28 +194,56 @@ std::optional<std::string> EstimateTime(const TBatchOptions& o)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (InterruptAsked() || counter.Steps == 0)
         return std::nullopt;
-    // A step costs about as much per person in every configuration.
-    const double perPersonStep = seconds / static_cast<double>(counter.Steps) /
-                                 static_cast<double>(e.Configuration(0).Start.PersonCount);
-    double personSteps = 0;
+    steps += counter.Steps;
+    return seconds / static_cast<double>(counter.Steps);
+}
+
+} // namespace
+
+std::optional<std::string> EstimateTime(const TBatchOptions& o)
+{
+    const experiment::TExperiment& e = o.Experiment;
+    // A step costs a part the same for any persons (the field) and a part per person:
+    // the configurations with the fewest and the most persons are timed, the others
+    // lie between.
+    std::uint64_t fewest = 0, most = 0;
+    const auto persons = [&e](std::uint64_t c) {
+        return static_cast<double>(e.Configuration(c).Start.PersonCount);
+    };
+    for (std::uint64_t c = 1; c < e.Configurations(); ++c) {
+        fewest = persons(c) < persons(fewest) ? c : fewest;
+        most = persons(c) > persons(most) ? c : most;
+    }
+    std::uint64_t steps = 0;
+    const std::optional<double> low = SecondsPerStep(e, fewest, steps);
+    const std::optional<double> high = most == fewest ? low : SecondsPerStep(e, most, steps);
+    if (!low || !high)
+        return std::nullopt;
+    const double spread = persons(most) - persons(fewest);
+    double stepSeconds = 0; // a step of every configuration
     for (std::uint64_t c = 0; c < e.Configurations(); ++c)
-        personSteps += static_cast<double>(e.Configuration(c).Start.PersonCount);
-    personSteps *= static_cast<double>(e.Steps);
+        stepSeconds +=
+            spread > 0 ? *low + (*high - *low) * (persons(c) - persons(fewest)) / spread : *low;
     const experiment::TShard part = o.Shard.value_or(experiment::TShard{});
     const double share = static_cast<double>(part.End(e.Pairs()) - part.Begin(e.Pairs())) /
                          static_cast<double>(std::max<std::uint64_t>(e.Pairs(), 1));
     const double threads = static_cast<double>(std::max(o.Threads, 1u));
-    const auto timeOf = [&](std::uint64_t runs) {
-        return Clock(perPersonStep * personSteps * static_cast<double>(runs) * share / threads);
+    const auto secondsOf = [&](std::uint64_t runs) {
+        return stepSeconds * static_cast<double>(e.Steps) * static_cast<double>(runs) * share /
+               threads;
     };
     const std::string time =
-        e.Precision ? "between " + timeOf(experiment::PrecisionBlock) + " and " + timeOf(e.Runs) +
+        e.Precision ? "between " + Clock(secondsOf(experiment::PrecisionBlock)) + " and " +
+                          Clock(secondsOf(e.Runs)) +
                           " (--runs auto: " + std::to_string(experiment::PrecisionBlock) + " to " +
                           std::to_string(e.Runs) + " runs a configuration)"
-                    : "about " + timeOf(e.Runs);
+        : secondsOf(e.Runs) < 0.5 ? std::string("less than a second")
+                                  : "about " + Clock(secondsOf(e.Runs));
     return "time: " + time + " on " + std::to_string(o.Threads) +
            (o.Threads == 1 ? " thread" : " threads") + ", an estimate from timing " +
-           std::to_string(counter.Steps) + " steps of the first configuration" +
+           std::to_string(steps) + " steps of " +
+           (most == fewest ? "one configuration"
+                           : "the configurations with the fewest and the most persons") +
            (e.StopWhen.empty() ? std::string() : "; runs that stop sooner take less");
 }
 

@@ -110,8 +110,10 @@ TEST(DryRun, EstimatesTheTimeWhereProgressIsShown)
     ASSERT_EQ(timed.ExitCode, 0) << timed.Err;
     EXPECT_EQ(timed.Out, plain.Out);
     EXPECT_TRUE(std::regex_match(
-        timed.Err, std::regex(R"(zirpax-batch: time: about \d+:\d\d:\d\d on 1 thread, an estimate )"
-                              R"(from timing \d+ steps of the first configuration\n)")))
+        timed.Err,
+        std::regex(
+            R"(zirpax-batch: time: (about \d+:\d\d:\d\d|less than a second) on 1 thread, an estimate )"
+            R"(from timing \d+ steps of the configurations with the fewest and the most persons\n)")))
         << timed.Err;
 
     std::vector<std::string> autoRuns = args;
@@ -130,8 +132,7 @@ TEST(DryRun, EstimatesTheTimeWhereProgressIsShown)
 
     const TScratchFolder scratch;
     const TToolRun onTerminal = RunToolOnTerminal(args, scratch.Path);
-    EXPECT_NE(onTerminal.Out.find("zirpax-batch: time: about "), std::string::npos)
-        << onTerminal.Out;
+    EXPECT_NE(onTerminal.Out.find("zirpax-batch: time: "), std::string::npos) << onTerminal.Out;
     std::vector<std::string> quiet = args;
     quiet.push_back("--quiet");
     const TToolRun hushed = RunToolOnTerminal(quiet, scratch.Path);
