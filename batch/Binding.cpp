@@ -121,8 +121,10 @@ std::string NearestName(std::string_view typed, const std::vector<std::string>& 
     std::size_t best = allowed + 1;
     for (const std::string& name : names) {
         const std::size_t d = Distance(typed, name);
-        if (d < best)
-            best = d, nearest = name;
+        if (d < best) {
+            best = d;
+            nearest = name;
+        }
     }
     if (!nearest.empty() || typed.size() < 4)
         return nearest;
