@@ -55,11 +55,14 @@ std::string TBinding::Suggestion(const std::vector<std::string>& stray) const
         stray, [](const std::string& argument) { return argument.starts_with("--"); });
     if (typed == stray.end())
         return {};
+    const std::string name = typed->substr(0, typed->find('='));
+    if (std::ranges::find(OtherNames, name) != OtherNames.end())
+        return " (" + OtherNote + ")";
     std::vector<std::string> names;
     for (const CLI::Option* option : App.get_options())
-        for (const std::string& name : option->get_lnames())
-            names.push_back("--" + name);
-    const std::string nearest = NearestName(typed->substr(0, typed->find('=')), names);
+        for (const std::string& longName : option->get_lnames())
+            names.push_back("--" + longName);
+    const std::string nearest = NearestName(name, names);
     return nearest.empty() ? std::string() : " (did you mean " + nearest + "?)";
 }
 

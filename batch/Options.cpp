@@ -321,6 +321,27 @@ void SettleExperiment(TBatchOptions& o, std::uint64_t seed)
     CheckMovie(o);
 }
 
+namespace {
+
+// The names of playing's options that merge does not take.
+std::vector<std::string> PlayOnlyNames(const CLI::App& merge)
+{
+    CLI::App app;
+    TBinding binding(app);
+    TBatchOptions unused;
+    AddStarts(binding, unused);
+    AddRunsAndSteps(binding, unused);
+    AddRunsAndMovie(binding, unused, 1);
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options())
+        for (const std::string& name : option->get_lnames())
+            if (!merge.get_option_no_throw("--" + name))
+                names.push_back("--" + name);
+    return names;
+}
+
+} // namespace
+
 TOptionsOrHelp<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* argv)
 {
     CLI::App app(std::string(MergeDescription), "zirpax-batch merge");
@@ -334,6 +355,7 @@ TOptionsOrHelp<TMergeOptions> ParseMergeCommandLine(int argc, const char* const*
         ->required()
         ->type_name("TABLE");
     binding.Accept("TABLE", "the tables of the shards, written with --csv");
+    binding.OthersTake(PlayOnlyNames(app), "an option of playing, not of merge");
     if (!binding.Parse(argc, argv))
         return {std::nullopt, binding.Answer()};
     if (std::ranges::any_of(options.Tables, [](const std::string& t) { return t.empty(); }))

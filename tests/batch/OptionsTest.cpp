@@ -311,7 +311,8 @@ TEST(MergeOptions, TablesAndOutputsInOneStyle)
         {{"--plot", "p.gif", "a.csv"},  "--plot: 'p.gif' does not end in .svg or .png"},
         {{"--sensitivity-plot", "s.svg.gz", "a.csv"}, "--sensitivity-plot: 's.svg.gz' does not end in .svg or .png"},
         {{"a.csv", "--csv"},            "--csv: missing value: FILE"},
-        {{"--steps", "3", "a.csv"},     "not expected: --steps; try 'zirpax-batch merge --help'"},
+        {{"--steps", "3", "a.csv"},     "not expected: --steps (an option of playing, not of merge); try 'zirpax-batch merge --help'"},
+        {{"--runs=3", "a.csv"},         "not expected: --runs=3 (an option of playing, not of merge); try 'zirpax-batch merge --help'"},
         {{"--sumary", "s.csv", "a.csv"}, "not expected: --sumary (did you mean --summary?); try 'zirpax-batch merge --help'"},
     };
     // clang-format on
