@@ -167,8 +167,9 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
         merging ? "Read and check every table and output as a merge would, print the plan, "
                   "write nothing"
                 : "Check the experiment and its outputs as a run would, print the plan "
-                  "(configurations, pairs, shard, outputs, whether a plot is possible), play "
-                  "and write nothing");
+                  "(the configurations summed up, pairs, shard, outputs, whether a plot is "
+                  "possible), play and write nothing; where progress shows, estimate the "
+                  "time from timing a few steps");
 }
 
 void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
