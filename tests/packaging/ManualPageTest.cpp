@@ -216,6 +216,9 @@ TEST_P(HelpTest, ParagraphsStayApartInThePage)
         }
         if (paragraphStart && line[0] != ' ' && line.back() != ':' && !line.starts_with("Usage:"))
             starts.push_back(line.substr(0, line.find(' ', 24)));
+        // A label ("Exit status:", "Example:") inside a paragraph is glued to it.
+        EXPECT_FALSE(!paragraphStart && std::regex_search(line, std::regex("^[A-Z][a-z ]*: ")))
+            << "a label within a paragraph: " << line;
         paragraphStart = false;
     }
     ASSERT_GE(starts.size(), 2u) << help.Out;
