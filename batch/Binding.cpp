@@ -6,6 +6,7 @@
 #include "tables/OutputFile.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zirpax::batch {
 
@@ -48,6 +49,23 @@ bool TBinding::Given(std::string_view name) const
     return std::ranges::find(Typed, name) != Typed.end();
 }
 
+std::string TBinding::Suggestion(const std::vector<std::string>& stray) const
+{
+    const auto typed = std::ranges::find_if(
+        stray, [](const std::string& argument) { return argument.starts_with("--"); });
+    if (typed == stray.end())
+        return {};
+    const std::string name = typed->substr(0, typed->find('='));
+    if (std::ranges::find(OtherNames, name) != OtherNames.end())
+        return " (" + OtherNote + ")";
+    std::vector<std::string> names;
+    for (const CLI::Option* option : App.get_options())
+        for (const std::string& longName : option->get_lnames())
+            names.push_back("--" + longName);
+    const std::string nearest = NearestName(name, names);
+    return nearest.empty() ? std::string() : " (did you mean " + nearest + "?)";
+}
+
 bool TBinding::Parse(int argc, const char* const* argv)
 {
     try {
@@ -63,7 +81,8 @@ bool TBinding::Parse(int argc, const char* const* argv)
         std::string stray;
         for (const std::string& argument : App.remaining())
             stray += (stray.empty() ? "" : " ") + argument;
-        throw EOptionError("not expected: " + stray);
+        throw EOptionError("not expected: " + stray + Suggestion(App.remaining()) + "; try '" +
+                           App.get_name() + " --help'");
     } catch (const CLI::ParseError& e) {
         // A value left out: CLI11 names the option first.
         const std::string what = e.what();
@@ -73,6 +92,49 @@ bool TBinding::Parse(int argc, const char* const* argv)
         throw EOptionError(what);
     }
     return true;
+}
+
+namespace {
+
+// Edits (insertions, deletions, replacements) that turn `a` into `b`.
+std::size_t Distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+std::string NearestName(std::string_view typed, const std::vector<std::string>& names)
+{
+    // A few slips, fewer for a short name; or the start of exactly one name.
+    const std::size_t allowed = std::max<std::size_t>(1, (typed.size() - 2) / 3);
+    std::string nearest;
+    std::size_t best = allowed + 1;
+    for (const std::string& name : names) {
+        const std::size_t d = Distance(typed, name);
+        if (d < best) {
+            best = d;
+            nearest = name;
+        }
+    }
+    if (!nearest.empty() || typed.size() < 4)
+        return nearest;
+    std::vector<std::string> starting;
+    std::ranges::copy_if(names, std::back_inserter(starting),
+                         [typed](const std::string& name) { return name.starts_with(typed); });
+    return starting.size() == 1 ? starting.front() : std::string();
 }
 
 namespace {

@@ -27,6 +27,14 @@ public:
     // What `name` takes, for the message when CLI11 finds its value missing.
     void Accept(const std::string& name, const std::string& accepts) { Accepts[name] = accepts; }
 
+    // Names another command takes, so that one of them given here is told as such:
+    // " (an option of playing, not of merge)".
+    void OthersTake(std::vector<std::string> names, std::string note)
+    {
+        OtherNames = std::move(names);
+        OtherNote = std::move(note);
+    }
+
     bool Given(std::string_view name) const;
     // Runs CLI11 and turns its own faults into one line each in our words; false when
     // the help or the version was asked for, which Answer() then gives.
@@ -34,11 +42,20 @@ public:
     const std::string& Answer() const { return Answered; }
 
 private:
+    // " (did you mean --persons?)" for the first stray option, when one is near.
+    std::string Suggestion(const std::vector<std::string>& stray) const;
+
     CLI::App& App;
     std::string Answered;
     std::vector<std::string> Typed;
     std::map<std::string, std::string, std::less<>> Accepts;
+    std::vector<std::string> OtherNames;
+    std::string OtherNote;
 };
+
+// The name among `names` nearest to the mistyped `typed` ("--person": "--persons"), or
+// none when no name is near enough to be meant.
+std::string NearestName(std::string_view typed, const std::vector<std::string>& names);
 
 // Every file name must say something: an unset shell variable must not pass for a
 // default; and a name that starts with '-' is almost surely the next option, its name

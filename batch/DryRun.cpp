@@ -1,9 +1,17 @@
 #include "DryRun.h"
 
 #include "CommandEnd.h"
+#include "Interrupts.h"
 #include "experiment/ExperimentText.h"
+#include "experiment/Runner.h"
 #include "plot/ExperimentPlot.h"
 #include "runtime/Quoted.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <set>
 
 namespace zirpax::batch {
 
@@ -41,6 +49,74 @@ std::string KeptPlan(const tables::TKeptRuns& kept, bool resume, const experimen
            std::to_string(end - begin - taken) + " are played";
 }
 
+// Up to this many configurations are listed; of more, the first few and the last.
+constexpr std::uint64_t ListedConfigurations = 8;
+constexpr std::uint64_t FirstConfigurations = 3;
+
+// "200..5000 (25 values)", or the one value alone.
+template <class T, class Text> std::string ValuesText(const std::set<T>& values, Text text)
+{
+    if (values.size() == 1)
+        return text(*values.begin());
+    return text(*values.begin()) + ".." + text(*values.rbegin()) + " (" +
+           std::to_string(values.size()) + " values)";
+}
+
+// "4 cells, X 0..30, Y 10..59", or the one cell alone.
+std::string CellsText(const std::set<std::pair<int, int>>& cells)
+{
+    if (cells.size() == 1)
+        return std::to_string(cells.begin()->first) + "," + std::to_string(cells.begin()->second);
+    std::set<int> xs, ys;
+    for (const auto& [x, y] : cells)
+        xs.insert(x), ys.insert(y);
+    const auto number = [](int v) { return std::to_string(v); };
+    return std::to_string(cells.size()) + " cells, X " + number(*xs.begin()) + ".." +
+           number(*xs.rbegin()) + ", Y " + number(*ys.begin()) + ".." + number(*ys.rbegin());
+}
+
+// The configurations summed up: a few of them, and the values each input takes.
+void AddConfigurations(std::vector<std::string>& lines, const experiment::TExperiment& e)
+{
+    const std::uint64_t count = e.Configurations();
+    lines.push_back("configurations: " + std::to_string(count));
+    for (std::uint64_t c = 0; c < count; ++c) {
+        if (count <= ListedConfigurations || c < FirstConfigurations || c + 1 == count)
+            lines.push_back("  " + DescribeConfiguration(e.Configuration(c)));
+        else if (c == FirstConfigurations)
+            lines.push_back("  ... " + std::to_string(count - FirstConfigurations - 1) + " more");
+    }
+    std::set<std::int32_t> persons;
+    std::set<std::pair<int, int>> anton, berta;
+    for (std::uint64_t c = 0; c < count; ++c) {
+        const experiment::TConfiguration configuration = e.Configuration(c);
+        persons.insert(configuration.Start.PersonCount);
+        anton.insert({configuration.Anton().X, configuration.Anton().Y});
+        berta.insert({configuration.Berta().X, configuration.Berta().Y});
+    }
+    lines.push_back("inputs: persons " +
+                    ValuesText(persons, [](std::int32_t n) { return std::to_string(n); }) +
+                    "; Anton " + CellsText(anton) + "; Berta " + CellsText(berta));
+}
+
+// "0:01:20"
+std::string Clock(double seconds)
+{
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+    return text.data();
+}
+
+// Counts the steps the calibration's runs played.
+class TStepCounter final : public experiment::TRunConsumer
+{
+public:
+    void Consume(const experiment::TRunResult& result) override { Steps += result.Steps.size(); }
+    std::uint64_t Steps = 0;
+};
+
 void AddOutputs(std::vector<std::string>& lines, const TOutputs& outputs)
 {
     for (const auto& file : outputs.Files().All())
@@ -57,9 +133,7 @@ std::vector<std::string> ExperimentPlan(const experiment::TExperiment& e, bool s
         lines.push_back("experiment: " + experiment::WriteExperimentLine(e, shard));
     else
         lines.push_back("experiment: no --seed; a real run takes one from the clock");
-    lines.push_back("configurations: " + std::to_string(e.Configurations()));
-    for (std::uint64_t c = 0; c < e.Configurations(); ++c)
-        lines.push_back("  " + DescribeConfiguration(e.Configuration(c)));
+    AddConfigurations(lines, e);
     const experiment::TShard part = shard.value_or(experiment::TShard{});
     lines.push_back("runs per configuration: " + std::to_string(e.Runs) +
                     ", steps per run: " + std::to_string(e.Steps));
@@ -97,6 +171,80 @@ std::vector<std::string> MergePlan(const tables::TMergePlan& tables, const TOutp
         lines.push_back("table: " + Quoted(name));
     AddOutputs(lines, outputs);
     return lines;
+}
+
+namespace {
+
+// Seconds a step of configuration `c` takes on one thread, from a few steps of its first
+// runs; none when interrupted. `steps` counts the steps timed.
+std::optional<double> SecondsPerStep(const experiment::TExperiment& e, std::uint64_t c,
+                                     std::uint64_t& steps)
+{
+    experiment::TRunPlan plan;
+    plan.Experiment = e;
+    plan.Experiment.Steps = std::min(e.Steps, CalibrationSteps);
+    plan.Begin = c * e.Runs;
+    plan.End = plan.Begin + std::min<std::uint64_t>(e.Runs, CalibrationRuns);
+    plan.Threads = 1;
+    plan.Stop = &InterruptFlag();
+    TStepCounter counter;
+    const auto start = std::chrono::steady_clock::now();
+    experiment::RunExperiment(plan, counter);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (InterruptAsked() || counter.Steps == 0)
+        return std::nullopt;
+    steps += counter.Steps;
+    return seconds / static_cast<double>(counter.Steps);
+}
+
+} // namespace
+
+std::optional<std::string> EstimateTime(const TBatchOptions& o)
+{
+    const experiment::TExperiment& e = o.Experiment;
+    // A step costs a part the same for any persons (the field) and a part per person:
+    // the configurations with the fewest and the most persons are timed, the others
+    // lie between.
+    std::uint64_t fewest = 0, most = 0;
+    const auto persons = [&e](std::uint64_t c) {
+        return static_cast<double>(e.Configuration(c).Start.PersonCount);
+    };
+    for (std::uint64_t c = 1; c < e.Configurations(); ++c) {
+        fewest = persons(c) < persons(fewest) ? c : fewest;
+        most = persons(c) > persons(most) ? c : most;
+    }
+    std::uint64_t steps = 0;
+    const std::optional<double> low = SecondsPerStep(e, fewest, steps);
+    const std::optional<double> high = most == fewest ? low : SecondsPerStep(e, most, steps);
+    if (!low || !high)
+        return std::nullopt;
+    const double spread = persons(most) - persons(fewest);
+    double stepSeconds = 0; // a step of every configuration
+    for (std::uint64_t c = 0; c < e.Configurations(); ++c)
+        stepSeconds +=
+            spread > 0 ? *low + (*high - *low) * (persons(c) - persons(fewest)) / spread : *low;
+    const experiment::TShard part = o.Shard.value_or(experiment::TShard{});
+    const double share = static_cast<double>(part.End(e.Pairs()) - part.Begin(e.Pairs())) /
+                         static_cast<double>(std::max<std::uint64_t>(e.Pairs(), 1));
+    const double threads = static_cast<double>(std::max(o.Threads, 1u));
+    const auto secondsOf = [&](std::uint64_t runs) {
+        return stepSeconds * static_cast<double>(e.Steps) * static_cast<double>(runs) * share /
+               threads;
+    };
+    const std::string time =
+        e.Precision ? "between " + Clock(secondsOf(experiment::PrecisionBlock)) + " and " +
+                          Clock(secondsOf(e.Runs)) +
+                          " (--runs auto: " + std::to_string(experiment::PrecisionBlock) + " to " +
+                          std::to_string(e.Runs) + " runs a configuration)"
+        : secondsOf(e.Runs) < 0.5 ? std::string("less than a second")
+                                  : "about " + Clock(secondsOf(e.Runs));
+    return "time: " + time + " on " + std::to_string(o.Threads) +
+           (o.Threads == 1 ? " thread" : " threads") + ", an estimate from timing " +
+           std::to_string(steps) + " steps of " +
+           (most == fewest ? "one configuration"
+                           : "the configurations with the fewest and the most persons") +
+           (e.StopWhen.empty() ? std::string() : "; runs that stop sooner take less");
 }
 
 int PrintPlan(const std::vector<std::string>& lines)

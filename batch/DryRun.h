@@ -25,6 +25,13 @@ std::vector<std::string> PlayPlan(const TBatchOptions& o, bool seedKnown,
 // A merge's plan: the experiment, its tables and the outputs.
 std::vector<std::string> MergePlan(const tables::TMergePlan& tables, const TOutputs& outputs);
 
+// How long the play would take: a few steps of the first configuration are played and
+// timed, and the time scaled to the whole play on its threads; none when interrupted.
+// Not part of the plan, whose bytes are the same on every machine.
+inline constexpr int CalibrationSteps = 100;
+inline constexpr std::uint64_t CalibrationRuns = 4;
+std::optional<std::string> EstimateTime(const TBatchOptions& o);
+
 // Writes the plan to standard output; the exit code.
 int PrintPlan(const std::vector<std::string>& lines);
 

@@ -40,8 +40,8 @@ std::string Within(const char* name, std::uint64_t low, std::uint64_t high)
 // version from here; both commands answer it, as a user may ask either.
 void SetUp(CLI::App& app, const std::string& footer)
 {
+    app.formatter(std::make_shared<THelpFormatter>());
     app.footer(footer);
-    app.get_formatter()->column_width(34);
     app.set_version_flag("--version", std::string("zirpax-batch ") + ZIRPAX_VERSION,
                          "Print the version and exit");
 }
@@ -167,8 +167,9 @@ void AddOutputs(TBinding& b, TOutputPaths& o, bool merging)
         merging ? "Read and check every table and output as a merge would, print the plan, "
                   "write nothing"
                 : "Check the experiment and its outputs as a run would, print the plan "
-                  "(configurations, pairs, shard, outputs, whether a plot is possible), play "
-                  "and write nothing");
+                  "(the configurations summed up, pairs, shard, outputs, whether a plot is "
+                  "possible), play and write nothing; where progress shows, estimate the "
+                  "time from timing a few steps");
 }
 
 void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
@@ -180,6 +181,13 @@ void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
         "uninterrupted run. What it keeps meanwhile lies next to the first output and is "
         "removed once the outputs are in place. Not for outputs on standard output, a pipe "
         "or a device");
+    b.AddFlag(
+        "--progress", [&o] { o.Progress = TProgressWish::Always; },
+        "Show progress on standard error off a terminal too (a log, a Slurm job): a line "
+        "every few seconds and the total time at the end");
+    b.AddFlag(
+        "--quiet", [&o] { o.Progress = TProgressWish::Never; },
+        "Show no progress, not even on a terminal");
     // "all cores", not their number: the help, and the manual page made from it, must
     // not depend on the machine.
     b.Add("--threads", "T",
@@ -245,6 +253,8 @@ void Check(const TBinding& b, const TBatchOptions& o)
             throw EOptionError(SensitivityOption(o) +
                                ": needs the same runs at every point; give --runs R, not auto");
     }
+    if (b.Given("--progress") && b.Given("--quiet"))
+        throw EOptionError("--quiet: not with --progress");
     for (const char* name : {"--movie-run", "--movie-every", "--movie-delay"})
         if (o.MoviePath.empty() && b.Given(name))
             throw EOptionError(std::string(name) + ": only with --movie FILE.gif");
@@ -312,6 +322,27 @@ void SettleExperiment(TBatchOptions& o, std::uint64_t seed)
     CheckMovie(o);
 }
 
+namespace {
+
+// The names of playing's options that merge does not take.
+std::vector<std::string> PlayOnlyNames(const CLI::App& merge)
+{
+    CLI::App app;
+    TBinding binding(app);
+    TBatchOptions unused;
+    AddStarts(binding, unused);
+    AddRunsAndSteps(binding, unused);
+    AddRunsAndMovie(binding, unused, 1);
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options())
+        for (const std::string& name : option->get_lnames())
+            if (!merge.get_option_no_throw("--" + name))
+                names.push_back("--" + name);
+    return names;
+}
+
+} // namespace
+
 TOptionsOrHelp<TMergeOptions> ParseMergeCommandLine(int argc, const char* const* argv)
 {
     CLI::App app(std::string(MergeDescription), "zirpax-batch merge");
@@ -325,6 +356,7 @@ TOptionsOrHelp<TMergeOptions> ParseMergeCommandLine(int argc, const char* const*
         ->required()
         ->type_name("TABLE");
     binding.Accept("TABLE", "the tables of the shards, written with --csv");
+    binding.OthersTake(PlayOnlyNames(app), "an option of playing, not of merge");
     if (!binding.Parse(argc, argv))
         return {std::nullopt, binding.Answer()};
     if (std::ranges::any_of(options.Tables, [](const std::string& t) { return t.empty(); }))

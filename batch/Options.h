@@ -26,6 +26,14 @@ struct TMovieOptions
     int DelayMs = 100;     // between frames
 };
 
+// Whether standard error shows the progress of the runs.
+enum class TProgressWish
+{
+    OnTerminal, // a line redrawn in place when it is a terminal, else nothing
+    Always,     // off a terminal too, a line every few seconds
+    Never,
+};
+
 // The command line of playing an experiment: the experiment as its options name it, its
 // outputs, and how to play it.
 struct TBatchOptions : TOutputPaths, experiment::TExperimentText
@@ -33,6 +41,7 @@ struct TBatchOptions : TOutputPaths, experiment::TExperimentText
     unsigned Threads = 1; // already capped at the cores
     TMovieOptions Movie;  // meaningful only with a MoviePath
     bool Resume = false;  // go on from what an interrupted run of this command kept
+    TProgressWish Progress = TProgressWish::OnTerminal;
 };
 
 // The result of reading a command line: either options to run with, or the text that

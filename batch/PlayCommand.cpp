@@ -22,6 +22,39 @@ namespace zirpax::batch {
 
 namespace {
 
+// Tells the progress bar of each configuration that reached its precision, so that it
+// estimates the runs still needed from the runs these took.
+class TPrecisionProgress final : public experiment::TRunConsumer
+{
+public:
+    TPrecisionProgress(experiment::TRunConsumer& next, TProgressBar& bar) : Next(next), Bar(bar) {}
+
+    void Consume(const experiment::TRunResult& result) override
+    {
+        Next.Consume(result);
+        ++Runs;
+    }
+    void Reached(const sensitivity::TRunningMoments& moments) override
+    {
+        Next.Reached(moments);
+        Bar.ConfigurationDone(Runs);
+    }
+
+private:
+    experiment::TRunConsumer& Next;
+    TProgressBar& Bar;
+    std::uint64_t Runs = 0;
+};
+
+TProgressMode ProgressMode(TProgressWish wish)
+{
+    if (wish == TProgressWish::Never)
+        return TProgressMode::Off;
+    if (::isatty(STDERR_FILENO) == 1)
+        return TProgressMode::Redrawn;
+    return wish == TProgressWish::Always ? TProgressMode::Lines : TProgressMode::Off;
+}
+
 // One play of an experiment, step by step; each step that ends the command early
 // gives its exit code.
 class TPlay
@@ -101,7 +134,14 @@ int TPlay::DryRun()
 {
     const std::vector<std::string> lines =
         PlayPlan(Options, Options.SeedGiven || SeedKept, Kept ? &*Kept : nullptr, *Outputs);
-    return InterruptAsked() ? Interrupted({}, nullptr) : PrintPlan(lines);
+    if (InterruptAsked())
+        return Interrupted({}, nullptr);
+    const int exitCode = PrintPlan(lines);
+    // Where progress is shown: the time differs from machine to machine, the plan not.
+    if (exitCode == ExitOk && ProgressMode(Options.Progress) != TProgressMode::Off)
+        if (const std::optional<std::string> time = EstimateTime(Options))
+            Complain(*time);
+    return InterruptAsked() ? Interrupted({}, nullptr) : exitCode;
 }
 
 experiment::TRunPlan TPlay::RunPlan() const
@@ -136,8 +176,11 @@ std::uint64_t TPlay::PlayRuns(experiment::TRunPlan plan, TProgress& done, TProgr
         done.Done = replayed + runs;
         bar.Update(done.Done);
     };
-    if (e.Precision)
-        return experiment::RunToPrecision(plan, consumer, progress);
+    if (e.Precision) {
+        bar.SizeToPrecision(e.Configurations(), experiment::PrecisionBlock);
+        TPrecisionProgress watched(consumer, bar);
+        return experiment::RunToPrecision(plan, watched, progress);
+    }
     return replayed + RunExperiment(plan, consumer, progress);
 }
 
@@ -148,7 +191,7 @@ int TPlay::Play()
         qt.emplace();
     const experiment::TRunPlan plan = RunPlan();
     TProgress done{0, plan.End - plan.Begin, true};
-    TProgressBar bar(done.Total, stderr, ::isatty(STDERR_FILENO) == 1);
+    TProgressBar bar(done.Total, stderr, ProgressMode(Options.Progress));
     try {
         // Only now is anything created: the temporaries, removed again on any failure.
         Outputs->Files().Open([&bar] { bar.Clear(); });

@@ -3,7 +3,8 @@
 #   cmake -DPROGRAM=... -DINCLUDE=page.h2m -DVERSION=x.y.z -DOUTPUT=page.1
 #         [-DSUBCOMMANDS=merge] [-DHELP2MAN=...] -P ManPage.cmake
 # Each subcommand's own --help becomes a section of the page, its usage a second line
-# of the synopsis. OUTPUT.gz is written next to OUTPUT.
+# of the synopsis; its section comes before the page's own EXIT STATUS, if any, as a
+# command's options come before what it returns. OUTPUT.gz is written next to OUTPUT.
 foreach(variable IN ITEMS PROGRAM INCLUDE VERSION OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "ManPage.cmake needs -D${variable}=...")
@@ -44,6 +45,7 @@ if(NOT code EQUAL 0 OR out STREQUAL "")
 endif()
 
 file(READ ${INCLUDE} include_text)
+set(subcommand_text)
 foreach(subcommand IN LISTS SUBCOMMANDS)
   expect_answer(${subcommand} --help)
   execute_process(
@@ -66,8 +68,16 @@ foreach(subcommand IN LISTS SUBCOMMANDS)
   # The subcommand's sections become subsections of its own section.
   string(REPLACE "\n.SH " "\n.SS " body "\n${body}")
   string(TOUPPER "${subcommand}" heading)
-  string(APPEND include_text "\n[>SYNOPSIS]\n.br\n${synopsis}\n[${heading}]\n${body}\n")
+  string(APPEND subcommand_text "\n[>SYNOPSIS]\n.br\n${synopsis}\n[${heading}]\n${body}\n")
 endforeach()
+string(FIND "${include_text}" "\n[EXIT STATUS]\n" exit_status_at)
+if(exit_status_at LESS 0)
+  string(APPEND include_text "${subcommand_text}")
+else()
+  string(SUBSTRING "${include_text}" 0 ${exit_status_at} before)
+  string(SUBSTRING "${include_text}" ${exit_status_at} -1 after)
+  set(include_text "${before}${subcommand_text}${after}")
+endif()
 
 set(generated_include ${OUTPUT}.h2m)
 file(WRITE ${generated_include} "${include_text}")

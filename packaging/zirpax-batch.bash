@@ -9,7 +9,7 @@ _zirpax_batch()
 
     local main_options='-h --help --version --persons --anton --berta --design --steps --runs --precision --max-runs
         --seed --stop-when --every --final --shard --threads --csv --summary --sensitivity --sensitivity-plot --plot --movie
-        --movie-run --movie-every --movie-delay --resume --dry-run'
+        --movie-run --movie-every --movie-delay --resume --progress --quiet --dry-run'
     local merge_options='-h --help --version --csv --summary --sensitivity --sensitivity-plot --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,

@@ -38,15 +38,15 @@ std::vector<std::pair<int, std::string>> ManualExitCodes()
 
 } // namespace
 
-// The help's codes come from ExitCodes.h; the manual says the same codes in the same order,
-// each meaning as the help gives it, perhaps with more after it.
-TEST(ExitCodes, TheManualSaysWhatTheHelpSays)
+// The codes of ExitCodes.h, to which the manual page is held too: docs/batch.md says the
+// same codes in the same order, each meaning as the tool gives it, perhaps with more.
+TEST(ExitCodes, TheManualSaysWhatTheToolSays)
 {
     const std::vector<std::pair<int, std::string>> manual = ManualExitCodes();
     ASSERT_EQ(manual.size(), ExitCodes.size());
     for (std::size_t i = 0; i < manual.size(); ++i) {
         EXPECT_EQ(manual[i].first, ExitCodes[i].Code);
         EXPECT_EQ(manual[i].second.rfind(ExitCodes[i].Meaning, 0), 0u)
-            << "docs/batch.md: " << manual[i].second << "\nhelp: " << ExitCodes[i].Meaning;
+            << "docs/batch.md: " << manual[i].second << "\ntool: " << ExitCodes[i].Meaning;
     }
 }

@@ -278,7 +278,7 @@ const TFault Faults[] = {
     {"ResumeGivenTwice", {"--resume", "--csv", "precious.csv", "--resume"}, 2, "zirpax-batch: --resume: given more than once"},
     {"FinalWithEveryOne", {"--final", "--every", "1", "--csv", "precious.csv"}, 2,
      "zirpax-batch: --final: keeps only the last step, so not with --every"},
-    {"StrayArguments", {"a", "b", "c", "-x"}, 2, "zirpax-batch: not expected: a b c -x"},
+    {"StrayArguments", {"a", "b", "c", "-x"}, 2, "zirpax-batch: not expected: a b c -x; try 'zirpax-batch --help'"},
     // The progress line never shares a line with output on the same terminal.
     {"ProgressOnItsOwnLine", SmallRun({"--seed", "1", "--runs", "300", "--summary", "-"}), 0, "", 0, true, {}, true},
     // A run that succeeds replaces the file, through a link too, and leaves no temporary.

@@ -172,9 +172,16 @@ TEST(Options, FaultsAreOneLineNamingTheOption)
         {{"--steps", "10", "--steps", "20"},           "--steps: given more than once"},
         {{"--runs", "10", "--runs", "0"},              "--runs: given more than once"},
         {{"--csv", "a", "--csv", "b"},                 "--csv: given more than once"},
-        {{"a", "b", "c", "-x"},                        "not expected: a b c -x"},
-        {{"--bogus"},                                  "not expected: --bogus"},
-        {{"--person", "10"},                           "not expected: --person 10"},
+        {{"a", "b", "c", "-x"},                        "not expected: a b c -x; try 'zirpax-batch --help'"},
+        {{"--bogus"},                                  "not expected: --bogus; try 'zirpax-batch --help'"},
+        {{"--person", "10"},                           "not expected: --person 10 (did you mean --persons?); try 'zirpax-batch --help'"},
+        {{"--person=10"},                              "not expected: --person=10 (did you mean --persons?); try 'zirpax-batch --help'"},
+        {{"--thread", "2", "--sumary", "s.csv"},       "not expected: --thread 2 --sumary s.csv (did you mean --threads?); try 'zirpax-batch --help'"},
+        {{"--movie-dealy", "20"},                      "not expected: --movie-dealy 20 (did you mean --movie-delay?); try 'zirpax-batch --help'"},
+        {{"--sens", "s.csv"},                          "not expected: --sens s.csv; try 'zirpax-batch --help'"},
+        {{"--precis", "berta_step:5%"},                "not expected: --precis berta_step:5% (did you mean --precision?); try 'zirpax-batch --help'"},
+        {{"--progress", "--quiet"},                    "--quiet: not with --progress"},
+        {{"--quiet", "--quiet"},                       "--quiet: given more than once"},
         {{"--movie", "m.gif", "--movie-every", "0"},   "--movie-every: 0 is not in 1..65535"},
         {{"--movie", "m.gif", "--movie-every", "-1"},  "--movie-every: '-1' is not a whole number"},
         {{"--movie", "m.gif", "--movie-delay", "105"}, "--movie-delay: 105 ms is not a multiple of 10 ms (a GIF counts hundredths of a second)"},
@@ -222,7 +229,8 @@ std::string HelpOf(const std::string& help, const std::string& option)
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t start = line.find_first_not_of(' ');
-        if (start != std::string::npos && line[start] == '-')
+        // An option's line starts in the first columns; its text continues further in.
+        if (start != std::string::npos && start <= 4 && line[start] == '-')
             inside = line.compare(start, option.size() + 1, option + " ") == 0;
         if (inside)
             text += line.substr(start == std::string::npos ? 0 : start) + ' ';
@@ -303,7 +311,9 @@ TEST(MergeOptions, TablesAndOutputsInOneStyle)
         {{"--plot", "p.gif", "a.csv"},  "--plot: 'p.gif' does not end in .svg or .png"},
         {{"--sensitivity-plot", "s.svg.gz", "a.csv"}, "--sensitivity-plot: 's.svg.gz' does not end in .svg or .png"},
         {{"a.csv", "--csv"},            "--csv: missing value: FILE"},
-        {{"--steps", "3", "a.csv"},     "not expected: --steps"},
+        {{"--steps", "3", "a.csv"},     "not expected: --steps (an option of playing, not of merge); try 'zirpax-batch merge --help'"},
+        {{"--runs=3", "a.csv"},         "not expected: --runs=3 (an option of playing, not of merge); try 'zirpax-batch merge --help'"},
+        {{"--sumary", "s.csv", "a.csv"}, "not expected: --sumary (did you mean --summary?); try 'zirpax-batch merge --help'"},
     };
     // clang-format on
     for (const auto& [args, message] : cases)

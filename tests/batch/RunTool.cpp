@@ -267,7 +267,8 @@ int StartTool(const std::vector<std::string>& args, const std::string& folder)
     return pid;
 }
 
-TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder)
+TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder,
+                           unsigned short columns)
 {
     std::vector<std::string> all = ToolCommand(args);
     const std::vector<char*> argv = PointersInto(all);
@@ -275,7 +276,7 @@ TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::stri
     termios raw{};
     cfmakeraw(&raw);
     winsize size{};
-    size.ws_col = 120;
+    size.ws_col = columns;
     size.ws_row = 40;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, &raw, &size);

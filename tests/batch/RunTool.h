@@ -71,8 +71,9 @@ int StartTool(const std::vector<std::string>& args, const std::string& folder);
 
 // Runs it with standard output and standard error on one terminal (a pseudo-terminal
 // without line-ending translation), as a user at a shell sees it; Out gets all the
-// terminal showed, Err stays empty.
-TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder);
+// terminal showed, Err stays empty. The terminal is `columns` wide.
+TToolRun RunToolOnTerminal(const std::vector<std::string>& args, const std::string& folder,
+                           unsigned short columns = 120);
 
 // Lets the started tool `pid` run in short bursts and holds it stopped (SIGSTOP) while
 // `reached` looks at what it did, so that it cannot run on between a look and what the

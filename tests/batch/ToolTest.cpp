@@ -58,8 +58,8 @@ TEST(Tool, HelpNamesEveryOptionTheOrderOfConfigurationsAndTheExitCodes)
                           "given (ranges ascending); Berta's cell changes fastest"),
               std::string::npos)
         << run.Out;
-    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "\n  143 "})
-        EXPECT_NE(run.Out.find(code), std::string::npos) << code;
+    for (const char* code : {"0 done", "1 a failure while working", "2 a bad option", "130"})
+        EXPECT_NE(joined.find(code), std::string::npos) << code;
 
     const TToolRun merge = RunTool({"merge", "--help"});
     EXPECT_EQ(merge.ExitCode, 0);

@@ -22,7 +22,9 @@ std::set<std::string> OptionsInHelp(const std::string& help)
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
         const std::size_t start = line.find_first_not_of(' ');
-        if (start != 0 && start != std::string::npos && line[start] == '-') {
+        // An option's line starts in the first columns; its text continues further in,
+        // and may start with an option it names.
+        if (start != 0 && start <= 4 && start != std::string::npos && line[start] == '-') {
             // The first column ends where two spaces lead to the description.
             const std::string column = line.substr(start, line.find("  ", start) - start);
             AddOptions(column, listed, options);

@@ -3,7 +3,9 @@
 #include "Command.h"
 #include "HelpOptions.h"
 #include "ZirpaxVersion.h"
+#include "batch/ExitCodes.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -113,6 +115,129 @@ INSTANTIATE_TEST_SUITE_P(Pages, ManualPageTest,
                              std::string name = p.param;
                              return std::regex_replace(name, std::regex("[^A-Za-z0-9]"), "_");
                          });
+
+// The headings of a rendered page, in their order.
+std::vector<std::string> Headings(const std::string& rendered)
+{
+    std::vector<std::string> headings;
+    std::istringstream lines(rendered);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != ' ')
+            headings.push_back(line);
+    return headings;
+}
+
+// Text with every run of spaces and line breaks made one space.
+std::string Joined(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+// The batch tool's page carries what its help leaves out in sections of their own,
+// after the options and merge's.
+TEST(BatchManualPage, HasTheSectionsNamed)
+{
+    const std::vector<std::string> headings = Headings(Rendered("zirpax-batch.1"));
+    const std::vector<std::string> wanted{"NAME",      "SYNOPSIS",    "DESCRIPTION", "OPTIONS",
+                                          "MERGE",     "EXIT STATUS", "FILES",       "EXAMPLES",
+                                          "COPYRIGHT", "SEE ALSO"};
+    std::vector<std::string> found;
+    for (const std::string& heading : headings)
+        if (std::ranges::find(wanted, heading) != wanted.end())
+            found.push_back(heading);
+    EXPECT_EQ(found, wanted) << Joined(testing::PrintToString(headings));
+}
+
+// Its EXIT STATUS says each code the tool returns, meaning what the tool means by it.
+TEST(BatchManualPage, ExitStatusListsEveryCode)
+{
+    const std::string status = Joined(Section(Rendered("zirpax-batch.1"), "EXIT STATUS"));
+    std::size_t at = 0;
+    for (const auto& [code, meaning] : zirpax::batch::ExitCodes) {
+        std::string entry(" ");
+        entry.append(std::to_string(code)).append(" ").append(meaning);
+        const std::size_t found = status.find(entry, at);
+        EXPECT_NE(found, std::string::npos) << entry << " in order in\n" << status;
+        at = found == std::string::npos ? at : found;
+    }
+}
+
+// CLI11's own words for a positional ("Positionals:", "TABLE TABLE ... REQUIRED") are
+// not the page's.
+TEST(BatchManualPage, ShowsNoLeftoversOfTheParser)
+{
+    const std::string rendered = Rendered("zirpax-batch.1");
+    for (const char* leftover : {"Positionals", "REQUIRED", "TABLE TABLE", "[Option"})
+        EXPECT_EQ(rendered.find(leftover), std::string::npos) << leftover;
+}
+
+struct THelpCase
+{
+    const char* Name;
+    std::vector<std::string> Help; // the program and its arguments
+};
+
+void PrintTo(const THelpCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class HelpTest : public testing::TestWithParam<THelpCase>
+{
+};
+
+// The help is read on a terminal of 80 columns, and the page is made of it.
+TEST_P(HelpTest, FitsEightyColumns)
+{
+    const TCommandRun help = RunCommand(GetParam().Help);
+    ASSERT_EQ(help.ExitCode, 0) << help.Err;
+    std::istringstream lines(help.Out);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        EXPECT_LE(line.size(), 80u) << "line " << number << ": " << line;
+    }
+    EXPECT_GT(number, 20);
+}
+
+// Each paragraph of the help's own text starts a paragraph of the page: none is glued
+// to the end of the one before ("... merge --help. Exit codes:").
+TEST_P(HelpTest, ParagraphsStayApartInThePage)
+{
+    const TCommandRun help = RunCommand(GetParam().Help);
+    ASSERT_EQ(help.ExitCode, 0) << help.Err;
+    std::vector<std::string> starts; // of the paragraphs after the options
+    std::istringstream lines(help.Out);
+    bool paragraphStart = true;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            paragraphStart = true;
+            continue;
+        }
+        if (paragraphStart && line[0] != ' ' && line.back() != ':' && !line.starts_with("Usage:"))
+            starts.push_back(line.substr(0, line.find(' ', 24)));
+        // A label ("Exit status:", "Example:") inside a paragraph is glued to it.
+        EXPECT_FALSE(!paragraphStart && std::regex_search(line, std::regex("^[A-Z][a-z ]*: ")))
+            << "a label within a paragraph: " << line;
+        paragraphStart = false;
+    }
+    ASSERT_GE(starts.size(), 2u) << help.Out;
+    std::vector<std::string> pageLines;
+    std::istringstream page(Rendered("zirpax-batch.1"));
+    for (std::string line; std::getline(page, line);)
+        pageLines.push_back(
+            Joined(line.substr(std::min(line.find_first_not_of(' '), line.size()))));
+    for (const std::string& start : starts)
+        EXPECT_TRUE(std::ranges::any_of(
+            pageLines, [&](const std::string& line) { return line.starts_with(Joined(start)); }))
+            << "no paragraph starts with: " << start;
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, HelpTest,
+                         testing::Values(THelpCase{"Play", {ZIRPAX_BATCH_PROGRAM, "--help"}},
+                                         THelpCase{"Merge",
+                                                   {ZIRPAX_BATCH_PROGRAM, "merge", "--help"}}),
+                         [](const testing::TestParamInfo<THelpCase>& p) { return p.param.Name; });
 
 struct TOptionsCase
 {
