@@ -180,9 +180,9 @@ namespace {
 std::optional<double> SecondsPerStep(const experiment::TExperiment& e, std::uint64_t c,
                                      std::uint64_t& steps)
 {
-    experiment::TRunPlan plan;
-    plan.Experiment = e;
-    plan.Experiment.Steps = std::min(e.Steps, CalibrationSteps);
+    experiment::TExperiment timed = e;
+    timed.Steps = std::min(e.Steps, CalibrationSteps);
+    experiment::TRunPlan plan(timed);
     plan.Begin = c * e.Runs;
     plan.End = plan.Begin + std::min<std::uint64_t>(e.Runs, CalibrationRuns);
     plan.Threads = 1;
