@@ -152,9 +152,9 @@ std::string CommandIdentity(const TBatchOptions& o, experiment::TExperiment e)
     if (!o.SeedGiven)
         identity += " (a seed from the clock)";
     for (const std::string& option : o.OutputsTyped)
-        identity += " " + option + " " + Escaped(o.PathOf(option));
+        identity += " " + option + " " + Escaped(tables::OutputSpelling(o.PathOf(option)));
     if (!o.MoviePath.empty())
-        identity += " --movie " + Escaped(o.MoviePath) + " --movie-run " +
+        identity += " --movie " + Escaped(tables::OutputSpelling(o.MoviePath)) + " --movie-run " +
                     std::to_string(o.Movie.Run) + " --movie-every " +
                     std::to_string(o.Movie.Every) + " --movie-delay " +
                     std::to_string(o.Movie.DelayMs);
@@ -340,9 +340,15 @@ int PlayMain(int argc, const char* const* argv)
                     "files");
             resumeHint = "; outputs on standard output, a pipe or a device cannot be resumed";
         } else if (!e.Precision) {
+            // The workers format the table's rows; other outputs of rows take every step.
             kept.emplace(tables::KeptRunsPath(FirstOutput(options)), CommandIdentity(options, e),
-                         outputs->WantsTable() || outputs->WantsRuns() || outputs->WantsSteps(),
-                         outputs->WantsOutcomes());
+                         outputs->WantsTable() ? std::optional(e.Measure)
+                         : outputs->WantsRuns() || outputs->WantsSteps()
+                             ? std::optional(experiment::TCadence{})
+                             : std::nullopt,
+                         outputs->WantsOutcomes(), &InterruptFlag());
+            if (!options.DryRun)
+                kept->Claim();
             // An interrupted run of this command picked its seed: that one goes on.
             if (const std::optional<std::uint64_t> seed =
                     options.Resume ? kept->KeptSeed() : std::nullopt;
@@ -351,6 +357,11 @@ int PlayMain(int argc, const char* const* argv)
                 e.PlaceDesign();
                 outputs.emplace(options, e, options.Shard);
                 seedKept = true;
+            }
+            // Every kept run checked before a file is made.
+            if (options.Resume) {
+                const experiment::TShard part = options.Shard.value_or(experiment::TShard{});
+                kept->Count(part.Begin(e.Pairs()), part.End(e.Pairs()), e);
             }
             resumeHint = "; the same command with --resume goes on from there";
         }

@@ -16,6 +16,8 @@ using namespace zirpax;
 
 namespace {
 
+const std::optional<experiment::TCadence> EveryStep = experiment::TCadence{};
+
 std::string Bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -45,7 +47,7 @@ protected:
     // Keeps runs 0.. with `rows` in place of a run's own where given.
     void Keep(const std::vector<std::string>& rows)
     {
-        tables::TKeptRuns kept(Path, "--csv t.csv", true, true);
+        tables::TKeptRuns kept(Path, "--csv t.csv", EveryStep, true);
         kept.Start(E.Seed, false, 0, E.Pairs(), {}, E);
         for (std::uint64_t pair = 0; pair < rows.size(); ++pair)
             kept.Add(Run(pair), rows[pair].empty() ? Run(pair).Rows : rows[pair],
@@ -56,7 +58,7 @@ protected:
     std::vector<experiment::TRunResult> Replayed()
     {
         std::vector<experiment::TRunResult> replayed;
-        tables::TKeptRuns kept(Path, "--csv t.csv", true, true);
+        tables::TKeptRuns kept(Path, "--csv t.csv", EveryStep, true);
         kept.Start(
             E.Seed, true, 0, E.Pairs(),
             [&](const experiment::TRunResult& result) { replayed.push_back(result); }, E);
@@ -70,7 +72,7 @@ protected:
 TEST_F(KeptRuns, RunsComeBackAsKept)
 {
     Keep({"", "", ""});
-    tables::TKeptRuns kept(Path, "--csv t.csv", true, true);
+    tables::TKeptRuns kept(Path, "--csv t.csv", EveryStep, true);
     EXPECT_EQ(kept.KeptSeed(), E.Seed);
     EXPECT_EQ(kept.Count(0, E.Pairs(), E), 3u);
     EXPECT_EQ(kept.Count(0, 2, E), 2u);
@@ -84,7 +86,7 @@ TEST_F(KeptRuns, RunsComeBackAsKept)
         EXPECT_EQ(replayed[pair].Outcome, run.Outcome);
     }
     // Replaying rewrote the file with the same runs.
-    EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", true, true).Count(0, E.Pairs(), E), 3u);
+    EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Count(0, E.Pairs(), E), 3u);
 }
 
 // A file cut off anywhere by a kill gives back the runs whose closing line is whole, the
@@ -97,7 +99,7 @@ TEST_F(KeptRuns, ACutFileGivesItsWholeRunsOnly)
     for (std::size_t size = 0; size <= whole.size(); ++size) {
         std::ofstream(Path, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
         const std::uint64_t count =
-            tables::TKeptRuns(Path, "--csv t.csv", true, true).Count(0, E.Pairs(), E);
+            tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Count(0, E.Pairs(), E);
         EXPECT_GE(count, before) << size;
         before = count;
     }
@@ -113,7 +115,7 @@ TEST_F(KeptRuns, RowsThatAreNotTheRunsEndTheRunsThere)
     for (const std::string& row :
          {other, prefix + "1,1,0,0,6,0\n", prefix + "1,01,0,0,7,0\n", prefix + "1,1,0,0,7\n"}) {
         Keep({"", "", row + prefix + "2,3,0,0,5,0\n" + prefix + "3,5,1,0,2,1\n", ""});
-        EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", true, true).Count(0, E.Pairs(), E), 2u)
+        EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Count(0, E.Pairs(), E), 2u)
             << row;
     }
 }
@@ -122,7 +124,7 @@ TEST_F(KeptRuns, RowsThatAreNotTheRunsEndTheRunsThere)
 TEST_F(KeptRuns, AnotherCommandsRunsAreRefused)
 {
     Keep({""});
-    EXPECT_THROW(tables::TKeptRuns(Path, "--csv u.csv", true, true).KeptSeed(),
+    EXPECT_THROW(tables::TKeptRuns(Path, "--csv u.csv", EveryStep, true).KeptSeed(),
                  tables::EResumeError);
-    EXPECT_FALSE(tables::TKeptRuns(Folder.File("none"), "--csv t.csv", true, true).KeptSeed());
+    EXPECT_FALSE(tables::TKeptRuns(Folder.File("none"), "--csv t.csv", EveryStep, true).KeptSeed());
 }
