@@ -1,5 +1,8 @@
 #include "RunTool.h"
 
+#include <array>
+#include <zlib.h>
+
 #include "tests/support/Argv.h"
 
 #include <algorithm>
@@ -161,6 +164,12 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
     const std::string err = scratch.File("stderr");
 
     std::vector<std::string> all = ToolCommand(args);
+    if (setup.FileSizeLimit) {
+        // Ignored here, and so in the tool: the write fails instead of killing it.
+        std::signal(SIGXFSZ, SIG_IGN);
+        all.insert(all.begin(),
+                   {"/usr/bin/prlimit", "--fsize=" + std::to_string(setup.FileSizeLimit), "--"});
+    }
     if (setup.AddressSpaceLimit)
         all.insert(all.begin(),
                    {"/usr/bin/prlimit", "--as=" + std::to_string(setup.AddressSpaceLimit), "--"});
@@ -317,4 +326,53 @@ std::vector<std::string> FolderContents(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int WholeKeptRuns(const std::string& path)
+{
+    int runs = 0;
+    bool start = true;
+    bool closing = false;
+    for (const char c : Inflated(path)) {
+        if (start)
+            closing = c == '=';
+        start = c == '\n';
+        runs += start && closing;
+    }
+    return runs;
+}
+
+int KillOnceRunsKept(const std::vector<std::string>& args, const std::string& folder,
+                 const std::string& kept, int runs)
+{
+    const pid_t pid = StartTool(args, folder);
+    int held = -1;
+    int status = 0;
+    if (!HoldOnceReached(pid, [&] { return (held = WholeKeptRuns(kept)) >= runs; }, status))
+        return -1;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return held;
+}
+
+std::string Inflated(const std::string& path)
+{
+    std::string text;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file)
+        return text;
+    std::array<char, 65536> chunk{};
+    for (int got; (got = gzread(file, chunk.data(), chunk.size())) > 0;)
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    gzclose(file);
+    return text;
+}
+
+void WriteDeflated(const std::string& path, const std::string& text)
+{
+    gzFile file = gzopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+    gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(file);
 }
