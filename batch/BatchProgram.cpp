@@ -142,6 +142,8 @@ int Conclude(TOutputs& outputs, const TProgress& progress, const std::string& hi
     return ExitOk;
 }
 
+std::string FirstOutput(const TBatchOptions& o);
+
 // The command as --resume must find it again: the experiment (its seed only when given),
 // the outputs and the movie; not the threads, which change no byte.
 std::string CommandIdentity(const TBatchOptions& o, experiment::TExperiment e)
@@ -152,10 +154,11 @@ std::string CommandIdentity(const TBatchOptions& o, experiment::TExperiment e)
     if (!o.SeedGiven)
         identity += " (a seed from the clock)";
     for (const std::string& option : o.OutputsTyped)
-        identity += " " + option + " " + Escaped(tables::OutputSpelling(o.PathOf(option)));
+        identity +=
+            " " + option + " " + Escaped(tables::OutputSpelling(o.PathOf(option), FirstOutput(o)));
     if (!o.MoviePath.empty())
-        identity += " --movie " + Escaped(tables::OutputSpelling(o.MoviePath)) + " --movie-run " +
-                    std::to_string(o.Movie.Run) + " --movie-every " +
+        identity += " --movie " + Escaped(tables::OutputSpelling(o.MoviePath, FirstOutput(o))) +
+                    " --movie-run " + std::to_string(o.Movie.Run) + " --movie-every " +
                     std::to_string(o.Movie.Every) + " --movie-delay " +
                     std::to_string(o.Movie.DelayMs);
     return identity;

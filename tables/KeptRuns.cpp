@@ -206,8 +206,8 @@ private:
         result.Run = pair % Experiment.Runs;
         if (!Rows && !Outcomes)
             return;
-        const std::string prefix = RunPrefix(
-            Experiment.Seed, Experiment.Configuration(result.Configuration), result.Run);
+        const std::string prefix =
+            RunPrefix(Experiment.Seed, Experiment.Configuration(result.Configuration), result.Run);
         experiment::TExperiment e = Experiment;
         std::string table(rows);
         if (Rows) {
@@ -217,8 +217,8 @@ private:
             const std::optional<TSummaryRow> outcome =
                 TSummaryRow::ReadCells(closing.substr(comma + 1));
             if (!outcome)
-                Refuse(Lines.Where(closingLine) + ": the outcome of " +
-                       PairName(Experiment, pair) + " expected, found " + Shown(closing));
+                Refuse(Lines.Where(closingLine) + ": the outcome of " + PairName(Experiment, pair) +
+                       " expected, found " + Shown(closing));
             table = prefix;
             TTableRow{outcome->Outcome.LastStep, outcome->Outcome.Final}.Write(table);
             firstLine = closingLine;
@@ -270,8 +270,8 @@ std::string KeptRunsPath(const std::string& output)
     // One name holds NAME_MAX bytes, the ".new" of a fresh file included. A longer
     // output's name is cut and ends in a hash of the whole name, so that two names cut
     // alike keep their runs apart; a name that fits is shorter than any cut one.
-    constexpr std::size_t Room = 255 - std::string_view(".").size() - KeptEnding.size() -
-                                 FreshEnding.size();
+    constexpr std::size_t Room =
+        255 - std::string_view(".").size() - KeptEnding.size() - FreshEnding.size();
     if (name.size() < Room)
         return folder + "." + name + std::string(KeptEnding);
     std::uint64_t hash = 14695981039346656037ull; // FNV-1a
@@ -290,19 +290,26 @@ bool IsKeptRunsName(std::string_view path)
            name.ends_with(std::string(KeptEnding) + std::string(FreshEnding));
 }
 
-std::string OutputSpelling(const std::string& output)
+std::string OutputSpelling(const std::string& output, const std::string& first)
 {
     namespace fs = std::filesystem;
-    const fs::path path(output);
-    if (output == "-" || output.starts_with("/dev/") || output.starts_with("/proc/") ||
-        !path.has_filename())
+    const auto special = [](const std::string& name) {
+        return name == "-" || name.starts_with("/dev/") || name.starts_with("/proc/") ||
+               !fs::path(name).has_filename();
+    };
+    if (special(output) || special(first))
         return output;
-    std::error_code error;
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    fs::path same = fs::canonical(folder, error);
-    if (error)
-        same = fs::absolute(folder, error).lexically_normal();
-    return error ? output : (same / path.filename()).string();
+    const auto folderOf = [](const std::string& name) {
+        const fs::path path(name);
+        const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+        std::error_code error;
+        fs::path same = fs::canonical(folder, error);
+        return error ? fs::absolute(folder, error).lexically_normal() : same;
+    };
+    const fs::path relative = folderOf(output).lexically_relative(folderOf(first));
+    if (relative.empty())
+        return output;
+    return (relative / fs::path(output).filename()).lexically_normal().string();
 }
 
 TKeptRuns::TKeptRuns(std::string path, std::string identity,

@@ -101,8 +101,8 @@ private:
     const std::atomic<bool>* Stop;
     std::unique_ptr<TGzipWriter> File;
     std::chrono::steady_clock::time_point LastFlush;
-    int FreshLock = -1; // the fresh kept file's descriptor, under this process's lock
-    int KeptLock = -1;  // the old kept file's, under its lock while it is copied
+    int FreshLock = -1;   // the fresh kept file's descriptor, under this process's lock
+    int KeptLock = -1;    // the old kept file's, under its lock while it is copied
     bool Placed = false;  // the fresh file is in the kept file's place
     bool Faulted = false; // a write failed: what was kept stays
 };
@@ -116,9 +116,10 @@ std::string KeptRunsPath(const std::string& output);
 // fresh kept file. No output may take it.
 bool IsKeptRunsName(std::string_view path);
 
-// The one spelling of an output's name in the command the runs are kept for: its folder
-// absolute, without links, "." or "..", so that "./t.csv" and "t.csv" are one output.
-// A descriptor's or a device's name stays as it is.
-std::string OutputSpelling(const std::string& output);
+// The one spelling of an output's name in the command the runs are kept for: relative to
+// the folder of the first output, where the runs are kept, both without links, "." or
+// "..", so that "./t.csv" and "t.csv" are one output, and a folder moved whole keeps
+// its kept runs. A descriptor's or a device's name stays as it is.
+std::string OutputSpelling(const std::string& output, const std::string& first);
 
 } // namespace zirpax::tables

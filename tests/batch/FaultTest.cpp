@@ -59,7 +59,7 @@ struct TFault
     // mode and owner.
     std::vector<std::string> Changed{};
     TRunCheck Also{};
-    bool NeedsRoot = false; // a second user, or root's right to give a file away
+    bool NeedsRoot = false;             // a second user, or root's right to give a file away
     std::vector<std::string> Removed{}; // rightly, as kept runs once taken
 };
 
@@ -212,9 +212,10 @@ ShardsWithRow(std::function<bool(const std::vector<long>&, const std::vector<lon
 
 // The stopped runs of a thinned table, with a summary: a kept file with rows and
 // outcomes next to t.csv.gz.
-const std::vector<std::string> Stopped{"--seed", "11", "--runs", "1500", "--persons", "200:1000:400",
-                                       "--steps", "600", "--stop-when", "deniers>=30", "--every", "7",
-                                       "--csv", "t.csv.gz", "--summary", "s.csv"};
+const std::vector<std::string> Stopped{"--seed",      "11",           "--runs",    "1500",
+                                       "--persons",   "200:1000:400", "--steps",   "600",
+                                       "--stop-when", "deniers>=30",  "--every",   "7",
+                                       "--csv",       "t.csv.gz",     "--summary", "s.csv"};
 const std::string KeptOfT = ".t.csv.gz.zirpax-kept-runs";
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)

@@ -1,11 +1,9 @@
 #include "RunTool.h"
 
-#include <array>
-#include <zlib.h>
-
 #include "tests/support/Argv.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -22,6 +20,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -343,12 +342,13 @@ int WholeKeptRuns(const std::string& path)
 }
 
 int KillOnceRunsKept(const std::vector<std::string>& args, const std::string& folder,
-                 const std::string& kept, int runs)
+                     const std::string& kept, int runs)
 {
     const pid_t pid = StartTool(args, folder);
     int held = -1;
     int status = 0;
-    if (!HoldOnceReached(pid, [&] { return (held = WholeKeptRuns(kept)) >= runs; }, status))
+    if (!HoldOnceReached(
+            pid, [&] { return (held = WholeKeptRuns(kept)) >= runs; }, status))
         return -1;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);

@@ -96,7 +96,7 @@ int WholeKeptRuns(const std::string& path);
 // Starts the tool in `folder` and kills it with SIGKILL once its kept file `kept` holds
 // at least `runs` runs. Returns the runs it held then, or -1 when the tool ended first.
 int KillOnceRunsKept(const std::vector<std::string>& args, const std::string& folder,
-                 const std::string& kept, int runs);
+                     const std::string& kept, int runs);
 // A gzip file's text, as far as it can be read, and a gzip file of `text`.
 std::string Inflated(const std::string& path);
 void WriteDeflated(const std::string& path, const std::string& text);

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <utility>
-#include <zlib.h>
-#include <iterator>
-#include <string>
 #include <vector>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -173,11 +173,11 @@ TEST_F(KeptRuns, ADamagedRunEndsTheRunsThere)
     flipped[at + 15] ^= 0x01; // 4 carriers become 5
     std::string outcome = whole;
     outcome[closing + 3] = outcome[closing + 3] == '1' ? '2' : '1';
-    for (const TDamage& damage : std::vector<TDamage>{
-             {"flipped", flipped},
-             {"deleted", std::string(whole).erase(at, row.size())},
-             {"doubled", std::string(whole).insert(at, row)},
-             {"forged outcome", outcome}}) {
+    for (const TDamage& damage :
+         std::vector<TDamage>{{"flipped", flipped},
+                              {"deleted", std::string(whole).erase(at, row.size())},
+                              {"doubled", std::string(whole).insert(at, row)},
+                              {"forged outcome", outcome}}) {
         Deflated(Path, damage.Text);
         EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Count(0, E.Pairs(), E),
                   2u)
@@ -196,8 +196,9 @@ TEST_F(KeptRuns, AnOlderFormIsRefused)
         tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).KeptSeed();
         ADD_FAILURE() << "taken";
     } catch (const tables::EResumeError& error) {
-        EXPECT_NE(std::string(error.what()).find(" are kept in form 1, this zirpax-batch reads "
-                                                 "form 2 only"),
+        EXPECT_NE(std::string(error.what())
+                      .find(" are kept in form 1, this zirpax-batch reads "
+                            "form 2 only"),
                   std::string::npos)
             << error.what();
     }
@@ -241,7 +242,8 @@ TEST_F(KeptRuns, OneCommandAtATime)
     first->Claim();
     EXPECT_THROW(tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Claim(),
                  tables::EResumeError);
-    first->Start(E.Seed, true, 0, E.Pairs(), [](const experiment::TRunResult&) {}, E);
+    first->Start(
+        E.Seed, true, 0, E.Pairs(), [](const experiment::TRunResult&) {}, E);
     // Now that the fresh file is in the kept file's place, a newcomer finds it locked.
     {
         tables::TKeptRuns second(Path, "--csv t.csv", EveryStep, true);
