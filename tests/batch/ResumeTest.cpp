@@ -641,7 +641,6 @@ TEST(ResumeFuzz, DamagedKeptRunsAreRefusedOrEndAsOneProcess)
         const int taken =
             Taken(RunTool(With(command, {"--resume", "--dry-run"}), {.Folder = work.File("")}));
         const TToolRun run = RunTool(With(command, {"--resume"}), {.Folder = work.File("")});
-                     run.ExitCode, run.Err.c_str());
         if (run.ExitCode == 0) {
             EXPECT_EQ(FolderContents(work.File("")), outputs);
             for (const std::string& name : outputs)
