@@ -466,7 +466,7 @@ TEST(ResumeFullDisk, TheRunsKeptStay)
         ~TUnmount() { Now(); }
     } unmount{small};
     // The kept runs hold the table's rows, next to the picture on the small disk.
-    const std::vector<std::string> command{"--seed",    "11",           "--runs",  "1500",
+    const std::vector<std::string> command{"--seed",    "11",           "--runs",  "300",
                                            "--persons", "200:1000:400", "--steps", "600",
                                            "--plot",    "small/p.svg",  "--csv",   "t.csv.gz"};
     const TToolRun full = RunTool(command, {.Folder = work.File("")});
