@@ -350,8 +350,7 @@ int PlayMain(int argc, const char* const* argv)
                              ? std::optional(experiment::TCadence{})
                              : std::nullopt,
                          outputs->WantsOutcomes(), &InterruptFlag());
-            if (!options.DryRun)
-                kept->Claim();
+            options.DryRun ? kept->Look() : kept->Claim();
             // An interrupted run of this command picked its seed: that one goes on.
             if (const std::optional<std::uint64_t> seed =
                     options.Resume ? kept->KeptSeed() : std::nullopt;

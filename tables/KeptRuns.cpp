@@ -370,6 +370,19 @@ void TKeptRuns::Claim()
     }
 }
 
+void TKeptRuns::Look() const
+{
+    for (const std::string& path : {Fresh(), FilePath}) {
+        const int fd = OpenKept(path);
+        if (fd < 0)
+            continue;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held)
+            throw Busy(FilePath);
+    }
+}
+
 std::optional<std::uint64_t> TKeptRuns::KeptSeed() const
 {
     const std::unique_ptr<TLineSource> lines = KeptLines(FilePath);

@@ -51,6 +51,8 @@ public:
     // EResumeError when another command holds it, or when the kept name is not a
     // regular file (a FIFO, a device, a link), which is never opened for reading.
     void Claim();
+    // What Claim checks, for a dry run: nothing is made, and no lock is kept.
+    void Look() const;
 
     // The seed of the kept runs, when there are any; throws EResumeError when they
     // belong to another command, version or form, or the name is not a regular file.

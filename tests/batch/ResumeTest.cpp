@@ -405,7 +405,8 @@ TEST(ResumeRefused, TheInterruptSaysHowToGoOn)
 }
 
 // Of two commands on one kept file, the second is refused at once, with --resume or
-// without, while the first goes on and ends as it would have alone.
+// without, and a dry run says so too, while the first goes on and ends as it would have
+// alone.
 TEST(ResumeRefused, TwoAtOnceTheSecondIsRefused)
 {
     const TScenario& s = Scenarios.front();
@@ -425,7 +426,8 @@ TEST(ResumeRefused, TwoAtOnceTheSecondIsRefused)
     // Holding the kept name: its fresh file made, or put in the old one's place.
     ASSERT_TRUE(HoldOnceReached(
         first, [&] { return fs::exists(kept + ".new") || inode(kept) != old; }, status));
-    for (const std::vector<std::string>& second : {With(s.Command, {"--resume"}), s.Command}) {
+    for (const std::vector<std::string>& second :
+         {With(s.Command, {"--resume"}), s.Command, With(s.Command, {"--resume", "--dry-run"})}) {
         const TToolRun run = RunTool(second, {.Folder = folder});
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_EQ(run.Err, "zirpax-batch: the runs kept in " + s.Kept +
