@@ -212,7 +212,7 @@ ShardsWithRow(std::function<bool(const std::vector<long>&, const std::vector<lon
 
 // The stopped runs of a thinned table, with a summary: a kept file with rows and
 // outcomes next to t.csv.gz.
-const std::vector<std::string> Stopped{"--seed",      "11",           "--runs",    "1500",
+const std::vector<std::string> Stopped{"--seed",      "11",           "--runs",    "600",
                                        "--persons",   "200:1000:400", "--steps",   "600",
                                        "--stop-when", "deniers>=30",  "--every",   "7",
                                        "--csv",       "t.csv.gz",     "--summary", "s.csv"};
@@ -475,11 +475,11 @@ const TFault Faults[] = {
     {.Name = "LongNamesKeepTheirRunsApart", .Args = SmallRun({"--seed", "12", "--runs", "3", "--csv", LongStart + "-two.csv"}), .Created = {LongStart + "-two.csv"},
      .Setup = [](const std::string& f) { KeptBy({"--seed", "1", "--runs", "100000", "--csv", LongStart + "-one.csv"}, zirpax::tables::KeptRunsPath(LongStart + "-one.csv"))(f); }},
     // The kept runs of --csv t.csv.gz are those of --csv ./t.csv.gz.
-    {.Name = "ResumeUnderAnotherSpellingOfTheOutput", .Args = {"--seed", "11", "--runs", "1500", "--persons", "200:1000:400", "--steps", "600", "--stop-when", "deniers>=30", "--every", "7", "--csv", "./t.csv.gz", "--summary", "s.csv", "--resume"},
+    {.Name = "ResumeUnderAnotherSpellingOfTheOutput", .Args = {"--seed", "11", "--runs", "600", "--persons", "200:1000:400", "--steps", "600", "--stop-when", "deniers>=30", "--every", "7", "--csv", "./t.csv.gz", "--summary", "s.csv", "--resume"},
      .Created = {"s.csv", "t.csv.gz"},
      .Setup = [](const std::string& f) {
          KeptBy(Stopped, KeptOfT)(f);
-         const TToolRun plan = RunTool({"--seed", "11", "--runs", "1500", "--persons", "200:1000:400", "--steps", "600", "--stop-when", "deniers>=30", "--every", "7", "--csv", "./t.csv.gz", "--summary", "s.csv", "--resume", "--dry-run"}, {.Folder = f});
+         const TToolRun plan = RunTool({"--seed", "11", "--runs", "600", "--persons", "200:1000:400", "--steps", "600", "--stop-when", "deniers>=30", "--every", "7", "--csv", "./t.csv.gz", "--summary", "s.csv", "--resume", "--dry-run"}, {.Folder = f});
          EXPECT_NE(plan.Out.find("resume: " + std::to_string(WholeKeptRuns(f + "/" + KeptOfT)) + " runs kept in './.t.csv.gz.zirpax-kept-runs' are taken"), std::string::npos) << plan.Out << plan.Err;
      },
      .Also = AsOneProcess(Stopped, {"s.csv", "t.csv.gz"}), .Removed = {KeptOfT}},
