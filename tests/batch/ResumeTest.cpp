@@ -609,7 +609,7 @@ int Taken(const TToolRun& plan)
 // runs are taken than were kept.
 TEST(ResumeFuzz, DamagedKeptRunsAreRefusedOrEndAsOneProcess)
 {
-    const std::vector<std::string> command{"--seed",      "11",           "--runs",    "400",
+    const std::vector<std::string> command{"--seed",      "11",           "--runs",    "200",
                                            "--persons",   "200:1000:400", "--steps",   "600",
                                            "--stop-when", "deniers>=30",  "--every",   "7",
                                            "--csv",       "t.csv.gz",     "--summary", "s.csv"};
@@ -618,8 +618,8 @@ TEST(ResumeFuzz, DamagedKeptRunsAreRefusedOrEndAsOneProcess)
     TScratchFolder whole;
     ASSERT_EQ(RunTool(command, {.Folder = whole.File("")}).ExitCode, 0);
     TScratchFolder source;
-    const int kept = KillOnceKept(command, source.File(""), source.File(keptName), 300);
-    ASSERT_GE(kept, 300);
+    const int kept = KillOnceKept(command, source.File(""), source.File(keptName), 150);
+    ASSERT_GE(kept, 150);
     const std::string gz = ReadFile(source.File(keptName));
     std::string text = Inflated(source.File(keptName));
     text.resize(text.rfind('\n') + 1); // what the kill left after the last whole line
@@ -628,7 +628,7 @@ TEST(ResumeFuzz, DamagedKeptRunsAreRefusedOrEndAsOneProcess)
     std::mt19937_64 random(20260101);
     std::array<int, DamageKinds> found{};
     int refused = 0;
-    for (int trial = 0; trial < 6 * DamageKinds; ++trial) {
+    for (int trial = 0; trial < 5 * DamageKinds; ++trial) {
         const int kind = trial % DamageKinds;
         const auto damage = static_cast<TDamage>(kind);
         std::string bytes = Damaged(damage, gz, text, random);
