@@ -628,7 +628,12 @@ TEST(ResumeFuzz, DamagedKeptRunsAreRefusedOrEndAsOneProcess)
     std::mt19937_64 random(20260101);
     std::array<int, DamageKinds> found{};
     int refused = 0;
-    for (int trial = 0; trial < 5 * DamageKinds; ++trial) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int Rounds = 1; // each run is many times slower: one damage of each kind
+#else
+    constexpr int Rounds = 5;
+#endif
+    for (int trial = 0; trial < Rounds * DamageKinds; ++trial) {
         const int kind = trial % DamageKinds;
         const auto damage = static_cast<TDamage>(kind);
         std::string bytes = Damaged(damage, gz, text, random);
