@@ -117,11 +117,21 @@ std::optional<int> TPlay::Prepare()
                                            "write them to files");
             Hint = "; outputs on standard output, a pipe or a device cannot be resumed";
         } else if (!Options.Experiment.Precision) {
+            // The workers format the table's rows; other outputs of rows take every step.
+            const experiment::TExperiment& e = Options.Experiment;
             Kept.emplace(KeptRunsPathOf(Options), CommandIdentity(Options),
-                         Outputs->WantsTable() || Outputs->WantsRuns() || Outputs->WantsSteps(),
-                         Outputs->WantsOutcomes());
-            if (Options.Resume)
+                         Outputs->WantsTable() ? std::optional(e.Measure)
+                         : Outputs->WantsRuns() || Outputs->WantsSteps()
+                             ? std::optional(experiment::TCadence{})
+                             : std::nullopt,
+                         Outputs->WantsOutcomes(), &InterruptFlag());
+            Options.DryRun ? Kept->Look() : Kept->Claim();
+            if (Options.Resume) {
                 Kept->KeptSeed(); // refuses another command's or version's runs
+                // Every kept run checked before a file is made.
+                const experiment::TShard part = Options.Shard.value_or(experiment::TShard{});
+                Kept->Count(part.Begin(e.Pairs()), part.End(e.Pairs()), e);
+            }
             Hint = "; the same command with --resume goes on from there";
         }
     } catch (const std::runtime_error& error) {

@@ -5,19 +5,27 @@
 
 namespace zirpax::batch {
 
+std::string FirstOutputOf(const TBatchOptions& o)
+{
+    return o.OutputsTyped.empty() ? o.MoviePath : o.PathOf(o.OutputsTyped.front());
+}
+
 std::string CommandIdentity(const TBatchOptions& o)
 {
+    // Each output as the file it names, seen from where the runs are kept, so that
+    // "./t.csv" and "t.csv" are one command.
+    const std::string first = FirstOutputOf(o);
     std::string identity = experiment::WriteExperimentLine(o, o.SeedGiven ? o.Experiment.Seed : 0);
     if (!o.SeedGiven)
         identity += " (a seed from the clock)";
     for (const TOutputKind kind : o.OutputsTyped) {
         identity += ' ';
         identity += OutputRow(kind).Option;
-        identity += ' ' + Escaped(o.PathOf(kind));
+        identity += ' ' + Escaped(tables::OutputSpelling(o.PathOf(kind), first));
     }
     if (!o.MoviePath.empty())
-        identity += " --movie " + Escaped(o.MoviePath) + " --movie-run " +
-                    std::to_string(o.Movie.Run) + " --movie-every " +
+        identity += " --movie " + Escaped(tables::OutputSpelling(o.MoviePath, first)) +
+                    " --movie-run " + std::to_string(o.Movie.Run) + " --movie-every " +
                     std::to_string(o.Movie.Every) + " --movie-delay " +
                     std::to_string(o.Movie.DelayMs);
     return identity;
@@ -25,14 +33,13 @@ std::string CommandIdentity(const TBatchOptions& o)
 
 std::string KeptRunsPathOf(const TBatchOptions& o)
 {
-    return tables::KeptRunsPath(o.OutputsTyped.empty() ? o.MoviePath
-                                                       : o.PathOf(o.OutputsTyped.front()));
+    return tables::KeptRunsPath(FirstOutputOf(o));
 }
 
 std::optional<std::uint64_t> KeptSeed(const TBatchOptions& o)
 {
     // Only the file's first lines are read; what each run keeps does not matter here.
-    return tables::TKeptRuns(KeptRunsPathOf(o), CommandIdentity(o), false, false).KeptSeed();
+    return tables::TKeptRuns(KeptRunsPathOf(o), CommandIdentity(o), std::nullopt, false).KeptSeed();
 }
 
 void TKeepingConsumer::Consume(const experiment::TRunResult& result)

@@ -1,24 +1,37 @@
 #include "KeptRuns.h"
 
 #include "LineSource.h"
+#include "RunRows.h"
 #include "Summary.h"
 #include "Table.h"
 
 #include <array>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <limits>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace zirpax::tables {
 
 namespace {
 
+// The first line, and from the second form on the form: a change of what a kept file
+// holds raises it, and a file of another form is refused, not misread.
 constexpr std::string_view Mark = "# zirpax-batch kept runs";
+constexpr std::string_view FormPrefix = ", form ";
+constexpr std::uint64_t Form = 2; // a checksum closes each run
 constexpr std::string_view KeptVersionPrefix = "# version ";
 constexpr std::string_view CommandPrefix = "# command ";
 constexpr std::string_view SeedPrefix = "# seed ";
+constexpr std::string_view KeptEnding = ".zirpax-kept-runs";
+constexpr std::string_view FreshEnding = ".new";
 // A kill loses at most the runs of this long.
 constexpr auto FlushEvery = std::chrono::milliseconds(200);
 
@@ -28,11 +41,59 @@ std::string Version()
     return line.substr(VersionPrefix.size(), line.size() - VersionPrefix.size() - 1);
 }
 
+std::string KindOf(mode_t mode)
+{
+    return S_ISLNK(mode)    ? "a symbolic link"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISDIR(mode)  ? "a folder"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "something else";
+}
+
+EResumeError NotRegular(const std::string& path, mode_t mode)
+{
+    return EResumeError(path + " is " + KindOf(mode) +
+                        ", not a regular file: zirpax-batch keeps this command's runs under that "
+                        "name; remove it, or give the first output another name");
+}
+
+EResumeError Busy(const std::string& path)
+{
+    return EResumeError("the runs kept in " + path +
+                        " are held by another zirpax-batch command at work on them now: let it "
+                        "end first, or give the first output another name");
+}
+
+// Opens the kept file for reading without following a link and without waiting on a
+// FIFO; -1 when there is none, or none this process may read. A name that is not a
+// regular file is refused from what lstat says, before any open.
+int OpenKept(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0)
+        return -1;
+    if (!S_ISREG(info.st_mode))
+        throw NotRegular(path, info.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    // Swapped for something else between the two looks.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw NotRegular(path, info.st_mode);
+    }
+    return fd;
+}
+
 // The lines of a kept file, as far as they can be read: a file cut off by a kill ends
 // wherever its last flush left it, and that is no fault. None where there is no file.
 std::unique_ptr<TLineSource> KeptLines(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenKept(path);
     if (fd < 0)
         return nullptr;
     return std::make_unique<TLineSource>(FileBytes(fd, path, false), path,
@@ -41,6 +102,7 @@ std::unique_ptr<TLineSource> KeptLines(const std::string& path)
 
 struct THeader
 {
+    std::uint64_t Form = 1;
     std::string Version;
     std::string Command;
     std::uint64_t Seed = 0;
@@ -58,76 +120,141 @@ std::optional<THeader> ReadHeader(TLineSource& lines)
     const auto value = [](const std::string& line, std::string_view prefix) {
         return line.starts_with(prefix) ? std::optional(line.substr(prefix.size())) : std::nullopt;
     };
+    THeader header;
+    const auto form = value(head[0], std::string(Mark) + std::string(FormPrefix));
+    if (head[0] != Mark && !(form && Canonical(*form, header.Form)))
+        return std::nullopt;
     const auto version = value(head[1], KeptVersionPrefix);
     const auto command = value(head[2], CommandPrefix);
     const auto seed = value(head[3], SeedPrefix);
-    THeader header;
-    if (head[0] != Mark || !version || !command || !seed || !Canonical(*seed, header.Seed))
+    if (!version || !command || !seed || !Canonical(*seed, header.Seed))
         return std::nullopt;
     header.Version = *version;
     header.Command = *command;
     return header;
 }
 
-// A run's closing line, "=PAIR" and with outcomes ",CELL..." as in its summary row.
-bool ReadClosing(std::string_view line, std::uint64_t pair, bool outcomes,
-                 std::optional<experiment::TRunOutcome>& outcome)
+std::uint32_t Checksum(std::string_view bytes)
 {
-    const std::size_t comma = line.find(',');
-    std::uint64_t kept = 0;
-    if (!Canonical(line.substr(1, comma == std::string_view::npos ? comma : comma - 1), kept) ||
-        kept != pair)
-        return false;
-    if (!outcomes)
-        return comma == std::string_view::npos;
-    const std::optional<TSummaryRow> row = comma == std::string_view::npos
-                                               ? std::nullopt
-                                               : TSummaryRow::ReadCells(line.substr(comma + 1));
-    if (row)
-        outcome = row->Outcome;
-    return row.has_value();
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-// The runs of a kept file from its current line on: each run's rows and closing line.
+// The runs of a kept file from its current line on: each run's rows and its closing
+// line, "=PAIR", with outcomes ",CELL..." as in its summary row, then " CHECKSUM" of
+// every byte of the run before it.
 class TKeptReading
 {
 public:
-    TKeptReading(TLineSource& lines, const experiment::TExperiment& e, bool outcomes)
-        : Lines(lines), Experiment(e), Outcomes(outcomes)
+    TKeptReading(TLineSource& lines, const experiment::TExperiment& e,
+                 const std::optional<experiment::TCadence>& rows, bool outcomes)
+        : Lines(lines), Experiment(e), Rows(rows), Outcomes(outcomes)
     {
     }
 
-    // Reads run `pair` into `result` and its lines into `record`; false where it is cut
-    // off or not the run it must be.
+    // Reads run `pair` into `result` and its bytes into `record`; false where it is cut
+    // off or damaged. Throws EResumeError for a run whose checksum holds but which merge
+    // would refuse.
     bool Next(std::uint64_t pair, experiment::TRunResult& result, std::string& record)
     {
-        const experiment::TConfiguration c = Experiment.Configuration(pair / Experiment.Runs);
-        const std::string prefix = RunPrefix(Experiment.Seed, c, pair % Experiment.Runs);
-        const auto ordinary = static_cast<std::uint64_t>(OrdinaryCount(c.Start.PersonCount));
+        const std::uint64_t firstLine = Lines.Line() + 1;
         std::string_view line;
-        while (Lines.Next(line)) {
-            record.append(line).push_back('\n');
-            if (line.starts_with('=')) {
-                if (!ReadClosing(line, pair, Outcomes, result.Outcome))
-                    return false;
-                result.Pair = pair;
-                result.Configuration = pair / Experiment.Runs;
-                result.Run = pair % Experiment.Runs;
-                return true;
-            }
-            TTableRow row;
-            if (!line.starts_with(prefix) || TTableRow::Read(line.substr(prefix.size()), ordinary,
-                                                             row) != TTableRow::TFault::None)
+        std::uint64_t rows = 0;
+        for (;;) {
+            if (!Lines.Next(line))
                 return false;
-            result.Steps.push_back(row.Counts);
-            result.Rows.append(line).push_back('\n');
+            if (line.starts_with('='))
+                break;
+            // No run has more rows than steps: the closing line is damaged.
+            if (++rows > static_cast<std::uint64_t>(Experiment.Steps))
+                return false;
+            record.append(line).push_back('\n');
         }
-        return false;
+        const std::size_t space = line.rfind(' ');
+        std::uint64_t sum = 0;
+        if (space == std::string_view::npos || !Canonical(line.substr(space + 1), sum) ||
+            sum > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        const std::size_t rowsEnd = record.size();
+        record.append(line.substr(0, space));
+        if (Checksum(record) != sum)
+            return false; // damaged after it was kept: played again
+        record.append(line.substr(space)).push_back('\n');
+        Check(pair, std::string_view(record).substr(0, rowsEnd), line.substr(0, space), firstLine,
+              result);
+        return true;
     }
 
 private:
+    // A run as the tool wrote it has the rows and outcome that merge takes: read with
+    // merge's own code, at the cadence of the rows kept; a run that keeps only its
+    // outcome is read as a table of --final, whose one row is the outcome's last step.
+    void Check(std::uint64_t pair, std::string_view rows, std::string_view closing,
+               std::uint64_t firstLine, experiment::TRunResult& result) const
+    {
+        const std::uint64_t closingLine = Lines.Line();
+        const std::size_t comma = closing.find(',');
+        std::uint64_t kept = 0;
+        if (!Canonical(closing.substr(1, comma == std::string_view::npos ? comma : comma - 1),
+                       kept) ||
+            kept != pair || Outcomes != (comma != std::string_view::npos) ||
+            (!Rows && !rows.empty()))
+            Refuse(Lines.Where(closingLine) + ": the closing line of " +
+                   PairName(Experiment, pair) + " expected, found " + Shown(closing));
+        result.Pair = pair;
+        result.Configuration = pair / Experiment.Runs;
+        result.Run = pair % Experiment.Runs;
+        if (!Rows && !Outcomes)
+            return;
+        const std::string prefix =
+            RunPrefix(Experiment.Seed, Experiment.Configuration(result.Configuration), result.Run);
+        experiment::TExperiment e = Experiment;
+        std::string table(rows);
+        if (Rows) {
+            e.Measure = *Rows;
+        } else {
+            e.Measure = experiment::TCadence{.Every = 1, .Final = true};
+            const std::optional<TSummaryRow> outcome =
+                TSummaryRow::ReadCells(closing.substr(comma + 1));
+            if (!outcome)
+                Refuse(Lines.Where(closingLine) + ": the outcome of " + PairName(Experiment, pair) +
+                       " expected, found " + Shown(closing));
+            table = prefix;
+            TTableRow{outcome->Outcome.LastStep, outcome->Outcome.Final}.Write(table);
+            firstLine = closingLine;
+        }
+        TLineSource tableLines(TextBytes(std::move(table)), Lines.Name(),
+                               TLineSource::TMode::Strict, firstLine);
+        TLineSource summary(
+            TextBytes(prefix + std::string(Outcomes ? closing.substr(comma) : "") + "\n"),
+            Lines.Name(), TLineSource::TMode::Strict, closingLine);
+        experiment::TRunResult checked;
+        try {
+            ReadRun(tableLines, Outcomes ? &summary : nullptr, e, pair, checked);
+            if (std::string_view more; tableLines.Next(more))
+                Refuse(tableLines.Where(tableLines.Line()) + ": a row after the last of " +
+                       PairName(Experiment, pair) + ": " + Shown(more));
+        } catch (const EMergeError& fault) {
+            Refuse(fault.what());
+        }
+        result.Outcome = checked.Outcome;
+        if (Rows) {
+            result.Steps = std::move(checked.Steps);
+            result.Rows = std::move(checked.Rows);
+        }
+    }
+
+    [[noreturn]] void Refuse(const std::string& why) const
+    {
+        throw EResumeError("--resume: the runs kept in " + Lines.Name() +
+                           " hold a run that this command never plays (" + why +
+                           "): they are left as they are; remove them, or run the command "
+                           "without --resume to start it anew");
+    }
+
     TLineSource& Lines;
     const experiment::TExperiment& Experiment;
+    const std::optional<experiment::TCadence>& Rows;
     bool Outcomes;
 };
 
@@ -140,21 +267,120 @@ std::string KeptRunsPath(const std::string& output)
     const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
     // Not a temporary's name (".zirpax-" and six letters): a later run must not take it
     // for one left behind and remove it.
-    // One name holds NAME_MAX bytes: a long output's name is cut, the ".new" of a fresh
-    // file included; the command in the file tells two cut names apart.
+    // One name holds NAME_MAX bytes, the ".new" of a fresh file included. A longer
+    // output's name is cut and ends in a hash of the whole name, so that two names cut
+    // alike keep their runs apart; a name that fits is shorter than any cut one.
     constexpr std::size_t Room =
-        255 - std::string_view(".").size() - std::string_view(".zirpax-kept-runs.new").size();
-    return folder + "." + name.substr(0, Room) + ".zirpax-kept-runs";
+        255 - std::string_view(".").size() - KeptEnding.size() - FreshEnding.size();
+    if (name.size() < Room)
+        return folder + "." + name + std::string(KeptEnding);
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::array<char, 18> text{};
+    std::snprintf(text.data(), text.size(), "-%016" PRIx64, hash);
+    return folder + "." + name.substr(0, Room - 17) + text.data() + std::string(KeptEnding);
 }
 
-TKeptRuns::TKeptRuns(std::string path, std::string identity, bool rows, bool outcomes)
-    : FilePath(std::move(path)), Identity(std::move(identity)), Rows(rows), Outcomes(outcomes)
+bool IsKeptRunsName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name.ends_with(KeptEnding) ||
+           name.ends_with(std::string(KeptEnding) + std::string(FreshEnding));
+}
+
+std::string OutputSpelling(const std::string& output, const std::string& first)
+{
+    namespace fs = std::filesystem;
+    const auto special = [](const std::string& name) {
+        return name == "-" || name.starts_with("/dev/") || name.starts_with("/proc/") ||
+               !fs::path(name).has_filename();
+    };
+    if (special(output) || special(first))
+        return output;
+    const auto folderOf = [](const std::string& name) {
+        const fs::path path(name);
+        const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+        std::error_code error;
+        fs::path same = fs::canonical(folder, error);
+        return error ? fs::absolute(folder, error).lexically_normal() : same;
+    };
+    const fs::path relative = folderOf(output).lexically_relative(folderOf(first));
+    if (relative.empty())
+        return output;
+    return (relative / fs::path(output).filename()).lexically_normal().string();
+}
+
+TKeptRuns::TKeptRuns(std::string path, std::string identity,
+                     std::optional<experiment::TCadence> rows, bool outcomes,
+                     const std::atomic<bool>* stop)
+    : FilePath(std::move(path)), Identity(std::move(identity)), Rows(rows), Outcomes(outcomes),
+      Stop(stop)
 {
 }
 
 TKeptRuns::~TKeptRuns()
 {
     Close();
+    if (KeptLock >= 0)
+        ::close(KeptLock);
+    if (FreshLock >= 0)
+        ::close(FreshLock);
+}
+
+void TKeptRuns::Claim()
+{
+    if (FreshLock >= 0)
+        return;
+    // First the fresh file's name, which every command takes before the kept file's:
+    // of two commands at once one holds it, or the other has already put it in the
+    // kept file's place, still locked.
+    const std::string fresh = Fresh();
+    struct stat info
+    {
+    };
+    if (::lstat(fresh.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw NotRegular(fresh, info.st_mode);
+    const int fd = ::open(fresh.c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot keep the runs in " + fresh + ": " + std::strerror(errno));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw NotRegular(fresh, info.st_mode);
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        throw Busy(FilePath);
+    }
+    FreshLock = fd;
+    try {
+        KeptLock = OpenKept(FilePath);
+        if (KeptLock >= 0 && ::flock(KeptLock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            throw Busy(FilePath);
+        if (::ftruncate(FreshLock, 0) != 0)
+            throw std::runtime_error("cannot keep the runs in " + fresh + ": " +
+                                     std::strerror(errno));
+    } catch (...) {
+        Close();
+        ::close(FreshLock);
+        FreshLock = -1;
+        throw;
+    }
+}
+
+void TKeptRuns::Look() const
+{
+    for (const std::string& path : {Fresh(), FilePath}) {
+        const int fd = OpenKept(path);
+        if (fd < 0)
+            continue;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held)
+            throw Busy(FilePath);
+    }
 }
 
 std::optional<std::uint64_t> TKeptRuns::KeptSeed() const
@@ -167,6 +393,11 @@ std::optional<std::uint64_t> TKeptRuns::KeptSeed() const
         throw EResumeError("--resume: the runs kept in " + FilePath +
                            " were played by zirpax-batch " + header->Version + ", this is " +
                            Version() + ": run the command without --resume to start it anew");
+    if (header->Form != Form)
+        throw EResumeError("--resume: the runs kept in " + FilePath + " are kept in form " +
+                           std::to_string(header->Form) + ", this zirpax-batch reads form " +
+                           std::to_string(Form) +
+                           " only: run the command without --resume to start it anew");
     if (header->Command != Identity)
         throw EResumeError("--resume: the runs kept in " + FilePath + " are of another command (" +
                            header->Command + "): run this one without --resume to start it anew");
@@ -178,14 +409,14 @@ std::uint64_t TKeptRuns::Start(std::uint64_t seed, bool resume, std::uint64_t fi
                                const std::function<void(const experiment::TRunResult&)>& replay,
                                const experiment::TExperiment& e)
 {
-    const std::string fresh = FilePath + ".new";
-    File = std::make_unique<TGzipWriter>(
-        ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), false);
+    Claim();
+    File = std::make_unique<TGzipWriter>(::fcntl(FreshLock, F_DUPFD_CLOEXEC, 0), false);
     if (!File->Opened())
-        throw std::runtime_error("cannot keep the runs in " + fresh + ": " + std::strerror(errno));
-    Write(std::string(Mark) + "\n" + std::string(KeptVersionPrefix) + Version() + "\n" +
-          std::string(CommandPrefix) + Identity + "\n" + std::string(SeedPrefix) +
-          std::to_string(seed) + "\n");
+        throw std::runtime_error("cannot keep the runs in " + Fresh() + ": " +
+                                 std::strerror(errno));
+    Write(std::string(Mark) + std::string(FormPrefix) + std::to_string(Form) + "\n" +
+          std::string(KeptVersionPrefix) + Version() + "\n" + std::string(CommandPrefix) +
+          Identity + "\n" + std::string(SeedPrefix) + std::to_string(seed) + "\n");
     const std::uint64_t replayed =
         resume ? Read(first, end, e,
                       [&](const experiment::TRunResult& result, const std::string& record) {
@@ -194,9 +425,10 @@ std::uint64_t TKeptRuns::Start(std::uint64_t seed, bool resume, std::uint64_t fi
                       })
                : 0;
     Flush();
-    if (std::rename(fresh.c_str(), FilePath.c_str()) != 0)
+    if (std::rename(Fresh().c_str(), FilePath.c_str()) != 0)
         throw std::runtime_error("cannot keep the runs in " + FilePath + ": " +
                                  std::strerror(errno));
+    Placed = true;
     return replayed;
 }
 
@@ -207,10 +439,12 @@ std::uint64_t TKeptRuns::Read(
     const std::unique_ptr<TLineSource> lines = KeptLines(FilePath);
     if (!lines || !ReadHeader(*lines))
         return 0;
-    // A run counts only once its closing line is whole.
-    TKeptReading reading(*lines, e, Outcomes);
+    // A run counts only once its closing line is whole and its checksum holds.
+    TKeptReading reading(*lines, e, Rows, Outcomes);
     std::uint64_t pair = first;
     for (; pair < end; ++pair) {
+        if (Stop && Stop->load())
+            throw std::runtime_error("interrupted while the kept runs were read");
         experiment::TRunResult result;
         std::string record;
         if (!reading.Next(pair, result, record))
@@ -234,7 +468,8 @@ void TKeptRuns::Add(const experiment::TRunResult& result, const std::string& row
     record.append(std::to_string(result.Pair));
     if (Outcomes && outcome)
         TSummaryRow{*outcome}.WriteCells(record);
-    record += '\n';
+    const std::uint32_t sum = Checksum(record);
+    record += ' ' + std::to_string(sum) + '\n';
     Write(record);
     if (std::chrono::steady_clock::now() - LastFlush >= FlushEvery)
         Flush();
@@ -243,29 +478,52 @@ void TKeptRuns::Add(const experiment::TRunResult& result, const std::string& row
 void TKeptRuns::Write(std::string_view bytes)
 {
     if (!File->Write(bytes))
-        throw std::runtime_error("cannot keep the runs in " + FilePath);
+        Fault(File->SystemFault() ? std::strerror(File->SystemError() ? File->SystemError() : EIO)
+                                  : File->Message());
 }
 
 void TKeptRuns::Flush()
 {
     // Whole deflate blocks up to here, on the disk: a kill after this loses nothing before.
-    if (!File->Flush() || ::fdatasync(File->Descriptor()) != 0)
-        throw std::runtime_error("cannot keep the runs in " + FilePath);
+    if (!File->Flush())
+        Fault(File->SystemFault() ? std::strerror(File->SystemError() ? File->SystemError() : EIO)
+                                  : File->Message());
+    if (::fdatasync(File->Descriptor()) != 0)
+        Fault(std::strerror(errno));
     LastFlush = std::chrono::steady_clock::now();
+}
+
+// What was flushed before stays whole: a kept file cut there is read up to its last
+// whole run, and a fresh one not yet in place is dropped for the old one.
+void TKeptRuns::Fault(const std::string& why)
+{
+    Faulted = true;
+    File->Abandon();
+    File.reset();
+    throw std::runtime_error("cannot keep the runs in " + (Placed ? FilePath : Fresh()) + ": " +
+                             why +
+                             (Placed ? "; the runs kept before stay there for --resume" : ""));
 }
 
 void TKeptRuns::Close()
 {
-    if (File)
-        File->Close();
+    if (File && !File->Close())
+        Faulted = true;
     File.reset();
+    // Only this process writes the fresh file while it holds the lock.
+    if (FreshLock >= 0 && !Placed)
+        ::unlink(Fresh().c_str());
+    if (KeptLock >= 0 && Placed) {
+        ::close(KeptLock);
+        KeptLock = -1;
+    }
 }
 
 void TKeptRuns::Remove()
 {
     Close();
-    ::unlink(FilePath.c_str());
-    ::unlink((FilePath + ".new").c_str());
+    if (Placed && !Faulted)
+        ::unlink(FilePath.c_str());
 }
 
 } // namespace zirpax::tables

@@ -102,8 +102,9 @@ std::unique_ptr<TByteSource> TextBytes(std::string text)
     return std::make_unique<TTextBytes>(std::move(text));
 }
 
-TLineSource::TLineSource(std::unique_ptr<TByteSource> bytes, std::string path, TMode mode)
-    : Bytes(std::move(bytes)), Path(std::move(path)), Mode(mode)
+TLineSource::TLineSource(std::unique_ptr<TByteSource> bytes, std::string path, TMode mode,
+                         std::uint64_t firstLine)
+    : Bytes(std::move(bytes)), Path(std::move(path)), Mode(mode), Number(firstLine - 1)
 {
 }
 

@@ -52,7 +52,9 @@ public:
         Lenient
     };
 
-    TLineSource(std::unique_ptr<TByteSource> bytes, std::string path, TMode mode = TMode::Strict);
+    // `firstLine`: the number of the first line, for lines taken out of a longer file.
+    TLineSource(std::unique_ptr<TByteSource> bytes, std::string path, TMode mode = TMode::Strict,
+                std::uint64_t firstLine = 1);
 
     // The next line without its end; false at the end.
     bool Next(std::string_view& line);

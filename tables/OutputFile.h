@@ -87,6 +87,7 @@ private:
 
     void LookAtFile(const struct stat& info);
     void LookAtFolder();
+    void RefuseReservedName(const std::string& name) const;
     void LookAtDescriptor(int fd);
 
     enum class TKind

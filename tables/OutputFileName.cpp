@@ -1,3 +1,4 @@
+#include "KeptRuns.h"
 #include "OutputFile.h"
 #include "TemporaryFile.h"
 #include "runtime/Decimal.h"
@@ -93,6 +94,7 @@ TOutputFile::TOutputFile(std::string path, std::string option)
         LookAtDescriptor(*fd);
         return;
     }
+    RefuseReservedName(Name);
     struct stat info
     {
     };
@@ -107,6 +109,19 @@ TOutputFile::TOutputFile(std::string path, std::string option)
     }
     if (Kind == TKind::Replaced)
         LookAtFolder();
+}
+
+// The tool's own files, kept runs and temporaries, are replaced or removed behind the
+// user's back: an output under such a name would be lost.
+void TOutputFile::RefuseReservedName(const std::string& name) const
+{
+    const std::size_t slash = name.rfind('/');
+    const std::string_view last =
+        std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (IsKeptRunsName(last) || IsTemporaryName(last))
+        throw EOutputError(Option + ": " + Quoted(Name) +
+                           " is a name zirpax-batch keeps for its own files (kept runs and "
+                           "temporaries): give the output another name");
 }
 
 // A name of a descriptor: written through it, as "-" is, once it is open for writing.
@@ -155,6 +170,7 @@ void TOutputFile::LookAtFile(const struct stat& info)
         Target = fs::canonical(Name, error).string();
         if (error)
             Fail("cannot write", error.value());
+        RefuseReservedName(Target);
         Mode = info.st_mode & 07777;
         Owner = info.st_uid;
         Group = info.st_gid;

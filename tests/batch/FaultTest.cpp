@@ -1,4 +1,6 @@
 #include "RunTool.h"
+#include "ZirpaxVersion.h"
+#include "tables/KeptRuns.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +60,8 @@ struct TFault
     // mode and owner.
     std::vector<std::string> Changed{};
     TRunCheck Also{};
-    bool NeedsRoot = false; // a second user, or root's right to give a file away
+    bool NeedsRoot = false;             // a second user, or root's right to give a file away
+    std::vector<std::string> Removed{}; // rightly, as kept runs once taken
 };
 
 // Whether `text` is `pattern` with each <N> in it a whole number and <...> the rest of
@@ -207,6 +211,94 @@ ShardsWithRow(std::function<bool(const std::vector<long>&, const std::vector<lon
     };
 }
 
+// The stopped runs of a thinned table, with a summary: a kept file with rows and
+// outcomes next to t.csv.gz.
+const std::vector<std::string> Stopped{"--seed",      "11",           "--runs",    "600",
+                                       "--persons",   "200:1000:400", "--steps",   "600",
+                                       "--stop-when", "deniers>=30",  "--every",   "7",
+                                       "--csv",       "t.csv.gz",     "--summary", "s.csv"};
+const std::string KeptOfT = ".t.csv.gz.zirpax-kept-runs";
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The lines of a text, each without its end.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// The first run of a kept file's lines, changed by `change` (its rows, then its closing
+// line without the checksum); with `sum` its checksum made to fit, as by hand.
+void ChangeFirstKeptRun(std::vector<std::string>& lines,
+                        const std::function<void(std::vector<std::string>&)>& change, bool sum)
+{
+    std::size_t closing = 4; // after the four lines of the header
+    while (lines.at(closing).front() != '=')
+        ++closing;
+    std::vector<std::string> run(lines.begin() + 4, lines.begin() + closing + 1);
+    run.back().resize(run.back().rfind(' '));
+    const std::string oldSum = lines[closing].substr(lines[closing].rfind(' '));
+    change(run);
+    std::string bytes = Joined(run);
+    bytes.pop_back();
+    const std::string newSum =
+        sum ? " " + std::to_string(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                                         static_cast<uInt>(bytes.size())))
+            : oldSum;
+    run.back() += newSum;
+    lines.erase(lines.begin() + 4, lines.begin() + closing + 1);
+    lines.insert(lines.begin() + 4, run.begin(), run.end());
+}
+
+// Kept runs of an interrupted command `args` in the folder, killed once it had kept 20
+// runs, changed by `change` where given. What the kill left besides them, its
+// temporaries, is removed, as the next command would.
+TFolderAction KeptBy(std::vector<std::string> args, std::string kept,
+                     std::function<void(std::vector<std::string>&)> change = {})
+{
+    return [args, kept, change](const std::string& f) {
+        ASSERT_GE(KillOnceRunsKept(args, f, f + "/" + kept, 20), 20);
+        for (const std::string& name : FolderContents(f))
+            if (name.find(".zirpax-") != std::string::npos && name != kept)
+                fs::remove(f + "/" + name);
+        if (change) {
+            std::vector<std::string> lines = Lines(Inflated(f + "/" + kept));
+            change(lines);
+            WriteDeflated(f + "/" + kept, Joined(lines));
+        }
+    };
+}
+
+// The outputs `names` are those of one uninterrupted process of `args`.
+TRunCheck AsOneProcess(std::vector<std::string> args, std::vector<std::string> names)
+{
+    return [args, names](const std::string& f, const TToolRun&) {
+        TScratchFolder whole;
+        ASSERT_EQ(RunTool(args, {.Folder = whole.Path}).ExitCode, 0);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(ReadFile(f + "/" + name) == ReadFile(whole.File(name))) << name;
+        }
+    };
+}
+
+const std::string LongStart(240, 'a');
+
 const std::string Small[] = {"--persons", "50", "--steps", "20"};
 
 std::vector<std::string> SmallRun(std::vector<std::string> args)
@@ -340,6 +432,65 @@ const TFault Faults[] = {
     {.Name = "MergeIntoAClosedPipeWritesNothing", .Args = {"merge", "--csv", "-", "--summary", "s.csv", "i0.csv", "i1.csv", "i2.csv"}, .ExitCode = 141,
      .Message = "zirpax-batch: stopped by a closed pipe after 3 of 3 runs; no file was written; standard output is incomplete",
      .Setup = Shards(), .How = {.Stdout = TOutputEnd::ClosedPipe}},
+    // Kept runs checked as merge checks a table: one damaged after it was kept is played
+    // again; one whose checksum was made to fit its forged rows refuses the command, and
+    // every kept run stays.
+    {.Name = "KeptRunDamagedIsPlayedAgain", .Args = With(Stopped, {"--resume"}), .Created = {"s.csv", "t.csv.gz"},
+     .Setup = KeptBy(Stopped, KeptOfT, [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run[0] = "11,200,0,0,59,59,0,7,4000,0,0,198,0"; }, false); }),
+     .Also = AsOneProcess(Stopped, {"s.csv", "t.csv.gz"}), .Removed = {KeptOfT}},
+    {.Name = "KeptRowForgedWithItsChecksumRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs hold a run that this command never plays (.t.csv.gz.zirpax-kept-runs:5: the counts do not add up to the 198 ordinary persons or berta_reached is not 0 or 1: '11,200,0,0,59,59,0,7,4000,0,0,198,0'): they are left as they are; remove them, or run the command without --resume to start it anew",
+     .Setup = KeptBy(Stopped, KeptOfT, [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run[0] = "11,200,0,0,59,59,0,7,4000,0,0,198,0"; }, true); })},
+    {.Name = "KeptOutcomeForgedWithItsChecksumRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs hold a run that this command never plays (.t.csv.gz.zirpax-kept-runs:<N>: the summary's row of run 0 of persons 200, Anton at 0,0, Berta at 59,59 does not agree with its table's rows: <...>",
+     .Setup = KeptBy(Stopped, KeptOfT, [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run.back() = "=0,7,4000,0,0,198,600,0,,0,,0"; }, true); })},
+    {.Name = "KeptOutcomeAloneForgedWithItsChecksumRefused", .Args = {"--seed", "11", "--runs", "100000", "--persons", "200", "--steps", "600", "--summary", "s.csv", "--resume"}, .ExitCode = 2,
+     .Message = "zirpax-batch: --resume: the runs kept in .s.csv.zirpax-kept-runs hold a run that this command never plays (.s.csv.zirpax-kept-runs:5: the counts do not add up to the 198 ordinary persons or berta_reached is not 0 or 1: '11,200,0,0,59,59,0,600,4000,0,0,198,1'): they are left as they are; remove them, or run the command without --resume to start it anew",
+     .Setup = KeptBy({"--seed", "11", "--runs", "100000", "--persons", "200", "--steps", "600", "--summary", "s.csv"}, ".s.csv.zirpax-kept-runs", [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run.back() = "=0,7,4000,0,0,198,600,0,,0,,0"; }, true); })},
+    {.Name = "KeptRunsOfAnOlderFormRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs are kept in form 1, this zirpax-batch reads form 2 only: run the command without --resume to start it anew",
+     .Setup = [](const std::string& f) { WriteDeflated(f + "/" + KeptOfT, "# zirpax-batch kept runs\n# version " ZIRPAX_VERSION "\n# command x\n# seed 11\n=0\n"); }},
+    // A kept name that is no regular file is refused before it is opened; nothing waits
+    // on a FIFO or reads a device for ever, and no signal is needed to end the command.
+    {.Name = "FifoAtTheKeptNameRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
+     .Message = "zirpax-batch: .t.csv.gz.zirpax-kept-runs is a FIFO, not a regular file: zirpax-batch keeps this command's runs under that name; remove it, or give the first output another name",
+     .Setup = [](const std::string& f) { mkfifo((f + "/" + KeptOfT).c_str(), 0600); }},
+    {.Name = "FifoAtTheKeptNameRefusedByADryRun", .Args = With(Stopped, {"--dry-run", "--resume"}), .ExitCode = 2,
+     .Message = "zirpax-batch: .t.csv.gz.zirpax-kept-runs is a FIFO, not a regular file: zirpax-batch keeps this command's runs under that name; remove it, or give the first output another name",
+     .Setup = [](const std::string& f) { mkfifo((f + "/" + KeptOfT).c_str(), 0600); }},
+    {.Name = "FifoAtTheKeptNameRefusedWithoutResume", .Args = Stopped, .ExitCode = 2,
+     .Message = "zirpax-batch: .t.csv.gz.zirpax-kept-runs is a FIFO, not a regular file: zirpax-batch keeps this command's runs under that name; remove it, or give the first output another name",
+     .Setup = [](const std::string& f) { mkfifo((f + "/" + KeptOfT).c_str(), 0600); }},
+    {.Name = "FifoAtTheKeptNameRefusedByADryRunWithoutResume", .Args = With(Stopped, {"--dry-run"}), .ExitCode = 2,
+     .Message = "zirpax-batch: .t.csv.gz.zirpax-kept-runs is a FIFO, not a regular file: zirpax-batch keeps this command's runs under that name; remove it, or give the first output another name",
+     .Setup = [](const std::string& f) { mkfifo((f + "/" + KeptOfT).c_str(), 0600); }},
+    {.Name = "DeviceLinkAtTheKeptNameRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
+     .Message = "zirpax-batch: .t.csv.gz.zirpax-kept-runs is a symbolic link, not a regular file: zirpax-batch keeps this command's runs under that name; remove it, or give the first output another name",
+     .Setup = [](const std::string& f) { fs::create_symlink("/dev/zero", f + "/" + KeptOfT); }},
+    // The names the tool keeps for its own files are no output's.
+    {.Name = "OutputNamedLikeKeptRunsRefused", .Args = SmallRun({"--seed", "1", "--runs", "3", "--csv", "t.csv.gz", "--summary", ".t.csv.gz.zirpax-kept-runs"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --summary: '.t.csv.gz.zirpax-kept-runs' is a name zirpax-batch keeps for its own files (kept runs and temporaries): give the output another name"},
+    {.Name = "OutputNamedLikeAFreshKeptFileRefused", .Args = SmallRun({"--seed", "1", "--runs", "3", "--csv", "sub/../.t.csv.zirpax-kept-runs.new"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --csv: 'sub/../.t.csv.zirpax-kept-runs.new' is a name zirpax-batch keeps for its own files (kept runs and temporaries): give the output another name",
+     .Setup = [](const std::string& f) { fs::create_directory(f + "/sub"); }},
+    {.Name = "OutputNamedLikeATemporaryRefused", .Args = SmallRun({"--seed", "1", "--runs", "3", "--csv", "t.csv", "--summary", ".s.csv.zirpax-Ab12Cd"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --summary: '.s.csv.zirpax-Ab12Cd' is a name zirpax-batch keeps for its own files (kept runs and temporaries): give the output another name"},
+    {.Name = "LinkToKeptRunsAsAnOutputRefused", .Args = SmallRun({"--seed", "1", "--runs", "3", "--csv", "t.csv.gz", "--summary", "s.csv"}), .ExitCode = 2,
+     .Message = "zirpax-batch: --summary: 's.csv' is a name zirpax-batch keeps for its own files (kept runs and temporaries): give the output another name",
+     .Setup = [](const std::string& f) { WriteText(f + "/.x.zirpax-kept-runs", "kept"); fs::create_symlink(".x.zirpax-kept-runs", f + "/s.csv"); }},
+    // Two long output names alike in their first 240 bytes: the second command leaves
+    // the first one's kept runs be.
+    {.Name = "LongNamesKeepTheirRunsApart", .Args = SmallRun({"--seed", "12", "--runs", "3", "--csv", LongStart + "-two.csv"}), .Created = {LongStart + "-two.csv"},
+     .Setup = [](const std::string& f) { KeptBy({"--seed", "1", "--runs", "100000", "--csv", LongStart + "-one.csv"}, zirpax::tables::KeptRunsPath(LongStart + "-one.csv"))(f); }},
+    // The kept runs of --csv t.csv.gz are those of --csv ./t.csv.gz.
+    {.Name = "ResumeUnderAnotherSpellingOfTheOutput", .Args = {"--seed", "11", "--runs", "600", "--persons", "200:1000:400", "--steps", "600", "--stop-when", "deniers>=30", "--every", "7", "--csv", "./t.csv.gz", "--summary", "s.csv", "--resume"},
+     .Created = {"s.csv", "t.csv.gz"},
+     .Setup = [](const std::string& f) {
+         KeptBy(Stopped, KeptOfT)(f);
+         const TToolRun plan = RunTool({"--seed", "11", "--runs", "600", "--persons", "200:1000:400", "--steps", "600", "--stop-when", "deniers>=30", "--every", "7", "--csv", "./t.csv.gz", "--summary", "s.csv", "--resume", "--dry-run"}, {.Folder = f});
+         EXPECT_NE(plan.Out.find("resume: " + std::to_string(WholeKeptRuns(f + "/" + KeptOfT)) + " runs kept in './.t.csv.gz.zirpax-kept-runs' are taken"), std::string::npos) << plan.Out << plan.Err;
+     },
+     .Also = AsOneProcess(Stopped, {"s.csv", "t.csv.gz"}), .Removed = {KeptOfT}},
     // A call blocked on a FIFO or a full pipe ends on a signal.
     {.Name = "FifoNobodyWritesInterrupted", .Args = {"merge", "--csv", "o.csv", "i0.csv", "ff", "i2.csv"}, .ExitCode = 130,
      .Message = "zirpax-batch: interrupted; no file was written", .Signal = SIGINT,
@@ -483,6 +634,9 @@ TEST_P(Fault, LeavesTheUsersFilesAsTheyWere)
     for (const auto& [name, entry] : before)
         expected.push_back(name);
     expected.insert(expected.end(), fault.Created.begin(), fault.Created.end());
+    std::erase_if(expected, [&](const std::string& name) {
+        return std::ranges::count(fault.Removed, name) > 0;
+    });
     std::sort(expected.begin(), expected.end());
 
     TToolSetup how = fault.How;

@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -399,4 +405,281 @@ TEST(ResumeRefused, TheInterruptSaysHowToGoOn)
                             "from there\n"),
               std::string::npos)
         << kept.Err;
+}
+
+// Of two commands on one kept file, the second is refused at once, with --resume or
+// without, and a dry run says so too, while the first goes on and ends as it would have
+// alone.
+TEST(ResumeRefused, TwoAtOnceTheSecondIsRefused)
+{
+    const TScenario& s = Scenarios.front();
+    TScratchFolder work;
+    const std::string folder = work.File("");
+    const std::string kept = work.File(s.Kept);
+    ASSERT_GE(KillOnceKept(s.Command, folder, kept, 100), 100);
+    const auto inode = [](const std::string& path) {
+        struct stat info
+        {
+        };
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    const ino_t old = inode(kept);
+    const int first = StartTool(With(s.Command, {"--resume"}), folder);
+    int status = 0;
+    // Whether another process holds the lock on `path`: a try of our own would block.
+    const auto locked = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!busy)
+            ::flock(fd, LOCK_UN);
+        ::close(fd);
+        return busy;
+    };
+    // Holding the kept name: its fresh file locked, or put in the old one's place and
+    // locked there.
+    ASSERT_TRUE(HoldOnceReached(
+        first, [&] { return locked(kept + ".new") || (inode(kept) != old && locked(kept)); },
+        status));
+    for (const std::vector<std::string>& second :
+         {With(s.Command, {"--resume"}), s.Command, With(s.Command, {"--resume", "--dry-run"})}) {
+        const TToolRun run = RunTool(second, {.Folder = folder});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Err, "zirpax-batch: the runs kept in " + s.Kept +
+                               " are held by another zirpax-batch command at work on them now: "
+                               "let it end first, or give the first output another name\n");
+    }
+    ::kill(first, SIGCONT);
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> expected = s.Outputs;
+    std::ranges::sort(expected);
+    EXPECT_EQ(FolderContents(folder), expected);
+    TScratchFolder whole;
+    ASSERT_EQ(RunTool(s.Command, {.Folder = whole.File("")}).ExitCode, 0);
+    for (const std::string& name : s.Outputs)
+        EXPECT_TRUE(ReadFile(work.File(name)) == ReadFile(whole.File(name))) << name;
+}
+
+// A full disk while runs are kept says why, and leaves what was kept for --resume once
+// there is room again; the outputs then are those of one process.
+TEST(ResumeFullDisk, TheRunsKeptStay)
+{
+    TScratchFolder work;
+    const std::string small = work.File("small");
+    fs::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct TUnmount
+    {
+        std::string Path;
+        bool Mounted = true;
+        void Now()
+        {
+            if (Mounted)
+                ::umount2(Path.c_str(), MNT_DETACH);
+            Mounted = false;
+        }
+        ~TUnmount() { Now(); }
+    } unmount{small};
+    // The kept runs hold the table's rows, next to the picture on the small disk.
+    const std::vector<std::string> command{"--seed",    "11",           "--runs",  "300",
+                                           "--persons", "200:1000:400", "--steps", "600",
+                                           "--plot",    "small/p.svg",  "--csv",   "t.csv.gz"};
+    const TToolRun full = RunTool(command, {.Folder = work.File("")});
+    EXPECT_EQ(full.ExitCode, 1);
+    EXPECT_EQ(full.Err, "zirpax-batch: cannot keep the runs in small/.p.svg.zirpax-kept-runs: No "
+                        "space left on device; the runs kept before stay there for --resume\n");
+    EXPECT_EQ(FolderContents(work.File("")), std::vector<std::string>{"small"});
+    EXPECT_EQ(FolderContents(small), std::vector<std::string>{".p.svg.zirpax-kept-runs"});
+    const std::string kept = ReadFile(small + "/.p.svg.zirpax-kept-runs");
+    unmount.Now();
+    std::ofstream(small + "/.p.svg.zirpax-kept-runs", std::ios::binary) << kept;
+    const int runs = WholeKeptRuns(small + "/.p.svg.zirpax-kept-runs");
+    EXPECT_GT(runs, 0);
+    const TToolRun plan =
+        RunTool(With(command, {"--resume", "--dry-run"}), {.Folder = work.File("")});
+    EXPECT_NE(plan.Out.find("resume: " + std::to_string(runs) + " runs kept in "),
+              std::string::npos)
+        << plan.Out << plan.Err;
+    const TToolRun resumed = RunTool(With(command, {"--resume"}), {.Folder = work.File("")});
+    EXPECT_EQ(resumed.ExitCode, 0) << resumed.Err;
+    TScratchFolder whole;
+    fs::create_directory(whole.File("small"));
+    ASSERT_EQ(RunTool(command, {.Folder = whole.File("")}).ExitCode, 0);
+    for (const std::string name : {"small/p.svg", "t.csv.gz"})
+        EXPECT_TRUE(ReadFile(work.File(name)) == ReadFile(whole.File(name))) << name;
+}
+
+namespace {
+
+// What is done to a real kept file: to its gzip bytes, or to its text.
+enum class TDamage
+{
+    FlippedBit,
+    FlippedTextBit,
+    DeletedRow,
+    DuplicatedRow,
+    ForgedRow,
+    ForgedOutcome,
+    Truncated,
+    TruncatedText,
+};
+constexpr int DamageKinds = 8;
+
+std::string Damaged(TDamage damage, const std::string& gz, const std::string& text,
+                    std::mt19937_64& random)
+{
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    // A line after the header that is a row (or a closing line, "=...").
+    const auto line = [&](bool closing) {
+        for (;;) {
+            const std::size_t i = 4 + pick(lines.size() - 4);
+            if ((lines[i].front() == '=') == closing)
+                return i;
+        }
+    };
+    // Another digit in place of one of the line's.
+    const auto forge = [&](std::string& l) {
+        for (;;) {
+            const std::size_t i = pick(l.size());
+            if (l[i] >= '0' && l[i] <= '9') {
+                l[i] = static_cast<char>('0' + (l[i] - '0' + 1 + pick(9)) % 10);
+                return;
+            }
+        }
+    };
+    const auto deflated = [&] {
+        std::string joined;
+        for (const std::string& l : lines)
+            joined += l;
+        return joined;
+    };
+    std::string out;
+    switch (damage) {
+    case TDamage::FlippedBit:
+        out = gz;
+        out[pick(out.size())] ^= static_cast<char>(1 << pick(8));
+        return out;
+    case TDamage::Truncated:
+        return gz.substr(0, pick(gz.size()));
+    case TDamage::FlippedTextBit:
+        out = text;
+        out[pick(out.size())] ^= static_cast<char>(1 << pick(8));
+        return out;
+    case TDamage::TruncatedText:
+        return text.substr(0, pick(text.size()));
+    case TDamage::DeletedRow:
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line(false)));
+        return deflated();
+    case TDamage::DuplicatedRow: {
+        const std::size_t i = line(false);
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i), lines[i]);
+        return deflated();
+    }
+    case TDamage::ForgedRow:
+        forge(lines[line(false)]);
+        return deflated();
+    case TDamage::ForgedOutcome: {
+        std::string& l = lines[line(true)];
+        std::string cells = l.substr(0, l.rfind(' '));
+        forge(cells);
+        l = cells + l.substr(l.rfind(' '));
+        return deflated();
+    }
+    }
+    return out;
+}
+
+const char* DamageName(int kind)
+{
+    static const std::array<const char*, DamageKinds> names{
+        "a flipped bit", "a flipped bit of the text", "a deleted row",    "a duplicated row",
+        "a forged row",  "a forged outcome",          "a truncated file", "a truncated text"};
+    return names[static_cast<std::size_t>(kind)];
+}
+
+// The runs --resume --dry-run says it would take; -1 when it refuses.
+int Taken(const TToolRun& plan)
+{
+    const std::size_t at = plan.Out.find("resume: ");
+    return plan.ExitCode != 0 || at == std::string::npos
+               ? -1
+               : std::stoi(plan.Out.substr(at + std::string_view("resume: ").size()));
+}
+
+} // namespace
+
+// Random damage to a real kept file, to its gzip bytes or to its text (gzipped again),
+// ends in a refusal that leaves the file as it is, or in the bytes of one uninterrupted
+// process; never in exit code 0 with other bytes. Damage is found where it is: fewer
+// runs are taken than were kept.
+TEST(ResumeFuzz, DamagedKeptRunsAreRefusedOrEndAsOneProcess)
+{
+    const std::vector<std::string> command{"--seed",      "11",           "--runs",    "200",
+                                           "--persons",   "200:1000:400", "--steps",   "600",
+                                           "--stop-when", "deniers>=30",  "--every",   "7",
+                                           "--csv",       "t.csv.gz",     "--summary", "s.csv"};
+    const std::vector<std::string> outputs{"s.csv", "t.csv.gz"};
+    const std::string keptName = ".t.csv.gz.zirpax-kept-runs";
+    TScratchFolder whole;
+    ASSERT_EQ(RunTool(command, {.Folder = whole.File("")}).ExitCode, 0);
+    TScratchFolder source;
+    const int kept = KillOnceKept(command, source.File(""), source.File(keptName), 150);
+    ASSERT_GE(kept, 150);
+    const std::string gz = ReadFile(source.File(keptName));
+    std::string text = Inflated(source.File(keptName));
+    text.resize(text.rfind('\n') + 1); // what the kill left after the last whole line
+    const int whole_runs = WholeKeptRuns(source.File(keptName));
+
+    std::mt19937_64 random(20260101);
+    std::array<int, DamageKinds> found{};
+    int refused = 0;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int Rounds = 1; // each run is many times slower: one damage of each kind
+#else
+    constexpr int Rounds = 5;
+#endif
+    for (int trial = 0; trial < Rounds * DamageKinds; ++trial) {
+        const int kind = trial % DamageKinds;
+        const auto damage = static_cast<TDamage>(kind);
+        std::string bytes = Damaged(damage, gz, text, random);
+        TScratchFolder work;
+        const std::string path = work.File(keptName);
+        if (damage == TDamage::FlippedBit || damage == TDamage::Truncated)
+            std::ofstream(path, std::ios::binary) << bytes;
+        else
+            WriteDeflated(path, bytes);
+        bytes = ReadFile(path);
+        SCOPED_TRACE(std::string(DamageName(kind)) + ", trial " + std::to_string(trial));
+        const int taken =
+            Taken(RunTool(With(command, {"--resume", "--dry-run"}), {.Folder = work.File("")}));
+        const TToolRun run = RunTool(With(command, {"--resume"}), {.Folder = work.File("")});
+        if (run.ExitCode == 0) {
+            EXPECT_EQ(FolderContents(work.File("")), outputs);
+            for (const std::string& name : outputs)
+                EXPECT_TRUE(ReadFile(work.File(name)) == ReadFile(whole.File(name))) << name;
+            EXPECT_GE(taken, 0) << "the dry run refused what the run took";
+            found[static_cast<std::size_t>(kind)] += taken >= 0 && taken < whole_runs;
+        } else {
+            EXPECT_EQ(run.ExitCode, 2) << run.Err;
+            EXPECT_EQ(taken, -1) << "the dry run took what the run refused";
+            EXPECT_EQ(FolderContents(work.File("")), std::vector<std::string>{keptName});
+            EXPECT_TRUE(ReadFile(path) == bytes) << "the kept runs changed";
+            ++refused;
+        }
+    }
+    // Each kind of damage was found at least once, not merely survived.
+    for (int kind = 0; kind < DamageKinds; ++kind)
+        EXPECT_GT(found[static_cast<std::size_t>(kind)], 0) << DamageName(kind);
+    RecordProperty("refused", refused);
 }

@@ -3,6 +3,7 @@
 #include "tests/support/Argv.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -166,6 +168,12 @@ TToolRun RunTool(const std::vector<std::string>& args, const TToolSetup& setup)
         for (const std::string& arg : args)
             line.append(" ").append(arg);
         all = {"/bin/sh", "-c", line, ZIRPAX_BATCH_EXECUTABLE};
+    }
+    if (setup.FileSizeLimit) {
+        // Ignored here, and so in the tool: the write fails instead of killing it.
+        std::signal(SIGXFSZ, SIG_IGN);
+        all.insert(all.begin(),
+                   {"/usr/bin/prlimit", "--fsize=" + std::to_string(setup.FileSizeLimit), "--"});
     }
     if (setup.AddressSpaceLimit)
         all.insert(all.begin(),
@@ -324,4 +332,54 @@ std::vector<std::string> FolderContents(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int WholeKeptRuns(const std::string& path)
+{
+    int runs = 0;
+    bool start = true;
+    bool closing = false;
+    for (const char c : Inflated(path)) {
+        if (start)
+            closing = c == '=';
+        start = c == '\n';
+        runs += start && closing;
+    }
+    return runs;
+}
+
+int KillOnceRunsKept(const std::vector<std::string>& args, const std::string& folder,
+                     const std::string& kept, int runs)
+{
+    const pid_t pid = StartTool(args, folder);
+    int held = -1;
+    int status = 0;
+    if (!HoldOnceReached(
+            pid, [&] { return (held = WholeKeptRuns(kept)) >= runs; }, status))
+        return -1;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return held;
+}
+
+std::string Inflated(const std::string& path)
+{
+    std::string text;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file)
+        return text;
+    std::array<char, 65536> chunk{};
+    for (int got; (got = gzread(file, chunk.data(), chunk.size())) > 0;)
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    gzclose(file);
+    return text;
+}
+
+void WriteDeflated(const std::string& path, const std::string& text)
+{
+    gzFile file = gzopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+    gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(file);
 }

@@ -60,6 +60,9 @@ struct TToolSetup
     // When set, the tool may map at most this many bytes (prlimit --as), so that memory
     // runs out at once instead of the machine's.
     unsigned long long AddressSpaceLimit = 0;
+    // When set, no file of the tool may grow past this many bytes (prlimit --fsize, with
+    // SIGXFSZ ignored), so that a write fails as on a full disk, with EFBIG.
+    unsigned long long FileSizeLimit = 0;
     int DeadlineSeconds = 60; // a run still going then has hung: it is killed
 };
 
@@ -91,4 +94,14 @@ bool AsleepIn(pid_t pid, TBlockedIn call);
 std::vector<std::string> FolderContents(const std::string& folder);
 
 std::string ReadFile(const std::string& path);
+
+// The runs a kept file holds whole, each ending with a line "=PAIR..."; 0 without one.
+int WholeKeptRuns(const std::string& path);
+// Starts the tool in `folder` and kills it with SIGKILL once its kept file `kept` holds
+// at least `runs` runs. Returns the runs it held then, or -1 when the tool ended first.
+int KillOnceRunsKept(const std::vector<std::string>& args, const std::string& folder,
+                     const std::string& kept, int runs);
+// A gzip file's text, as far as it can be read, and a gzip file of `text`.
+std::string Inflated(const std::string& path);
+void WriteDeflated(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);

@@ -5,16 +5,25 @@
 #include "tables/Table.h"
 #include "tests/support/ScratchFolder.h"
 
+#include <array>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
 using namespace zirpax;
 
 namespace {
+
+const std::optional<experiment::TCadence> EveryStep = experiment::TCadence{};
 
 std::string Bytes(const std::string& path)
 {
@@ -45,7 +54,7 @@ protected:
     // Keeps runs 0.. with `rows` in place of a run's own where given.
     void Keep(const std::vector<std::string>& rows)
     {
-        tables::TKeptRuns kept(Path, "--csv t.csv", true, true);
+        tables::TKeptRuns kept(Path, "--csv t.csv", EveryStep, true);
         kept.Start(E.Seed, false, 0, E.Pairs(), {}, E);
         for (std::uint64_t pair = 0; pair < rows.size(); ++pair)
             kept.Add(Run(pair), rows[pair].empty() ? Run(pair).Rows : rows[pair],
@@ -56,7 +65,7 @@ protected:
     std::vector<experiment::TRunResult> Replayed()
     {
         std::vector<experiment::TRunResult> replayed;
-        tables::TKeptRuns kept(Path, "--csv t.csv", true, true);
+        tables::TKeptRuns kept(Path, "--csv t.csv", EveryStep, true);
         kept.Start(
             E.Seed, true, 0, E.Pairs(),
             [&](const experiment::TRunResult& result) { replayed.push_back(result); }, E);
@@ -70,7 +79,7 @@ protected:
 TEST_F(KeptRuns, RunsComeBackAsKept)
 {
     Keep({"", "", ""});
-    tables::TKeptRuns kept(Path, "--csv t.csv", true, true);
+    tables::TKeptRuns kept(Path, "--csv t.csv", EveryStep, true);
     EXPECT_EQ(kept.KeptSeed(), E.Seed);
     EXPECT_EQ(kept.Count(0, E.Pairs(), E), 3u);
     EXPECT_EQ(kept.Count(0, 2, E), 2u);
@@ -84,7 +93,7 @@ TEST_F(KeptRuns, RunsComeBackAsKept)
         EXPECT_EQ(replayed[pair].Outcome, run.Outcome);
     }
     // Replaying rewrote the file with the same runs.
-    EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", true, true).Count(0, E.Pairs(), E), 3u);
+    EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Count(0, E.Pairs(), E), 3u);
 }
 
 // A file cut off anywhere by a kill gives back the runs whose closing line is whole, the
@@ -97,32 +106,177 @@ TEST_F(KeptRuns, ACutFileGivesItsWholeRunsOnly)
     for (std::size_t size = 0; size <= whole.size(); ++size) {
         std::ofstream(Path, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
         const std::uint64_t count =
-            tables::TKeptRuns(Path, "--csv t.csv", true, true).Count(0, E.Pairs(), E);
+            tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Count(0, E.Pairs(), E);
         EXPECT_GE(count, before) << size;
         before = count;
     }
     EXPECT_EQ(before, 4u);
 }
 
-// A kept run is read back only as strictly as merge reads a table: a row of another
-// run, counts that do not add up or a number written otherwise end the runs there.
-TEST_F(KeptRuns, RowsThatAreNotTheRunsEndTheRunsThere)
+// A run kept with its checksum whole is what the tool wrote, or made by hand: rows that
+// merge would refuse (another run's, counts that do not add up, a number written
+// otherwise, a row short of its cells) refuse the whole --resume, and the file stays.
+TEST_F(KeptRuns, RowsMergeWouldRefuseAreRefused)
 {
     const std::string other = "5,10,0,0,59,59,1,1,1,0,0,7,0\n";
     const std::string prefix = "5,10,0,0,59,59,2,";
     for (const std::string& row :
          {other, prefix + "1,1,0,0,6,0\n", prefix + "1,01,0,0,7,0\n", prefix + "1,1,0,0,7\n"}) {
         Keep({"", "", row + prefix + "2,3,0,0,5,0\n" + prefix + "3,5,1,0,2,1\n", ""});
-        EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", true, true).Count(0, E.Pairs(), E), 2u)
+        const std::string before = Bytes(Path);
+        EXPECT_THROW(tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Count(0, E.Pairs(), E),
+                     tables::EResumeError)
             << row;
+        EXPECT_EQ(Bytes(Path), before);
     }
+}
+
+namespace {
+
+std::string Inflated(const std::string& path)
+{
+    gzFile file = gzopen(path.c_str(), "rb");
+    std::string text;
+    std::array<char, 4096> chunk{};
+    for (int got; (got = gzread(file, chunk.data(), chunk.size())) > 0;)
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    gzclose(file);
+    return text;
+}
+
+void Deflated(const std::string& path, const std::string& text)
+{
+    gzFile file = gzopen(path.c_str(), "wb");
+    gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(file);
+}
+
+} // namespace
+
+// A run whose bytes changed after it was kept (a flipped bit, a row lost or doubled, an
+// outcome forged without its checksum) ends the kept runs before it: it is played again.
+TEST_F(KeptRuns, ADamagedRunEndsTheRunsThere)
+{
+    Keep({"", "", "", ""});
+    const std::string whole = Inflated(Path);
+    const std::string row = "5,10,0,0,59,59,2,2,4,0,0,4,0\n";
+    const std::size_t at = whole.find(row);
+    ASSERT_NE(at, std::string::npos) << whole;
+    const std::size_t closing = whole.find("=2,", at);
+    ASSERT_NE(closing, std::string::npos);
+    struct TDamage
+    {
+        const char* Name;
+        std::string Text;
+    };
+    std::string flipped = whole;
+    flipped[at + 15] ^= 0x01; // 4 carriers become 5
+    std::string outcome = whole;
+    outcome[closing + 3] = outcome[closing + 3] == '1' ? '2' : '1';
+    for (const TDamage& damage :
+         std::vector<TDamage>{{"flipped", flipped},
+                              {"deleted", std::string(whole).erase(at, row.size())},
+                              {"doubled", std::string(whole).insert(at, row)},
+                              {"forged outcome", outcome}}) {
+        Deflated(Path, damage.Text);
+        EXPECT_EQ(tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Count(0, E.Pairs(), E),
+                  2u)
+            << damage.Name;
+    }
+}
+
+// Kept runs of the form before the checksums are refused, naming the form.
+TEST_F(KeptRuns, AnOlderFormIsRefused)
+{
+    Keep({""});
+    std::string text = Inflated(Path);
+    text.replace(0, text.find('\n'), "# zirpax-batch kept runs");
+    Deflated(Path, text);
+    try {
+        tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).KeptSeed();
+        ADD_FAILURE() << "taken";
+    } catch (const tables::EResumeError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find(" are kept in form 1, this zirpax-batch reads "
+                            "form 2 only"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+// A FIFO, a link (to a device that never ends) or a folder at the kept name is refused
+// from what lstat says; nothing waits on it.
+TEST_F(KeptRuns, ANameThatIsNoRegularFileIsRefused)
+{
+    const std::vector<std::pair<std::string, std::function<void()>>> kinds{
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(Path.c_str(), 0600), 0); }},
+        {"a symbolic link", [&] { std::filesystem::create_symlink("/dev/zero", Path); }},
+        {"a folder", [&] { std::filesystem::create_directory(Path); }}};
+    for (const auto& [kind, make] : kinds) {
+        std::filesystem::remove_all(Path);
+        make();
+        tables::TKeptRuns kept(Path, "--csv t.csv", EveryStep, true);
+        for (const std::function<void()>& look :
+             {std::function<void()>([&] { kept.KeptSeed(); }),
+              std::function<void()>([&] { kept.Count(0, E.Pairs(), E); }),
+              std::function<void()>([&] { kept.Claim(); })}) {
+            try {
+                look();
+                ADD_FAILURE() << kind << " taken";
+            } catch (const tables::EResumeError& error) {
+                EXPECT_NE(std::string(error.what()).find(" is " + kind + ", not a regular file"),
+                          std::string::npos)
+                    << error.what();
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(Path + ".new")) << kind;
+    }
+}
+
+// Of two commands on one kept name the second is refused at once, and its fresh file
+// does not outlive it; the lock goes with the first.
+TEST_F(KeptRuns, OneCommandAtATime)
+{
+    Keep({"", ""});
+    auto first = std::make_unique<tables::TKeptRuns>(Path, "--csv t.csv", EveryStep, true);
+    first->Claim();
+    EXPECT_THROW(tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).Claim(),
+                 tables::EResumeError);
+    first->Start(
+        E.Seed, true, 0, E.Pairs(), [](const experiment::TRunResult&) {}, E);
+    // Now that the fresh file is in the kept file's place, a newcomer finds it locked.
+    {
+        tables::TKeptRuns second(Path, "--csv t.csv", EveryStep, true);
+        EXPECT_THROW(second.Claim(), tables::EResumeError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path + ".new"));
+    first->Close();
+    first.reset();
+    tables::TKeptRuns third(Path, "--csv t.csv", EveryStep, true);
+    EXPECT_NO_THROW(third.Claim());
+    EXPECT_EQ(third.Count(0, E.Pairs(), E), 2u);
+}
+
+// Two output names alike in their first 240 bytes keep their runs apart.
+TEST(KeptRunsPath, OneForEachOutputName)
+{
+    const std::string start(240, 'a');
+    const std::string one = tables::KeptRunsPath("d/" + start + "-one.csv");
+    const std::string two = tables::KeptRunsPath("d/" + start + "-two.csv");
+    EXPECT_NE(one, two);
+    for (const std::string& path : {one, two}) {
+        EXPECT_LE(path.size() - 2 + std::string_view(".new").size(), 255u) << path;
+        EXPECT_TRUE(path.starts_with("d/." + start.substr(0, 200))) << path;
+        EXPECT_TRUE(tables::IsKeptRunsName(path)) << path;
+    }
+    EXPECT_EQ(tables::KeptRunsPath("d/t.csv"), "d/.t.csv.zirpax-kept-runs");
 }
 
 // Another command's or version's runs are never taken for this one's.
 TEST_F(KeptRuns, AnotherCommandsRunsAreRefused)
 {
     Keep({""});
-    EXPECT_THROW(tables::TKeptRuns(Path, "--csv u.csv", true, true).KeptSeed(),
+    EXPECT_THROW(tables::TKeptRuns(Path, "--csv u.csv", EveryStep, true).KeptSeed(),
                  tables::EResumeError);
-    EXPECT_FALSE(tables::TKeptRuns(Folder.File("none"), "--csv t.csv", true, true).KeptSeed());
+    EXPECT_FALSE(tables::TKeptRuns(Folder.File("none"), "--csv t.csv", EveryStep, true).KeptSeed());
 }
