@@ -1,4 +1,4 @@
-#include "Quoted.h"
+#include "runtime/Quoted.h"
 
 namespace zirpax {
 
