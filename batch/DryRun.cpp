@@ -2,6 +2,7 @@
 
 #include "CommandEnd.h"
 #include "Interrupts.h"
+#include "Progress.h"
 #include "experiment/ExperimentText.h"
 #include "experiment/Runner.h"
 #include "plot/ExperimentPlot.h"
@@ -97,16 +98,6 @@ void AddConfigurations(std::vector<std::string>& lines, const experiment::TExper
     lines.push_back("inputs: persons " +
                     ValuesText(persons, [](std::int32_t n) { return std::to_string(n); }) +
                     "; Anton " + CellsText(anton) + "; Berta " + CellsText(berta));
-}
-
-// "0:01:20"
-std::string Clock(double seconds)
-{
-    const auto whole = static_cast<long long>(seconds + 0.5);
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
-                  whole % 60);
-    return text.data();
 }
 
 // Counts the steps the calibration's runs played.
@@ -233,12 +224,12 @@ std::optional<std::string> EstimateTime(const TBatchOptions& o)
                threads;
     };
     const std::string time =
-        e.Precision ? "between " + Clock(secondsOf(experiment::PrecisionBlock)) + " and " +
-                          Clock(secondsOf(e.Runs)) +
+        e.Precision ? "between " + ClockText(secondsOf(experiment::PrecisionBlock)) + " and " +
+                          ClockText(secondsOf(e.Runs)) +
                           " (--runs auto: " + std::to_string(experiment::PrecisionBlock) + " to " +
                           std::to_string(e.Runs) + " runs a configuration)"
         : secondsOf(e.Runs) < 0.5 ? std::string("less than a second")
-                                  : "about " + Clock(secondsOf(e.Runs));
+                                  : "about " + ClockText(secondsOf(e.Runs));
     return "time: " + time + " on " + std::to_string(o.Threads) +
            (o.Threads == 1 ? " thread" : " threads") + ", an estimate from timing " +
            std::to_string(steps) + " steps of " +

@@ -1,6 +1,7 @@
 #include "Progress.h"
 
 #include "runtime/Decimal.h"
+#include "runtime/FixedText.h"
 
 #include <algorithm>
 #include <array>
@@ -19,20 +20,10 @@ constexpr std::size_t LeastBar = 5;
 constexpr auto RedrawEvery = std::chrono::milliseconds(200);
 constexpr auto LineEvery = std::chrono::seconds(5);
 
-std::string Clock(double seconds)
-{
-    const auto whole = static_cast<long long>(seconds + 0.5);
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
-                  whole % 60);
-    return text.data();
-}
-
+// Through FixedText: the line is the same under any locale.
 std::string Rate(double rate)
 {
-    std::array<char, 48> text{};
-    std::snprintf(text.data(), text.size(), "%.1f runs/s", rate);
-    return text.data();
+    return FixedText(rate, 1) + " runs/s";
 }
 
 // The first of `texts` that fits `room` columns, else the last cut to fit.
@@ -104,7 +95,7 @@ std::string TProgressBar::Line(std::uint64_t done, std::uint64_t total, double s
     const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1;
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     const std::string left =
-        rate > 0 ? Clock(static_cast<double>(total - std::min(done, total)) / rate) : "?";
+        rate > 0 ? ClockText(static_cast<double>(total - std::min(done, total)) / rate) : "?";
     std::string runs = std::to_string(done);
     runs.append(estimated ? "/~" : "/").append(std::to_string(total));
     const std::string full = runs + " runs, " + Rate(rate) + ", " + left + " left";
@@ -118,7 +109,7 @@ std::string TProgressBar::FinalLine(std::uint64_t done, double seconds, std::siz
     const std::size_t room = std::max<std::size_t>(columns, 2) - 1;
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     const std::string runs = std::to_string(done) + "/" + std::to_string(done);
-    const std::string total = Clock(seconds) + " in all";
+    const std::string total = ClockText(seconds) + " in all";
     return WithBar(
         1,
         Fitting({runs + " runs, " + Rate(rate) + ", " + total, runs + " runs, " + total, total},
@@ -182,7 +173,7 @@ void TProgressBar::Draw(std::uint64_t done, bool final)
     const std::uint64_t expected = Expected(done);
     if (Mode == TProgressMode::Lines) {
         // A log's lines are never redrawn: they name the tool, as its messages do.
-        std::string line = final ? std::to_string(done) + " runs in " + Clock(seconds)
+        std::string line = final ? std::to_string(done) + " runs in " + ClockText(seconds)
                                  : Line(done, expected, seconds, 1000, Configurations > 0);
         if (line.front() == '[')
             line.erase(0, line.find("] ") + 2);
@@ -198,6 +189,15 @@ void TProgressBar::Draw(std::uint64_t done, bool final)
     std::fflush(Stream);
     Drawn = true;
     Visible = true;
+}
+
+std::string ClockText(double seconds)
+{
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+    return text.data();
 }
 
 } // namespace zirpax::batch

@@ -7,6 +7,9 @@
 
 namespace zirpax::batch {
 
+// A time as hours, minutes and seconds, "0:01:20".
+std::string ClockText(double seconds);
+
 // How the progress is shown: not at all; one line redrawn in place on a terminal; or
 // a line of its own every few seconds, for a log that a terminal's control characters
 // would garble.
