@@ -1,5 +1,6 @@
 #include "KeptRuns.h"
 
+#include "KeptRunsReading.h"
 #include "LineSource.h"
 #include "RunRows.h"
 #include "Summary.h"
@@ -30,8 +31,6 @@ constexpr std::uint64_t Form = 2; // a checksum closes each run
 constexpr std::string_view KeptVersionPrefix = "# version ";
 constexpr std::string_view CommandPrefix = "# command ";
 constexpr std::string_view SeedPrefix = "# seed ";
-constexpr std::string_view KeptEnding = ".zirpax-kept-runs";
-constexpr std::string_view FreshEnding = ".new";
 // A kill loses at most the runs of this long.
 constexpr auto FlushEvery = std::chrono::milliseconds(200);
 
@@ -134,183 +133,7 @@ std::optional<THeader> ReadHeader(TLineSource& lines)
     return header;
 }
 
-std::uint32_t Checksum(std::string_view bytes)
-{
-    return static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
-// The runs of a kept file from its current line on: each run's rows and its closing
-// line, "=PAIR", with outcomes ",CELL..." as in its summary row, then " CHECKSUM" of
-// every byte of the run before it.
-class TKeptReading
-{
-public:
-    TKeptReading(TLineSource& lines, const experiment::TExperiment& e,
-                 const std::optional<experiment::TCadence>& rows, bool outcomes)
-        : Lines(lines), Experiment(e), Rows(rows), Outcomes(outcomes)
-    {
-    }
-
-    // Reads run `pair` into `result` and its bytes into `record`; false where it is cut
-    // off or damaged. Throws EResumeError for a run whose checksum holds but which merge
-    // would refuse.
-    bool Next(std::uint64_t pair, experiment::TRunResult& result, std::string& record)
-    {
-        const std::uint64_t firstLine = Lines.Line() + 1;
-        std::string_view line;
-        std::uint64_t rows = 0;
-        for (;;) {
-            if (!Lines.Next(line))
-                return false;
-            if (line.starts_with('='))
-                break;
-            // No run has more rows than steps: the closing line is damaged.
-            if (++rows > static_cast<std::uint64_t>(Experiment.Steps))
-                return false;
-            record.append(line).push_back('\n');
-        }
-        const std::size_t space = line.rfind(' ');
-        std::uint64_t sum = 0;
-        if (space == std::string_view::npos || !Canonical(line.substr(space + 1), sum) ||
-            sum > std::numeric_limits<std::uint32_t>::max())
-            return false;
-        const std::size_t rowsEnd = record.size();
-        record.append(line.substr(0, space));
-        if (Checksum(record) != sum)
-            return false; // damaged after it was kept: played again
-        record.append(line.substr(space)).push_back('\n');
-        Check(pair, std::string_view(record).substr(0, rowsEnd), line.substr(0, space), firstLine,
-              result);
-        return true;
-    }
-
-private:
-    // A run as the tool wrote it has the rows and outcome that merge takes: read with
-    // merge's own code, at the cadence of the rows kept; a run that keeps only its
-    // outcome is read as a table of --final, whose one row is the outcome's last step.
-    void Check(std::uint64_t pair, std::string_view rows, std::string_view closing,
-               std::uint64_t firstLine, experiment::TRunResult& result) const
-    {
-        const std::uint64_t closingLine = Lines.Line();
-        const std::size_t comma = closing.find(',');
-        std::uint64_t kept = 0;
-        if (!Canonical(closing.substr(1, comma == std::string_view::npos ? comma : comma - 1),
-                       kept) ||
-            kept != pair || Outcomes != (comma != std::string_view::npos) ||
-            (!Rows && !rows.empty()))
-            Refuse(Lines.Where(closingLine) + ": the closing line of " +
-                   PairName(Experiment, pair) + " expected, found " + Shown(closing));
-        result.Pair = pair;
-        result.Configuration = pair / Experiment.Runs;
-        result.Run = pair % Experiment.Runs;
-        if (!Rows && !Outcomes)
-            return;
-        const std::string prefix =
-            RunPrefix(Experiment.Seed, Experiment.Configuration(result.Configuration), result.Run);
-        experiment::TExperiment e = Experiment;
-        std::string table(rows);
-        if (Rows) {
-            e.Measure = *Rows;
-        } else {
-            e.Measure = experiment::TCadence{.Every = 1, .Final = true};
-            const std::optional<TSummaryRow> outcome =
-                TSummaryRow::ReadCells(closing.substr(comma + 1));
-            if (!outcome)
-                Refuse(Lines.Where(closingLine) + ": the outcome of " + PairName(Experiment, pair) +
-                       " expected, found " + Shown(closing));
-            table = prefix;
-            TTableRow{outcome->Outcome.LastStep, outcome->Outcome.Final}.Write(table);
-            firstLine = closingLine;
-        }
-        TLineSource tableLines(TextBytes(std::move(table)), Lines.Name(),
-                               TLineSource::TMode::Strict, firstLine);
-        TLineSource summary(
-            TextBytes(prefix + std::string(Outcomes ? closing.substr(comma) : "") + "\n"),
-            Lines.Name(), TLineSource::TMode::Strict, closingLine);
-        experiment::TRunResult checked;
-        try {
-            ReadRun(tableLines, Outcomes ? &summary : nullptr, e, pair, checked);
-            if (std::string_view more; tableLines.Next(more))
-                Refuse(tableLines.Where(tableLines.Line()) + ": a row after the last of " +
-                       PairName(Experiment, pair) + ": " + Shown(more));
-        } catch (const EMergeError& fault) {
-            Refuse(fault.what());
-        }
-        result.Outcome = checked.Outcome;
-        if (Rows) {
-            result.Steps = std::move(checked.Steps);
-            result.Rows = std::move(checked.Rows);
-        }
-    }
-
-    [[noreturn]] void Refuse(const std::string& why) const
-    {
-        throw EResumeError("--resume: the runs kept in " + Lines.Name() +
-                           " hold a run that this command never plays (" + why +
-                           "): they are left as they are; remove them, or run the command "
-                           "without --resume to start it anew");
-    }
-
-    TLineSource& Lines;
-    const experiment::TExperiment& Experiment;
-    const std::optional<experiment::TCadence>& Rows;
-    bool Outcomes;
-};
-
 } // namespace
-
-std::string KeptRunsPath(const std::string& output)
-{
-    const std::size_t slash = output.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    // Not a temporary's name (".zirpax-" and six letters): a later run must not take it
-    // for one left behind and remove it.
-    // One name holds NAME_MAX bytes, the ".new" of a fresh file included. A longer
-    // output's name is cut and ends in a hash of the whole name, so that two names cut
-    // alike keep their runs apart; a name that fits is shorter than any cut one.
-    constexpr std::size_t Room =
-        255 - std::string_view(".").size() - KeptEnding.size() - FreshEnding.size();
-    if (name.size() < Room)
-        return folder + "." + name + std::string(KeptEnding);
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    std::array<char, 18> text{};
-    std::snprintf(text.data(), text.size(), "-%016" PRIx64, hash);
-    return folder + "." + name.substr(0, Room - 17) + text.data() + std::string(KeptEnding);
-}
-
-bool IsKeptRunsName(std::string_view path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return name.ends_with(KeptEnding) ||
-           name.ends_with(std::string(KeptEnding) + std::string(FreshEnding));
-}
-
-std::string OutputSpelling(const std::string& output, const std::string& first)
-{
-    namespace fs = std::filesystem;
-    const auto special = [](const std::string& name) {
-        return name == "-" || name.starts_with("/dev/") || name.starts_with("/proc/") ||
-               !fs::path(name).has_filename();
-    };
-    if (special(output) || special(first))
-        return output;
-    const auto folderOf = [](const std::string& name) {
-        const fs::path path(name);
-        const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-        std::error_code error;
-        fs::path same = fs::canonical(folder, error);
-        return error ? fs::absolute(folder, error).lexically_normal() : same;
-    };
-    const fs::path relative = folderOf(output).lexically_relative(folderOf(first));
-    if (relative.empty())
-        return output;
-    return (relative / fs::path(output).filename()).lexically_normal().string();
-}
 
 TKeptRuns::TKeptRuns(std::string path, std::string identity,
                      std::optional<experiment::TCadence> rows, bool outcomes,
