@@ -84,8 +84,7 @@ __attribute__((target("avx2"))) inline __m256i Multiply(__m256i a, __m256i aHigh
     }();
     const __m256i low = _mm256_set1_epi64x(static_cast<std::int64_t>(Halves[2 * row]));
     const __m256i high = _mm256_set1_epi64x(static_cast<std::int64_t>(Halves[2 * row + 1]));
-    const __m256i cross =
-        _mm256_add_epi64(_mm256_mul_epu32(aHigh, low), _mm256_mul_epu32(a, high));
+    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(aHigh, low), _mm256_mul_epu32(a, high));
     return _mm256_add_epi64(_mm256_mul_epu32(a, low), _mm256_slli_epi64(cross, 32));
 }
 
