@@ -10,6 +10,7 @@
 #include "Resume.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
+#include "tables/GzipWriter.h"
 #include "tables/KeptRuns.h"
 #include "tables/Table.h"
 
@@ -78,6 +79,7 @@ std::optional<int> TPlay::Prepare()
 {
     try {
         Outputs.emplace(Options, Options.Experiment, Options.Shard);
+        Outputs->UseThreads(Options.Threads);
         if (Outputs->Files().AnyStreams()) {
             if (Options.Resume)
                 throw tables::EResumeError("--resume: outputs on standard output, a pipe or a "
@@ -124,6 +126,8 @@ experiment::TRunPlan TPlay::RunPlan() const
                 const experiment::TConfiguration& c, const experiment::TRunResult& result) {
                 tables::AppendRows(rows, x.Seed, c, result.Run, result.Steps, cadence);
             };
+    if (Outputs->CompressesTable())
+        plan.PackRows = tables::AppendGzipMember;
     return plan;
 }
 
