@@ -8,8 +8,10 @@
 #include "plot/ExperimentPlot.h"
 #include "tables/Merge.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace zirpax::batch {
 
@@ -92,6 +94,7 @@ int MergeMain(int argc, const char* const* argv)
         CheckOutputsOf(options, tables);
         const experiment::TExperiment& e = tables.Tables.front().Experiment;
         outputs.emplace(options, e, std::nullopt);
+        outputs->UseThreads(std::max(1u, std::thread::hardware_concurrency()));
         for (const auto& [name, file] : tables.Files)
             outputs->Files().CheckNotInput(file, name);
         done.Total = e.Pairs();

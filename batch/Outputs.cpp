@@ -3,6 +3,7 @@
 #include "experiment/ExperimentText.h"
 #include "plot/SensitivityPlot.h"
 #include "runtime/FixedText.h"
+#include "tables/GzipWriter.h"
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
@@ -95,13 +96,23 @@ void TOutputs::Consume(const experiment::TRunResult& result)
             Statistics.emplace(Configuration.Start.PersonCount, Configuration.Steps);
     }
     if (TOutputFile* table = File(TOutputKind::Table)) {
-        if (!result.Rows.empty() || result.Steps.empty()) {
-            table->Write(result.Rows);
-        } else {
+        const std::string* rows = &result.Rows;
+        if (result.Rows.empty() && !result.Steps.empty()) {
             // Rows the workers did not format: a merge's or a resumed command's.
             Rows.clear();
             AppendRunRows(Rows, Experiment, Configuration, result, Experiment.Measure);
-            table->Write(Rows);
+            rows = &Rows;
+        }
+        if (!table->Compresses()) {
+            table->Write(*rows);
+        } else if (!result.Member.empty()) {
+            table->WriteMember(result.Member);
+        } else {
+            // One member per run, as the workers pack it, so that a merge or a resumed
+            // command writes the bytes of one command played through.
+            Member.clear();
+            tables::AppendGzipMember(*rows, Member);
+            table->WriteMember(Member);
         }
     }
     if (Statistics || Sensitivity) {
@@ -158,7 +169,7 @@ void TOutputs::End(const std::atomic<bool>* stop)
         File(TOutputKind::Plot)->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
     if (Sensitivity) {
         // One computation for the table and the picture: the bootstrap is the costly part.
-        const std::vector<sensitivity::TSensitivityRow> rows = Sensitivity->Indices(stop);
+        const std::vector<sensitivity::TSensitivityRow> rows = Sensitivity->Indices(stop, Threads);
         if (stop && stop->load(std::memory_order_relaxed))
             return;
         if (TOutputFile* table = File(TOutputKind::Sensitivity))

@@ -36,6 +36,8 @@ public:
              std::optional<experiment::TShard> shard);
 
     bool WantsTable() const { return File(TOutputKind::Table) != nullptr; }
+    // Whether the table is gzip-compressed, one member per run.
+    bool CompressesTable() const { return WantsTable() && File(TOutputKind::Table)->Compresses(); }
     // Whether the plot needs every step of every run (one configuration).
     bool WantsRuns() const { return Plot && Plot->WantsRuns(); }
     // Whether the summary, the plot or the sensitivity indices need each run's outcome.
@@ -63,6 +65,8 @@ public:
     // Completes every output and flushes it to the disk, still under its temporary name;
     // once `stop` is set it leaves off, and the outputs are only fit to be discarded.
     void End(const std::atomic<bool>* stop = nullptr);
+    // The threads the sensitivity indices may take at the end; one unless told.
+    void UseThreads(unsigned threads) { Threads = threads; }
 
 private:
     void EndConfiguration();
@@ -76,6 +80,8 @@ private:
     TOutputFile* File(TOutputKind kind) const { return ByKind[static_cast<std::size_t>(kind)]; }
     std::optional<plot::TExperimentPlot> Plot;
     std::optional<experiment::TSensitivity> Sensitivity;
+    unsigned Threads = 1;
+    std::string Member; // a run's rows compressed here, for those the workers did not
     // The configuration under way and its statistics.
     std::optional<std::uint64_t> Current;
     experiment::TConfiguration Configuration;

@@ -10,6 +10,7 @@
 #include "Resume.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
+#include "tables/GzipWriter.h"
 #include "tables/KeptRuns.h"
 
 #include <cstdio>
@@ -110,6 +111,7 @@ std::optional<int> TPlay::Prepare()
 {
     try {
         Outputs.emplace(Options, Options.Experiment, Options.Shard);
+        Outputs->UseThreads(Options.Threads);
         if (Outputs->Files().AnyStreams()) {
             if (Options.Resume)
                 throw tables::EResumeError("--resume: outputs on standard output, a pipe or a "
@@ -166,6 +168,8 @@ experiment::TRunPlan TPlay::RunPlan() const
     // plot or of the indices without a table, every step.
     const bool everyStep = Kept && (Outputs->WantsRuns() || Outputs->WantsSteps());
     plan.FormatRows = Outputs->RowFormat(everyStep);
+    if (Outputs->CompressesTable())
+        plan.PackRows = tables::AppendGzipMember;
     return plan;
 }
 

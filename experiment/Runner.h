@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zirpax::experiment {
@@ -22,6 +23,8 @@ struct TRunResult
     std::uint64_t Run = 0;
     std::vector<TStepCounts> Steps;
     std::string Rows; // its rows of the per-step table, when the plan formats them
+    // Those rows compressed as one whole gzip member, when the plan packs them.
+    std::string Member;
     // Its outcome, worked out once: by the worker that played it, or from the shards'
     // summaries when Steps are not every step it played (merge of thinned tables); none
     // when the steps are all there and no one worked it out yet.
@@ -40,6 +43,9 @@ public:
     virtual void Reached(const sensitivity::TRunningMoments&) {}
 };
 
+// Appends `rows` compressed, as one piece the writer only appends.
+using TRowPack = std::function<void(std::string_view rows, std::string& packed)>;
+
 // Appends a finished run's rows of the per-step table to `rows`.
 using TRowFormat = std::function<void(std::string& rows, const TExperiment& e,
                                       const TConfiguration& c, const TRunResult& result)>;
@@ -56,6 +62,9 @@ struct TRunPlan
     unsigned Threads = 1;
     // Given, the workers format the rows, so the writer only copies them.
     TRowFormat FormatRows;
+    // Given too, the workers compress each run's rows as well (a .gz table): one piece
+    // per run whatever the threads, so the bytes do not depend on them.
+    TRowPack PackRows;
     const std::atomic<bool>* Stop = nullptr; // set from outside (an interrupt) to give up
 };
 

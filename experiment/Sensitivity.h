@@ -31,9 +31,10 @@ public:
 
     // One row per output and factor, outcomes first, then the shares step by step
     // (carriers_share, deniers_share); see sensitivity::TIndicesOfRuns::Indices.
-    std::vector<sensitivity::TSensitivityRow> Indices(const std::atomic<bool>* stop = nullptr) const
+    std::vector<sensitivity::TSensitivityRow> Indices(const std::atomic<bool>* stop = nullptr,
+                                                      unsigned threads = 1) const
     {
-        return Estimate.Indices(stop);
+        return Estimate.Indices(stop, threads);
     }
 
     // The steps at which the shares are measured.

@@ -1,7 +1,11 @@
 #include "IndicesOfRuns.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace zirpax::sensitivity {
 
@@ -52,22 +56,53 @@ std::uint64_t TIndicesOfRuns::KeptBytes(std::uint64_t points, std::size_t output
     return (sizeof(double) + sizeof(TReplications)) * points * outputs;
 }
 
-std::vector<TSensitivityRow> TIndicesOfRuns::Indices(const std::atomic<bool>* stop) const
+std::vector<TSensitivityRow> TIndicesOfRuns::Indices(const std::atomic<bool>* stop,
+                                                     unsigned threads) const
 {
     if (Completed != Points)
         throw std::logic_error("sensitivity indices of a design whose runs are not all in");
+    // Each output's bootstrap starts its stream afresh from the seed, so the outputs can
+    // be taken in any order on any thread: the rows are the same bytes for any count.
+    std::vector<std::optional<std::vector<TFactorIndices>>> indices(Outputs.size());
+    std::atomic<std::size_t> next = 0;
+    std::mutex failed;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t o = next++; o < Outputs.size(); o = next++) {
+                if (stop && stop->load(std::memory_order_relaxed))
+                    return;
+                indices[o] = SobolIndices(TSaltelliOutputs(Means[o], Factors.size()),
+                                          {Resamples, Seed, 0.95});
+            }
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            failure = std::current_exception();
+            next = Outputs.size();
+        }
+    };
+    const auto workers =
+        static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), Outputs.size()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < workers; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+
+    // The rows so far when a stop came: the outputs done in their order, up to the
+    // first one not done.
     std::vector<TSensitivityRow> rows;
-    for (std::size_t o = 0; o < Outputs.size() && !(stop && stop->load(std::memory_order_relaxed));
-         ++o) {
-        const TSaltelliOutputs outputs(Means[o], Factors.size());
-        const std::vector<TFactorIndices> indices = SobolIndices(outputs, {Resamples, Seed, 0.95});
+    for (std::size_t o = 0; o < Outputs.size() && indices[o]; ++o) {
         TSensitivityRow row;
         row.Output = Outputs[o].Name;
         row.Step = Outputs[o].Step;
         row.NoiseShare = Runs >= 2 ? NoiseShare(Replications[o], Runs) : std::nan("");
         for (std::size_t f = 0; f < Factors.size(); ++f) {
             row.Factor = Factors[f].Name;
-            row.Indices = indices[f];
+            row.Indices = (*indices[o])[f];
             rows.push_back(row);
         }
     }

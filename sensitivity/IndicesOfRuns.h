@@ -47,9 +47,11 @@ public:
 
     // One row per output and factor, in the outputs' order. The bootstrap makes this
     // the costly part: compute it once. It can take minutes for a large design, so once
-    // `stop` is set it gives up between two outputs and returns the rows so far. Throws
-    // std::logic_error while a point's runs are not all in.
-    std::vector<TSensitivityRow> Indices(const std::atomic<bool>* stop = nullptr) const;
+    // `stop` is set it gives up between two outputs and returns the rows so far. The
+    // outputs are shared out among `threads` threads; the rows do not depend on their
+    // number. Throws std::logic_error while a point's runs are not all in.
+    std::vector<TSensitivityRow> Indices(const std::atomic<bool>* stop = nullptr,
+                                         unsigned threads = 1) const;
 
     // The memory kept until the end, whatever the runs: three numbers per point and
     // output.

@@ -3,10 +3,61 @@
 #include "CutStreams.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace zirpax::tables {
+
+namespace {
+
+// The settings gzdopen(fd, "wb") takes: zlib's default level, a gzip wrapper around a
+// 32 KB window, the default memory and strategy; no name and no time in the header.
+class TDeflater
+{
+public:
+    TDeflater()
+    {
+        if (deflateInit2(&Stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~TDeflater() { deflateEnd(&Stream); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    void Append(std::string_view text, std::string& out)
+    {
+        deflateReset(&Stream);
+        const std::size_t start = out.size();
+        out.resize(start + deflateBound(&Stream, static_cast<uLong>(text.size())));
+        Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        Stream.avail_in = static_cast<uInt>(text.size());
+        Stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+        Stream.avail_out = static_cast<uInt>(out.size() - start);
+        // deflateBound leaves room for the whole member in one call.
+        if (deflate(&Stream, Z_FINISH) != Z_STREAM_END)
+            throw std::runtime_error("gzip compression of a run's rows failed");
+        out.resize(out.size() - Stream.avail_out);
+    }
+
+private:
+    z_stream Stream{};
+};
+
+} // namespace
+
+void AppendGzipMember(std::string_view text, std::string& out)
+{
+    if (text.empty())
+        return;
+    // A run's rows stay far below the 4 GB a single call of zlib takes.
+    if (text.size() > (std::size_t{1} << 31))
+        throw std::length_error("a gzip member of more than 2 GB");
+    thread_local TDeflater deflater;
+    deflater.Append(text, out);
+}
 
 TGzipWriter::TGzipWriter(int fd, bool watched) : Fd(fd), Watched(watched)
 {
@@ -36,7 +87,10 @@ TGzipWriter::~TGzipWriter()
 bool TGzipWriter::Write(std::string_view bytes)
 {
     errno = 0;
-    if (bytes.empty() || gzfwrite(bytes.data(), 1, bytes.size(), File) == bytes.size())
+    if (bytes.empty())
+        return true;
+    Pending = true;
+    if (gzfwrite(bytes.data(), 1, bytes.size(), File) == bytes.size())
         return true;
     int error = Z_OK;
     gzerror(File, &error);
@@ -50,10 +104,52 @@ bool TGzipWriter::Flush()
     return flushed == Z_OK || Fault(flushed);
 }
 
+bool TGzipWriter::WriteMember(std::string_view member)
+{
+    if (member.empty())
+        return true;
+    errno = 0;
+    // Z_FINISH ends the member; zlib starts a new one only once more text comes.
+    if (Pending) {
+        const int finished = gzflush(File, Z_FINISH);
+        if (finished != Z_OK)
+            return Fault(finished);
+        Pending = false;
+    }
+    Appended = true;
+    while (!member.empty()) {
+        const ssize_t written = ::write(Fd, member.data(), member.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            FromSystem = true;
+            Errno = written < 0 ? errno : EIO;
+            Why = std::strerror(Errno);
+            return false;
+        }
+        member.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 bool TGzipWriter::Close()
 {
     if (!File)
         return true;
+    if (Appended && !Pending) {
+        // Every byte is out already: zlib, never given text or done with its member, must
+        // not add an empty member of its own.
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (sink < 0 || ::dup2(sink, Fd) < 0) {
+            FromSystem = true;
+            Errno = errno;
+            Why = "write error";
+            if (sink >= 0)
+                ::close(sink);
+            return false;
+        }
+        ::close(sink);
+    }
     Unwatch();
     errno = 0;
     const int closed = gzclose_w(File);

@@ -6,6 +6,11 @@
 
 namespace zirpax::tables {
 
+// Appends `text` compressed as one whole gzip member, with the header and settings of
+// TGzipWriter's stream, so that members made on any thread and appended in order make
+// one gzip file; nothing for no text. Each thread keeps a deflate state of its own.
+void AppendGzipMember(std::string_view text, std::string& out);
+
 // A gzip stream written onto a descriptor through zlib, with no name and no time in its
 // header (zlib's default), so that the same bytes always give the same file.
 class TGzipWriter
@@ -24,6 +29,9 @@ public:
     bool Write(std::string_view bytes);
     // Whole deflate blocks up to here reach the descriptor.
     bool Flush();
+    // Ends the member under way, if any, and appends `member` (AppendGzipMember) as it
+    // is; text written afterwards starts a member of its own.
+    bool WriteMember(std::string_view member);
     // Ends the stream and closes the descriptor.
     bool Close();
     // Ends it without a word reaching the descriptor: what zlib still holds, and the
@@ -45,6 +53,8 @@ private:
     gzFile File = nullptr;
     int Fd = -1;
     bool Watched;
+    bool Pending = false;  // text written since the last member ended
+    bool Appended = false; // a member appended as it is
     bool FromSystem = false;
     int Errno = 0;
     std::string Why;

@@ -166,6 +166,24 @@ void TOutputFile::Write(std::string_view text)
         Fail("cannot write", errno);
 }
 
+bool TOutputFile::Compresses() const
+{
+    return GzipName(Name);
+}
+
+void TOutputFile::WriteMember(std::string_view member)
+{
+    if (!Stream || !Compressed)
+        throw EOutputError(Option + ": " + Quoted(Name) + " is not open for gzip members");
+    if (member.empty())
+        return;
+    if (BeforeTerminalWrite)
+        BeforeTerminalWrite();
+    Written = Written || !Destination;
+    if (!Compressed->WriteMember(member))
+        FailCompressing();
+}
+
 void TOutputFile::FailCompressing() const
 {
     if (Compressed->SystemFault())

@@ -71,6 +71,11 @@ public:
     // Called before every write to a terminal, so that a progress line can step aside.
     void OnTerminalWrite(std::function<void()> hook) { BeforeTerminalWrite = std::move(hook); }
     void Write(std::string_view text);
+    // Whether its bytes are gzip-compressed: a name ending in ".gz".
+    bool Compresses() const;
+    // Appends one whole gzip member (AppendGzipMember) to a compressed file as it is,
+    // after ending the member that Write's text is in.
+    void WriteMember(std::string_view member);
     // Flushes everything to the disk and closes the temporary; throws on failure.
     void Finish();
     // Renames the finished temporary over the name; true when it replaced a file.

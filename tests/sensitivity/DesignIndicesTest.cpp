@@ -95,6 +95,9 @@ TEST(Sensitivity, RowsAreTheLibrarysIndicesOfTheRunsOutputs)
     for (auto run = thinRuns.rbegin(); run != thinRuns.rend(); ++run)
         kept.Add(run->Point, run->Run, run->Outcome, run->Steps);
     EXPECT_EQ(tables::SensitivityTable(kept.Indices()), rows);
+    // The outputs shared out among threads, more of them than outputs too.
+    for (const unsigned threads : {2u, 3u, 64u})
+        EXPECT_EQ(tables::SensitivityTable(all.Indices(nullptr, threads)), rows) << threads;
     experiment::TSensitivity partial(e);
     for (std::size_t i = 1; i < thinRuns.size(); ++i)
         partial.Add(thinRuns[i].Point, thinRuns[i].Run, thinRuns[i].Outcome, thinRuns[i].Steps);
