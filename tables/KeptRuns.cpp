@@ -302,7 +302,7 @@ void TKeptRuns::Pack(const experiment::TRunResult& result, const std::string& ro
         TSummaryRow{*outcome}.WriteCells(record);
     const std::uint32_t sum = Checksum(record);
     record += ' ' + std::to_string(sum) + '\n';
-    AppendGzipMember(record, member);
+    AppendKeptMember(record, member);
 }
 
 void TKeptRuns::AddPacked(std::string_view member)
@@ -315,7 +315,7 @@ void TKeptRuns::AddPacked(std::string_view member)
 void TKeptRuns::Write(std::string_view text)
 {
     std::string member;
-    AppendGzipMember(text, member);
+    AppendKeptMember(text, member);
     WriteMember(member);
 }
 
