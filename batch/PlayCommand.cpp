@@ -170,6 +170,12 @@ experiment::TRunPlan TPlay::RunPlan() const
     plan.FormatRows = Outputs->RowFormat(everyStep);
     if (Outputs->CompressesTable())
         plan.PackRows = tables::AppendGzipMember;
+    // And each run's kept record, compressed, so the consumer only appends it.
+    if (Kept)
+        plan.KeepRun = [kept = &*Kept, outcomes = Outputs->WantsOutcomes()](
+                           const experiment::TRunResult& result, std::string& member) {
+            kept->Pack(result, result.Rows, outcomes ? result.Outcome : std::nullopt, member);
+        };
     return plan;
 }
 

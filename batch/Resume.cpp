@@ -45,7 +45,12 @@ std::optional<std::uint64_t> KeptSeed(const TBatchOptions& o)
 void TKeepingConsumer::Consume(const experiment::TRunResult& result)
 {
     Outputs.Consume(result);
-    if (Kept)
+    if (!Kept)
+        return;
+    // Packed by the worker that played it, unless the plan left that to here.
+    if (!result.Kept.empty())
+        Kept->AddPacked(result.Kept);
+    else
         Kept->Add(result, result.Rows, Outputs.WantsOutcomes() ? result.Outcome : std::nullopt);
 }
 

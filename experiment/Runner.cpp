@@ -25,9 +25,10 @@ constexpr std::uint64_t ResultBudget = std::uint64_t{16} << 20;
 std::uint64_t SlotCount(const TRunPlan& plan, unsigned workers)
 {
     // The counts of every step, their rows of the table when the workers format it, and
-    // those rows compressed (a fifth of them or less) when the workers pack them.
-    const std::uint64_t perStep =
-        sizeof(TStepCounts) + (plan.FormatRows ? 48 : 0) + (plan.PackRows ? 10 : 0);
+    // those rows compressed (a fifth of them or less) when the workers pack them, or
+    // keep them for --resume.
+    const std::uint64_t perStep = sizeof(TStepCounts) + (plan.FormatRows ? 48 : 0) +
+                                  (plan.PackRows ? 10 : 0) + (plan.KeepRun ? 10 : 0);
     const std::uint64_t perRun = perStep * static_cast<std::uint64_t>(plan.Experiment.Steps);
     return std::clamp<std::uint64_t>(ResultBudget / std::max<std::uint64_t>(perRun, 1), 1,
                                      SlotsPerWorker * workers);
@@ -142,6 +143,8 @@ void Work(const TRunPlan& plan, TReorderWindow& window)
                 plan.FormatRows(result.Rows, plan.Experiment, c, result);
             if (plan.PackRows && !result.Rows.empty())
                 plan.PackRows(result.Rows, result.Member);
+            if (plan.KeepRun)
+                plan.KeepRun(result, result.Kept);
             window.Put(std::move(result));
         }
     } catch (...) {

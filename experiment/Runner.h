@@ -25,6 +25,9 @@ struct TRunResult
     std::string Rows; // its rows of the per-step table, when the plan formats them
     // Those rows compressed as one whole gzip member, when the plan packs them.
     std::string Member;
+    // Its record kept for --resume, compressed as one whole gzip member, when the plan
+    // keeps runs.
+    std::string Kept;
     // Its outcome, worked out once: by the worker that played it, or from the shards'
     // summaries when Steps are not every step it played (merge of thinned tables); none
     // when the steps are all there and no one worked it out yet.
@@ -46,6 +49,10 @@ public:
 // Appends `rows` compressed, as one piece the writer only appends.
 using TRowPack = std::function<void(std::string_view rows, std::string& packed)>;
 
+// Appends a finished run's record for --resume, compressed, to `kept`; called on the
+// worker that played it, once its rows are formatted.
+using TRunKeep = std::function<void(const TRunResult& result, std::string& kept)>;
+
 // Appends a finished run's rows of the per-step table to `rows`.
 using TRowFormat = std::function<void(std::string& rows, const TExperiment& e,
                                       const TConfiguration& c, const TRunResult& result)>;
@@ -65,6 +72,8 @@ struct TRunPlan
     // Given too, the workers compress each run's rows as well (a .gz table): one piece
     // per run whatever the threads, so the bytes do not depend on them.
     TRowPack PackRows;
+    // Given, the workers make each run's kept record too, so the writer only appends it.
+    TRunKeep KeepRun;
     const std::atomic<bool>* Stop = nullptr; // set from outside (an interrupt) to give up
 };
 

@@ -27,7 +27,7 @@ namespace {
 // holds raises it, and a file of another form is refused, not misread.
 constexpr std::string_view Mark = "# zirpax-batch kept runs";
 constexpr std::string_view FormPrefix = ", form ";
-constexpr std::uint64_t Form = 2; // a checksum closes each run
+constexpr std::uint64_t Form = 3; // a checksum closes each run, each a gzip member
 constexpr std::string_view KeptVersionPrefix = "# version ";
 constexpr std::string_view CommandPrefix = "# command ";
 constexpr std::string_view SeedPrefix = "# seed ";
@@ -286,6 +286,15 @@ std::uint64_t TKeptRuns::Count(std::uint64_t first, std::uint64_t end,
 void TKeptRuns::Add(const experiment::TRunResult& result, const std::string& rows,
                     const std::optional<experiment::TRunOutcome>& outcome)
 {
+    std::string member;
+    Pack(result, rows, outcome, member);
+    AddPacked(member);
+}
+
+void TKeptRuns::Pack(const experiment::TRunResult& result, const std::string& rows,
+                     const std::optional<experiment::TRunOutcome>& outcome,
+                     std::string& member) const
+{
     std::string record = Rows ? rows : std::string();
     record.push_back('=');
     record.append(std::to_string(result.Pair));
@@ -293,24 +302,34 @@ void TKeptRuns::Add(const experiment::TRunResult& result, const std::string& row
         TSummaryRow{*outcome}.WriteCells(record);
     const std::uint32_t sum = Checksum(record);
     record += ' ' + std::to_string(sum) + '\n';
-    Write(record);
+    AppendKeptMember(record, member);
+}
+
+void TKeptRuns::AddPacked(std::string_view member)
+{
+    WriteMember(member);
     if (std::chrono::steady_clock::now() - LastFlush >= FlushEvery)
         Flush();
 }
 
-void TKeptRuns::Write(std::string_view bytes)
+void TKeptRuns::Write(std::string_view text)
 {
-    if (!File->Write(bytes))
+    std::string member;
+    AppendKeptMember(text, member);
+    WriteMember(member);
+}
+
+void TKeptRuns::WriteMember(std::string_view member)
+{
+    if (!File->WriteMember(member))
         Fault(File->SystemFault() ? std::strerror(File->SystemError() ? File->SystemError() : EIO)
                                   : File->Message());
 }
 
 void TKeptRuns::Flush()
 {
-    // Whole deflate blocks up to here, on the disk: a kill after this loses nothing before.
-    if (!File->Flush())
-        Fault(File->SystemFault() ? std::strerror(File->SystemError() ? File->SystemError() : EIO)
-                                  : File->Message());
+    // Every member is written whole as it comes, zlib holding nothing back: on the disk
+    // now, a kill after this loses nothing before.
     if (::fdatasync(File->Descriptor()) != 0)
         Fault(std::strerror(errno));
     LastFlush = std::chrono::steady_clock::now();

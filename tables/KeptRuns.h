@@ -27,8 +27,10 @@ public:
 // The runs a play has finished, kept next to its first output while it works, so that
 // the same command with --resume goes on after any interruption, a kill or a power loss
 // included, without playing them again. Each run is the rows its table keeps and its
-// outcomes, as much as the outputs need, and a checksum of its bytes, in a gzip file
-// flushed to the disk several times a second; a run cut off by a kill is not read back.
+// outcomes, as much as the outputs need, and a checksum of its bytes, each run a gzip
+// member of its own after the header's, so the workers compress them; the file is
+// synced to the disk several times a second, and a run cut off by a kill is not read
+// back.
 //
 // A kept run is taken only as merge takes a table's run: its checksum tells a run the
 // tool wrote from one a damaged disk or file changed, and the kept runs end before a
@@ -75,6 +77,12 @@ public:
     // Keeps a finished run: `rows` as its table keeps them.
     void Add(const experiment::TRunResult& result, const std::string& rows,
              const std::optional<experiment::TRunOutcome>& outcome);
+    // What Add keeps of a run, its record and checksum compressed as one whole gzip
+    // member, appended to `member`: on any thread, while the consumer keeps others.
+    void Pack(const experiment::TRunResult& result, const std::string& rows,
+              const std::optional<experiment::TRunOutcome>& outcome, std::string& member) const;
+    // Keeps a run Pack made, as it is.
+    void AddPacked(std::string_view member);
 
     // Flushed and closed, left for --resume.
     void Close();
@@ -91,7 +99,9 @@ private:
     Read(std::uint64_t first, std::uint64_t end, const experiment::TExperiment& e,
          const std::function<void(const experiment::TRunResult&, const std::string& record)>& run)
         const;
-    void Write(std::string_view bytes);
+    // Writes `text` as a gzip member of its own.
+    void Write(std::string_view text);
+    void WriteMember(std::string_view member);
     void Flush();
     [[noreturn]] void Fault(const std::string& where);
     std::string Fresh() const { return FilePath + ".new"; }

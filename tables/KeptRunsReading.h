@@ -11,6 +11,11 @@
 
 namespace zirpax::tables {
 
+// Appends a kept run's record as a gzip member of its own, at zlib's fastest level: the
+// workers compress every run for it, besides any table, and only --resume reads it
+// back, so time counts more than size. A deflate state for each thread.
+void AppendKeptMember(std::string_view text, std::string& out);
+
 // The CRC-32 a kept run ends with, of every byte of the run before it.
 std::uint32_t Checksum(std::string_view bytes);
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <zlib.h>
@@ -185,23 +186,53 @@ TEST_F(KeptRuns, ADamagedRunEndsTheRunsThere)
     }
 }
 
-// Kept runs of the form before the checksums are refused, naming the form.
+// Kept runs of an older form are refused, naming it: the one before the checksums, and
+// the one whose runs were not gzip members of their own.
 TEST_F(KeptRuns, AnOlderFormIsRefused)
 {
-    Keep({""});
-    std::string text = Inflated(Path);
-    text.replace(0, text.find('\n'), "# zirpax-batch kept runs");
-    Deflated(Path, text);
-    try {
-        tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).KeptSeed();
-        ADD_FAILURE() << "taken";
-    } catch (const tables::EResumeError& error) {
-        EXPECT_NE(std::string(error.what())
-                      .find(" are kept in form 1, this zirpax-batch reads "
-                            "form 2 only"),
-                  std::string::npos)
-            << error.what();
+    for (const auto& [line, form] : std::vector<std::pair<std::string, std::string>>{
+             {"# zirpax-batch kept runs", "1"}, {"# zirpax-batch kept runs, form 2", "2"}}) {
+        Keep({""});
+        std::string text = Inflated(Path);
+        text.replace(0, text.find('\n'), line);
+        Deflated(Path, text);
+        try {
+            tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).KeptSeed();
+            ADD_FAILURE() << "taken: " << line;
+        } catch (const tables::EResumeError& error) {
+            EXPECT_NE(
+                std::string(error.what())
+                    .find(" are kept in form " + form + ", this zirpax-batch reads form 3 only"),
+                std::string::npos)
+                << error.what();
+        }
     }
+}
+
+// Runs packed on the workers' threads, each on its own, and appended in order make the
+// very bytes that keeping them one by one makes, and are read back the same.
+TEST_F(KeptRuns, RunsPackedOnOtherThreadsKeepTheSameBytes)
+{
+    Keep({"", "", ""});
+    const std::string kept = Bytes(Path);
+    std::filesystem::remove(Path);
+    {
+        tables::TKeptRuns packing(Path, "--csv t.csv", EveryStep, true);
+        packing.Start(E.Seed, false, 0, E.Pairs(), {}, E);
+        std::array<std::string, 3> members;
+        std::vector<std::thread> workers;
+        for (std::uint64_t pair = 0; pair < members.size(); ++pair)
+            workers.emplace_back([&, pair] {
+                packing.Pack(Run(pair), Run(pair).Rows, Run(pair).Outcome, members[pair]);
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+        for (const std::string& member : members)
+            packing.AddPacked(member);
+        packing.Close();
+    }
+    EXPECT_EQ(Bytes(Path), kept);
+    EXPECT_EQ(Replayed().size(), 3u);
 }
 
 // A FIFO, a link (to a device that never ends) or a folder at the kept name is refused
