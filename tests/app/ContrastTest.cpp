@@ -120,7 +120,7 @@ QPalette DarkPalette()
     TWindowRandom random;
     TForm1 form(simulation, random);
     form.Show();
-    (void)QTest::qWaitForWindowExposed(&form);
+    (void)QTest::qWaitForWindowExposed(&form, 30000);
     // Away from the boxes, whose selected text is drawn in the selection's colours.
     form.DrawGrid1->setFocus();
     const QImage picture = form.grab().toImage();

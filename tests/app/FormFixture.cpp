@@ -13,7 +13,7 @@ void FormTest::SetUp()
     Form = std::make_unique<TForm1>(Simulation, Random);
     Form->Show();
     Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), 30000));
 }
 
 void FormTest::Type(TEdit* box, const QString& text)

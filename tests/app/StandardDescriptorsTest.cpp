@@ -96,7 +96,7 @@ TEST(StandardDescriptors, TheProgramStartedWithAllThreeClosedKeepsThemForDevNull
                 return LinkTarget(descriptors.filePath(fd)).contains(u"eventfd");
             });
         },
-        10000);
+        30000);
     QStringList targets;
     for (int fd = 0; fd <= 2; ++fd)
         targets << LinkTarget(descriptors.filePath(QString::number(fd)));

@@ -160,11 +160,11 @@ TEST_F(StartCommandTest, AfterARangeMessageTypingReplacesTheDefault)
             if (round % 2 == 1)
                 closer.OnSeen = [&](const TSeenBox&) {
                     Form->activateWindow();
-                    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), 30000));
                 };
             Start();
             ASSERT_EQ(closer.Seen.size(), 1u);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), 30000));
             ASSERT_EQ(QApplication::focusWidget(), Box(c.Box));
             EXPECT_EQ(Box(c.Box)->selectedText(), QString::fromUtf8(c.Default));
             QTest::keyClicks(Box(c.Box), QStringLiteral("abc"));

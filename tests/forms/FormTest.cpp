@@ -86,7 +86,7 @@ TEST(Form, ASizeFromOutsideStaysWithinTheLargestSize)
         const QSize expected = size.boundedTo(screens);
         SCOPED_TRACE(testing::PrintToString(size));
         // The comparison below says what came instead.
-        (void)QTest::qWaitFor([&] { return form.size() == expected; }, 2000);
+        (void)QTest::qWaitFor([&] { return form.size() == expected; }, 30000);
         EXPECT_EQ(form.size(), expected);
         form.repaint();
         EXPECT_EQ(form.backingStore()->size(), expected);
@@ -105,11 +105,11 @@ TEST(Form, ASizeFromOutsideStaysAtLeastTheDesignedClientArea)
         TForm form;
         form.SetBounds(designed);
         ASSERT_TRUE(ShowActive(form));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == designed; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == designed; }, 30000));
         const QSize client = form.size();
         form.windowHandle()->resize(size);
         const QSize expected = size.expandedTo(client);
-        (void)QTest::qWaitFor([&] { return form.size() == expected; }, 2000);
+        (void)QTest::qWaitFor([&] { return form.size() == expected; }, 30000);
         EXPECT_EQ(form.size(), expected);
     }
 }

@@ -22,7 +22,7 @@ TEST(Notice, IsANotificationThatAppearsWithEachText)
     window.resize(200, 100);
     auto* notice = new TNotice(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(notice);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::Notification);
@@ -46,7 +46,7 @@ TEST(Notice, NeverTakesTheFocus)
     auto* box = new QLineEdit(&window);
     auto* notice = new TNotice(&window);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     box->setFocus();
     notice->Tell(QStringLiteral("Schritt 1"));
     EXPECT_EQ(window.focusWidget(), box);

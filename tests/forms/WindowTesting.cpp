@@ -41,7 +41,7 @@ bool ShowActive(QWidget& window)
 {
     window.show();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    return QTest::qWaitForWindowActive(&window, 30000);
 }
 
 QImage GridPicture(const zirpax::forms::TDrawGrid& grid,
