@@ -12,15 +12,15 @@ namespace zirpax::tables {
 
 namespace {
 
-// The settings gzdopen(fd, "wb") takes: zlib's default level, a gzip wrapper around a
-// 32 KB window, the default memory and strategy; no name and no time in the header.
+// The settings gzdopen(fd, "wb") takes: zlib's default level (or another), a gzip
+// wrapper around a 32 KB window, the default memory and strategy; no name and no time in
+// the header.
 class TDeflater
 {
 public:
-    TDeflater()
+    explicit TDeflater(int level)
     {
-        if (deflateInit2(&Stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&Stream, level, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::bad_alloc();
     }
     ~TDeflater() { deflateEnd(&Stream); }
@@ -38,7 +38,7 @@ public:
         Stream.avail_out = static_cast<uInt>(out.size() - start);
         // deflateBound leaves room for the whole member in one call.
         if (deflate(&Stream, Z_FINISH) != Z_STREAM_END)
-            throw std::runtime_error("gzip compression of a run's rows failed");
+            throw std::runtime_error("gzip compression of a run failed");
         out.resize(out.size() - Stream.avail_out);
     }
 
@@ -48,15 +48,30 @@ private:
 
 } // namespace
 
-void AppendGzipMember(std::string_view text, std::string& out)
+namespace {
+
+void AppendMember(TDeflater& deflater, std::string_view text, std::string& out)
 {
     if (text.empty())
         return;
-    // A run's rows stay far below the 4 GB a single call of zlib takes.
+    // A run stays far below the 4 GB a single call of zlib takes.
     if (text.size() > (std::size_t{1} << 31))
         throw std::length_error("a gzip member of more than 2 GB");
-    thread_local TDeflater deflater;
     deflater.Append(text, out);
+}
+
+} // namespace
+
+void AppendGzipMember(std::string_view text, std::string& out)
+{
+    thread_local TDeflater deflater(Z_DEFAULT_COMPRESSION);
+    AppendMember(deflater, text, out);
+}
+
+void AppendFastGzipMember(std::string_view text, std::string& out)
+{
+    thread_local TDeflater deflater(Z_BEST_SPEED);
+    AppendMember(deflater, text, out);
 }
 
 TGzipWriter::TGzipWriter(int fd, bool watched) : Fd(fd), Watched(watched)

@@ -10,6 +10,8 @@ namespace zirpax::tables {
 // TGzipWriter's stream, so that members made on any thread and appended in order make
 // one gzip file; nothing for no text. Each thread keeps a deflate state of its own.
 void AppendGzipMember(std::string_view text, std::string& out);
+// The same at zlib's fastest level, for what only the tool reads back (the kept runs).
+void AppendFastGzipMember(std::string_view text, std::string& out);
 
 // A gzip stream written onto a descriptor through zlib, with no name and no time in its
 // header (zlib's default), so that the same bytes always give the same file.

@@ -1,5 +1,6 @@
 #include "KeptRunsReading.h"
 
+#include "GzipWriter.h"
 #include "KeptRuns.h"
 #include "Merge.h"
 #include "RunRows.h"
@@ -13,49 +14,9 @@
 
 namespace zirpax::tables {
 
-namespace {
-
-// zlib's fastest level with a gzip wrapper, as AppendKeptMember takes.
-class TKeptDeflater
-{
-public:
-    TKeptDeflater()
-    {
-        if (deflateInit2(&Stream, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS + 16, 8,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::bad_alloc();
-    }
-    ~TKeptDeflater() { deflateEnd(&Stream); }
-    TKeptDeflater(const TKeptDeflater&) = delete;
-    TKeptDeflater& operator=(const TKeptDeflater&) = delete;
-
-    void Append(std::string_view text, std::string& out)
-    {
-        if (text.size() > (std::size_t{1} << 31))
-            throw std::length_error("a kept run of more than 2 GB");
-        deflateReset(&Stream);
-        const std::size_t start = out.size();
-        out.resize(start + deflateBound(&Stream, static_cast<uLong>(text.size())));
-        Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        Stream.avail_in = static_cast<uInt>(text.size());
-        Stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-        Stream.avail_out = static_cast<uInt>(out.size() - start);
-        // deflateBound leaves room for the whole member in one call.
-        if (deflate(&Stream, Z_FINISH) != Z_STREAM_END)
-            throw std::runtime_error("gzip compression of a kept run failed");
-        out.resize(out.size() - Stream.avail_out);
-    }
-
-private:
-    z_stream Stream{};
-};
-
-} // namespace
-
 void AppendKeptMember(std::string_view text, std::string& out)
 {
-    thread_local TKeptDeflater deflater;
-    deflater.Append(text, out);
+    AppendFastGzipMember(text, out);
 }
 
 std::uint32_t Checksum(std::string_view bytes)
