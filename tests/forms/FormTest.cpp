@@ -80,8 +80,14 @@ TEST(Form, ASizeFromOutsideStaysWithinTheLargestSize)
     const QSize asked[] = {{32000, 32000}, screens * 4, {700, 600}};
     for (const QSize& size : asked) {
         TForm form;
-        form.SetBounds(QRect(208, 96, 655, 562));
+        const QRect designed(208, 96, 655, 562);
+        form.SetBounds(designed);
         ASSERT_TRUE(ShowActive(form));
+        // The designed bounds first, all of them applied: a resize asked before that
+        // could be undone by the designed size arriving after it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == designed; }, 30000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         form.windowHandle()->resize(size);
         const QSize expected = size.boundedTo(screens);
         SCOPED_TRACE(testing::PrintToString(size));
@@ -106,6 +112,8 @@ TEST(Form, ASizeFromOutsideStaysAtLeastTheDesignedClientArea)
         form.SetBounds(designed);
         ASSERT_TRUE(ShowActive(form));
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == designed; }, 30000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const QSize client = form.size();
         form.windowHandle()->resize(size);
         const QSize expected = size.expandedTo(client);
