@@ -71,6 +71,13 @@ TEST(Form, GrowsNoLargerThanAllScreensOrItsDesignedSize)
     }
 }
 
+// Whether the form shows at its designed outer bounds with the frame the platform
+// reports known, so that the client area has been fitted inside it.
+bool Fitted(const TForm& form, const QRect& designed)
+{
+    return form.frameGeometry() == designed && form.frameGeometry().size() != form.size();
+}
+
 // A size set from outside, as a window system reports it, past the largest size goes
 // back to it before it is painted, so the window's picture (its backing store) never
 // takes the size asked for; a size within it is kept.
@@ -83,9 +90,9 @@ TEST(Form, ASizeFromOutsideStaysWithinTheLargestSize)
         const QRect designed(208, 96, 655, 562);
         form.SetBounds(designed);
         ASSERT_TRUE(ShowActive(form));
-        // The designed bounds first, all of them applied: a resize asked before that
-        // could be undone by the designed size arriving after it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == designed; }, 30000));
+        // The designed bounds first, fitted to the frame the platform reports: a resize
+        // asked before the frame is known is undone by the fit that follows it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Fitted(form, designed); }, 30000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         form.windowHandle()->resize(size);
@@ -111,7 +118,7 @@ TEST(Form, ASizeFromOutsideStaysAtLeastTheDesignedClientArea)
         TForm form;
         form.SetBounds(designed);
         ASSERT_TRUE(ShowActive(form));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == designed; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Fitted(form, designed); }, 30000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         const QSize client = form.size();
