@@ -18,12 +18,6 @@ const std::vector<std::string> Design{"--design",  "sobol:3", "--persons", "20:4
                                       "0,0:59,59", "--berta", "30,30",     "--steps", "30",
                                       "--runs",    "2",       "--seed",    "11"};
 
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
-{
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
 } // namespace
 
 // A design is a pure function of the seed and the options: any thread count, and shards

@@ -219,22 +219,6 @@ const std::vector<std::string> Stopped{"--seed",      "11",           "--runs", 
                                        "--csv",       "t.csv.gz",     "--summary", "s.csv"};
 const std::string KeptOfT = ".t.csv.gz.zirpax-kept-runs";
 
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
-{
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-// The lines of a text, each without its end.
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;

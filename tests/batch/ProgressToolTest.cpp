@@ -12,12 +12,6 @@ namespace {
 const std::vector<std::string> Small{"--seed", "1",       "--runs", "300",   "--persons",
                                      "100",    "--steps", "40",     "--csv", "t.csv"};
 
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
-{
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
 // Each state the terminal was drawn in: the text between carriage returns, without the
 // erase to the end of the line and the final line break.
 std::vector<std::string> Redraws(const std::string& shown)

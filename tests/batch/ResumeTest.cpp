@@ -73,12 +73,6 @@ class Resume : public testing::TestWithParam<TScenario>
 {
 };
 
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
-{
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
 // Counts the whole runs of a kept file as it grows, each ending with a line "=PAIR...",
 // inflating only what was added since the last look; starts again once the file is
 // replaced, as a resumed command replaces it.

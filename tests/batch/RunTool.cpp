@@ -383,3 +383,18 @@ void WriteDeflated(const std::string& path, const std::string& text)
     gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
     gzclose(file);
 }
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}

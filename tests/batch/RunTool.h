@@ -105,3 +105,8 @@ int KillOnceRunsKept(const std::vector<std::string>& args, const std::string& fo
 std::string Inflated(const std::string& path);
 void WriteDeflated(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
+
+// `args` with `more` after them.
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more);
+// The lines of a text, each without its end.
+std::vector<std::string> Lines(const std::string& text);

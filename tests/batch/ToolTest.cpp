@@ -22,15 +22,6 @@ std::vector<std::string> With(std::vector<std::string> args)
     return args;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::vector<long long> Fields(const std::string& row)
 {
     std::vector<long long> fields;
