@@ -35,6 +35,11 @@ std::FILE* UnnamedTemporary()
     return std::tmpfile();
 }
 
+// How much a file written in place may hold unwritten before the disk is asked to take
+// it: the final sync then finds little left, instead of holding the whole file's write
+// at the end of the command.
+constexpr std::size_t WriteBackEvery = std::size_t{1} << 20;
+
 bool GzipName(const std::string& name)
 {
     return HasEnding(name, ".gz");
@@ -164,6 +169,20 @@ void TOutputFile::Write(std::string_view text)
     // On a terminal every piece shows at once, so nothing else is drawn into its line.
     if (BeforeTerminalWrite && std::fflush(Stream) != 0)
         Fail("cannot write", errno);
+    WriteBackEarly(text.size());
+}
+
+void TOutputFile::WriteBackEarly(std::size_t bytes)
+{
+    if (Kind != TKind::Replaced)
+        return;
+    SinceWriteBack += bytes;
+    if (SinceWriteBack < WriteBackEvery)
+        return;
+    SinceWriteBack = 0;
+    // Only starts the writing of what reached the file so far; Finish still syncs it
+    // all, and a failure here shows again there.
+    ::sync_file_range(::fileno(Stream), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool TOutputFile::Compresses() const
@@ -182,6 +201,7 @@ void TOutputFile::WriteMember(std::string_view member)
     Written = Written || !Destination;
     if (!Compressed->WriteMember(member))
         FailCompressing();
+    WriteBackEarly(member.size());
 }
 
 void TOutputFile::FailCompressing() const

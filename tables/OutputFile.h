@@ -89,6 +89,7 @@ private:
     void SendSpool();
     void OpenStream();
     void StartCompressor();
+    void WriteBackEarly(std::size_t bytes);
 
     void LookAtFile(const struct stat& info);
     void LookAtFolder();
@@ -114,6 +115,7 @@ private:
     uid_t Owner = 0;        // and its owner and group, kept where the process may
     gid_t Group = 0;
     bool Written = false;
+    std::size_t SinceWriteBack = 0; // bytes given since the disk was last asked to take them
     bool Existed = false;
     bool Shareable = false;           // a device that is not a terminal, like /dev/null
     bool NamesStandardOutput = false; // "-", or the file standard output goes to
