@@ -72,7 +72,7 @@ inline constexpr std::uint64_t DefaultMaxRuns = 1000;
 // random numbers. The experiment's (configuration, run) pairs are numbered c * Runs + r.
 struct TExperiment
 {
-    // A sweep, or a design's points made for this experiment's Seed.
+    // A sweep, a design's points made for this experiment's Seed, or points given.
     TStarts Starts;
     // With it, Runs is the most runs a configuration may play and numbers the pairs.
     std::optional<TPrecision> Precision;
@@ -94,6 +94,8 @@ struct TExperiment
     TSweep& Sweep() { return std::get<TSweep>(Starts); }
     // The design's points, or none for a sweep.
     const TDesignPoints* Design() const { return std::get_if<TDesignPoints>(&Starts); }
+    // The points given one by one (--points), or none.
+    const TGivenPoints* GivenPoints() const { return std::get_if<TGivenPoints>(&Starts); }
     // A design's factors in their order (persons, anton, berta); none for a sweep.
     std::vector<sensitivity::TFactor> Factors() const;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 namespace zirpax::experiment {
@@ -40,14 +41,46 @@ template <class T> void Append(std::vector<T>& to, const std::vector<T>& values,
     to.insert(to.end(), values.begin(), values.end());
 }
 
+// A sweep's N or FROM:TO:STEP, already read, as the line writes it: without leading zeros.
+std::string PersonsWord(std::string_view value)
+{
+    std::string word;
+    for (const std::string_view part : Split(value, ':')) {
+        if (!word.empty())
+            word.push_back(':');
+        word.append(std::to_string(ReadWhole(part, 0, std::numeric_limits<std::uint64_t>::max())));
+    }
+    return word;
+}
+
 void ReadPersonsOption(TExperimentText& text, std::string_view value, bool first)
 {
     // FROM:TO, two parts, is a design's range; N or FROM:TO:STEP a sweep's values.
     const bool range = std::ranges::count(value, ':') == 1;
     const std::vector<int> persons = range ? ReadPersonsRange(value) : ReadPersons(value);
     Append(text.Inputs.Persons, persons, first);
+    if (first)
+        text.Inputs.PersonsTyped.clear();
+    if (!range)
+        text.Inputs.PersonsTyped.push_back(PersonsWord(value));
     if (range && persons.size() == 2) // a range of one value is that value
         text.Inputs.Ranged.emplace_back("--persons");
+}
+
+// The points file's name stands in the line every output begins with, and in an
+// experiment file: one word there, with nothing a shell or the file's reader would cut.
+void ReadPointsOption(TExperimentText& text, std::string_view value, bool)
+{
+    if (value.empty())
+        throw EValueFault("empty value");
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ' ' || c == '\'' ||
+            c == '"' || c == '#')
+            throw EValueFault(Quoted(value) +
+                              ": a name with a space, a quote, '#' or a control character "
+                              "cannot stand in the line that plays the experiment again; "
+                              "rename the file");
+    text.Inputs.PointsPath = std::string(value);
 }
 
 template <std::vector<TCellPosition> TStartInputs::*Cells>
@@ -65,7 +98,7 @@ int ReadSteps(std::string_view value)
 }
 
 // In the order the line writes them; a lookup by name.
-constexpr std::array<TOptionRule, 13> Rules{{
+constexpr std::array<TOptionRule, 14> Rules{{
     {"--seed", TGiven::Once,
      [](TExperimentText& t, std::string_view v, bool) {
          t.Experiment.Seed = ReadSeed(v);
@@ -89,6 +122,7 @@ constexpr std::array<TOptionRule, 13> Rules{{
      }},
     {"--design", TGiven::Once,
      [](TExperimentText& t, std::string_view v, bool) { t.Inputs.Design = ReadDesign(v); }},
+    {"--points", TGiven::Once, ReadPointsOption},
     {"--persons", TGiven::Repeatable, ReadPersonsOption},
     {"--anton", TGiven::Repeatable, ReadCellOption<&TStartInputs::Antons>},
     {"--berta", TGiven::Repeatable, ReadCellOption<&TStartInputs::Bertas>},
@@ -142,7 +176,35 @@ void ReadExperimentOption(TExperimentText& text, std::string_view name, std::str
         text.Given.emplace_back(name);
 }
 
+void LoadPoints(TExperimentText& text, const TPointsReader& read)
+{
+    const std::optional<std::string>& path = text.Inputs.PointsPath;
+    if (!path || text.Inputs.Points)
+        return;
+    if (!read)
+        throw EExperimentFault("--points: " + Quoted(*path) + " cannot be read here");
+    try {
+        text.Inputs.Points = read(*path);
+    } catch (const EValueFault& e) {
+        throw EExperimentFault("--points: " + std::string(e.what()));
+    }
+}
+
 namespace {
+
+// The file gives every configuration: values of the sweep's or a design's options
+// would be ignored or would contradict it.
+void CheckPoints(const TExperimentText& text)
+{
+    if (!text.Inputs.PointsPath)
+        return;
+    for (const char* option : {"--persons", "--anton", "--berta", "--design"})
+        if (std::ranges::find(text.Given, option) != text.Given.end())
+            throw EExperimentFault(std::string("--points: not with ") + option +
+                                   ": the file gives every configuration's persons and cells");
+    if (!text.Inputs.Points)
+        throw std::logic_error("the points of --points asked for before they were read");
+}
 
 template <typename T, typename F>
 void RefuseRepeats(const std::vector<T>& values, const char* option, F text)
@@ -191,7 +253,7 @@ std::uint64_t RunsOf(const TExperimentText& text)
     return text.RunsAuto ? text.MaxRuns.value_or(DefaultMaxRuns) : text.Experiment.Runs;
 }
 
-std::uint64_t CountOf(const std::variant<TSweep, TDesignRanges>& starts)
+std::uint64_t CountOf(const std::variant<TSweep, TDesignRanges, TGivenPoints>& starts)
 {
     return std::visit([](const auto& s) { return s.Count(); }, starts);
 }
@@ -201,6 +263,7 @@ std::uint64_t CountOf(const std::variant<TSweep, TDesignRanges>& starts)
 void CheckExperiment(const TExperimentText& text)
 {
     const TExperiment& e = text.Experiment;
+    CheckPoints(text);
     CheckRangesHaveADesign(text.Inputs);
     if (text.RunsAuto != e.Precision.has_value())
         throw EExperimentFault(text.RunsAuto ? "--runs: auto needs --precision OUTCOME:P%"
@@ -222,11 +285,16 @@ void CheckExperiment(const TExperimentText& text)
                                " configurations are more than can be counted");
 }
 
-std::variant<TSweep, TDesignRanges> AskedStarts(const TExperimentText& text)
+std::variant<TSweep, TDesignRanges, TGivenPoints> AskedStarts(const TExperimentText& text)
 {
     const TStartInputs& in = text.Inputs;
+    if (in.PointsPath) {
+        if (!in.Points)
+            throw std::logic_error("the points of --points asked for before they were read");
+        return TGivenPoints(*in.PointsPath, *in.Points);
+    }
     if (!in.Design)
-        return TSweep{in.Persons, in.Antons, in.Bertas};
+        return TSweep{in.Persons, in.Antons, in.Bertas, in.PersonsTyped};
     return TDesignRanges{*in.Design,
                          {in.Persons.front(), in.Persons.back()},
                          {in.Antons.front(), in.Antons.back()},
@@ -250,16 +318,28 @@ void FinishExperiment(TExperimentText& text, std::uint64_t seed)
 
 namespace {
 
-std::string StartsText(const TSweep& sweep)
+// The persons as typed while they still give the sweep's values, else each value.
+std::vector<std::string> PersonsWords(const TSweep& sweep)
 {
-    std::string line;
+    std::vector<int> typed;
+    for (const std::string& word : sweep.PersonsTyped)
+        Append(typed, ReadPersons(word), false);
+    if (!sweep.PersonsTyped.empty() && typed == sweep.Persons)
+        return sweep.PersonsTyped;
+    std::vector<std::string> words;
     for (int persons : sweep.Persons)
-        line += " --persons " + std::to_string(persons);
+        words.push_back(std::to_string(persons));
+    return words;
+}
+
+void AddStarts(TOptionValues& to, const TSweep& sweep)
+{
+    for (std::string& persons : PersonsWords(sweep))
+        to.emplace_back("--persons", std::move(persons));
     for (const TCellPosition& anton : sweep.Antons)
-        line += " --anton " + CellText(anton);
+        to.emplace_back("--anton", CellText(anton));
     for (const TCellPosition& berta : sweep.Bertas)
-        line += " --berta " + CellText(berta);
-    return line;
+        to.emplace_back("--berta", CellText(berta));
 }
 
 template <class T, class F> std::string SpanText(const TSpan<T>& span, F text)
@@ -268,57 +348,84 @@ template <class T, class F> std::string SpanText(const TSpan<T>& span, F text)
 }
 
 // A design's inputs are one value or one range each.
-std::string StartsText(const TDesignRanges& r)
+void AddStarts(TOptionValues& to, const TDesignRanges& r)
 {
     const auto persons = [](int n) { return std::to_string(n); };
-    return " --design " + DesignText(r.Design) + " --persons " + SpanText(r.Persons, persons) +
-           " --anton " + SpanText(r.Anton, CellText) + " --berta " + SpanText(r.Berta, CellText);
+    to.emplace_back("--design", DesignText(r.Design));
+    to.emplace_back("--persons", SpanText(r.Persons, persons));
+    to.emplace_back("--anton", SpanText(r.Anton, CellText));
+    to.emplace_back("--berta", SpanText(r.Berta, CellText));
 }
 
-std::string StartsText(const TDesignPoints& points)
+void AddStarts(TOptionValues& to, const TDesignPoints& points)
 {
-    return StartsText(points.Ranges());
+    AddStarts(to, points.Ranges());
 }
 
-std::string LineOf(const TExperiment& e, std::uint64_t seed, const std::string& starts,
-                   const std::optional<TShard>& shard)
+void AddStarts(TOptionValues& to, const TGivenPoints& points)
 {
-    std::string line = "--seed " + std::to_string(seed) + " --steps " + std::to_string(e.Steps) +
-                       " --runs " + (e.Precision ? "auto" : std::to_string(e.Runs));
-    if (e.Precision)
-        line += " --precision " + std::string(OutcomeColumns[e.Precision->Outcome]) + ":" +
-                std::to_string(e.Precision->Percent) + "% --max-runs " + std::to_string(e.Runs);
-    line += starts;
+    to.emplace_back("--points", points.Path());
+}
+
+template <class TAnyStarts>
+TOptionValues OptionsOf(const TExperiment& e, std::uint64_t seed, const TAnyStarts& starts,
+                        const std::optional<TShard>& shard)
+{
+    TOptionValues o{{"--seed", std::to_string(seed)},
+                    {"--steps", std::to_string(e.Steps)},
+                    {"--runs", e.Precision ? "auto" : std::to_string(e.Runs)}};
+    if (e.Precision) {
+        o.emplace_back("--precision", std::string(OutcomeColumns[e.Precision->Outcome]) + ":" +
+                                          std::to_string(e.Precision->Percent) + "%");
+        o.emplace_back("--max-runs", std::to_string(e.Runs));
+    }
+    std::visit([&o](const auto& s) { AddStarts(o, s); }, starts);
     // Only when given, so that the line of an experiment without them stays as it was.
     for (const TStopCondition& condition : e.StopWhen)
-        line += " --stop-when " + ShellWord(StopConditionText(condition));
+        o.emplace_back("--stop-when", StopConditionText(condition));
     if (e.Measure.Every != 1)
-        line += " --every " + std::to_string(e.Measure.Every);
+        o.emplace_back("--every", std::to_string(e.Measure.Every));
     if (shard)
-        line += " --shard " + std::to_string(shard->Index) + "/" + std::to_string(shard->Count);
+        o.emplace_back("--shard",
+                       std::to_string(shard->Index) + "/" + std::to_string(shard->Count));
     if (e.Measure.Final)
-        line += " --final";
+        o.emplace_back("--final", std::string());
+    return o;
+}
+
+std::string LineOf(const TOptionValues& options)
+{
+    std::string line;
+    for (const auto& [name, value] : options) {
+        if (!line.empty())
+            line.push_back(' ');
+        line.append(name);
+        if (!IsFlag(name))
+            line.append(" ").append(ShellWord(value));
+    }
     return line;
 }
 
 } // namespace
 
+TOptionValues ExperimentOptions(const TExperiment& e, const std::optional<TShard>& shard)
+{
+    return OptionsOf(e, e.Seed, e.Starts, shard);
+}
+
 std::string WriteExperimentLine(const TExperiment& e, const std::optional<TShard>& shard)
 {
-    return LineOf(e, e.Seed, std::visit([](const auto& s) { return StartsText(s); }, e.Starts),
-                  shard);
+    return LineOf(ExperimentOptions(e, shard));
 }
 
 std::string WriteExperimentLine(const TExperimentText& text, std::uint64_t seed)
 {
     TExperiment e = text.Experiment;
     e.Runs = RunsOf(text);
-    return LineOf(e, seed,
-                  std::visit([](const auto& s) { return StartsText(s); }, AskedStarts(text)),
-                  text.Shard);
+    return LineOf(OptionsOf(e, seed, AskedStarts(text), text.Shard));
 }
 
-TExperimentText ReadExperimentLine(std::string_view line)
+TExperimentText ReadExperimentLine(std::string_view line, const TPointsReader& points)
 {
     TExperimentText text;
     const std::vector<std::string_view> words = Split(line, ' ');
@@ -350,6 +457,7 @@ TExperimentText ReadExperimentLine(std::string_view line)
     }
     if (!text.SeedGiven)
         throw EExperimentFault("--seed: missing");
+    LoadPoints(text, points);
     CheckExperiment(text);
     FinishExperiment(text, text.Experiment.Seed);
     return text;

@@ -2,6 +2,8 @@
 
 #include "sensitivity/IntegerRange.h"
 
+#include <algorithm>
+
 namespace zirpax::experiment {
 
 std::uint64_t TSweep::Count() const
@@ -79,6 +81,22 @@ TDesignPoints::TDesignPoints(const TDesignRanges& ranges, std::uint64_t seed)
     : Over(ranges), MadeFrom(seed),
       Starts(std::make_shared<const std::vector<TStartValues>>(MakeStarts(ranges, seed)))
 {
+}
+
+TGivenPoints::TGivenPoints(std::string path, std::vector<TStartValues> starts)
+    : Named(std::move(path)),
+      Starts(std::make_shared<const std::vector<TStartValues>>(std::move(starts)))
+{
+}
+
+bool operator==(const TGivenPoints& a, const TGivenPoints& b)
+{
+    const auto same = [](const TStartValues& p, const TStartValues& q) {
+        return p.PersonCount == q.PersonCount && p.AntonX == q.AntonX && p.AntonY == q.AntonY &&
+               p.BertaX == q.BertaX && p.BertaY == q.BertaY;
+    };
+    return a.Named == b.Named &&
+           (a.Starts == b.Starts || std::ranges::equal(*a.Starts, *b.Starts, same));
 }
 
 } // namespace zirpax::experiment

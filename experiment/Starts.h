@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -30,12 +31,18 @@ struct TSweep
     std::vector<int> Persons = std::vector<int>(1, DefaultPersons);
     std::vector<TCellPosition> Antons = std::vector<TCellPosition>(1, DefaultAnton);
     std::vector<TCellPosition> Bertas = std::vector<TCellPosition>(1, DefaultBerta);
+    // The persons as typed, each N or FROM:TO:STEP, for the line that plays the sweep
+    // again; used only while they still give Persons. Not part of what the sweep is.
+    std::vector<std::string> PersonsTyped;
 
     std::uint64_t Count() const;
     TStartValues Start(std::uint64_t c) const;
     TAxis Axis() const;
 
-    friend bool operator==(const TSweep&, const TSweep&) = default;
+    friend bool operator==(const TSweep& a, const TSweep& b)
+    {
+        return a.Persons == b.Persons && a.Antons == b.Antons && a.Bertas == b.Bertas;
+    }
 };
 
 // One input of a design: fixed when its two ends are the same, a factor otherwise.
@@ -92,7 +99,30 @@ private:
     std::shared_ptr<const std::vector<TStartValues>> Starts;
 };
 
-// What the configurations of an experiment start from: a sweep, or a design's points.
-using TStarts = std::variant<TSweep, TDesignPoints>;
+// Configurations given one by one, as the rows of a points file (--points) name them, in
+// its order; the file named as it was given, for the line that plays them again.
+// Immutable; copies share the points. A design made elsewhere: without a known
+// structure, so no indices, and its points may repeat a configuration.
+class TGivenPoints
+{
+public:
+    TGivenPoints(std::string path, std::vector<TStartValues> starts);
+
+    const std::string& Path() const { return Named; }
+    std::uint64_t Count() const { return Starts->size(); }
+    const TStartValues& Start(std::uint64_t c) const { return (*Starts)[c]; }
+    TAxis Axis() const { return TAxis::Design; }
+
+    // Alike when they name the same file and give the same points.
+    friend bool operator==(const TGivenPoints& a, const TGivenPoints& b);
+
+private:
+    std::string Named;
+    std::shared_ptr<const std::vector<TStartValues>> Starts;
+};
+
+// What the configurations of an experiment start from: a sweep, a design's points, or
+// points given one by one.
+using TStarts = std::variant<TSweep, TDesignPoints, TGivenPoints>;
 
 } // namespace zirpax::experiment

@@ -303,6 +303,42 @@ TEST(ExperimentLine, StopConditionsAndCadenceReadBack)
     EXPECT_EQ(ReadExperimentLine(finalLine).Experiment, last);
 }
 
+// The line names a sweep's persons as they were typed, a range as one value, so that
+// a long sweep stays one short line; read back it is the same sweep.
+TEST(ExperimentLine, NamesPersonsAsTyped)
+{
+    // clang-format off
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"200:5000:200"}, "--persons 200:5000:200"},
+        {{"0200:05000:0200"}, "--persons 200:5000:200"},
+        {{"200:900:300", "1000"}, "--persons 200:900:300 --persons 1000"},
+        {{"1000", "10:30:10"}, "--persons 1000 --persons 10:30:10"},
+        {{"300"}, "--persons 300"},
+    };
+    // clang-format on
+    for (const auto& [typed, expected] : cases) {
+        TExperimentText text;
+        ReadExperimentOption(text, "--seed", "1");
+        for (const std::string& value : typed)
+            ReadExperimentOption(text, "--persons", value);
+        CheckExperiment(text);
+        const std::string asked = WriteExperimentLine(text, 1);
+        FinishExperiment(text, 1);
+        const std::string line = WriteExperimentLine(text.Experiment, std::nullopt);
+        EXPECT_EQ(line, asked);
+        EXPECT_NE(line.find(" " + expected + " --anton"), std::string::npos) << line;
+        EXPECT_EQ(ReadExperimentLine(line).Experiment, text.Experiment) << line;
+    }
+    // Values changed after they were typed are named one by one.
+    TExperimentText text;
+    ReadExperimentOption(text, "--persons", "100:300:100");
+    FinishExperiment(text, 1);
+    text.Experiment.Sweep().Persons.pop_back();
+    EXPECT_NE(WriteExperimentLine(text.Experiment, std::nullopt)
+                  .find("--persons 100 --persons 200 --anton"),
+              std::string::npos);
+}
+
 TEST(ExperimentLine, AMalformedLineIsRefusedNamingTheOption)
 {
     // clang-format off
