@@ -6,7 +6,12 @@
 #include "tables/OutputFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <sstream>
+#include <unistd.h>
 
 namespace zirpax::batch {
 
@@ -15,14 +20,10 @@ CLI::Option* TBinding::Add(const std::string& name, const std::string& type,
                            std::function<void(std::string_view)> read)
 {
     Accept(name, accepts);
-    const auto take = [this, name, read = std::move(read)](const std::string& value) {
-        // CLI11 forgets an option's earlier values when it calls back on every one.
-        if (Given(name) && !experiment::IsRepeatable(name))
-            throw EOptionError(name + ": given more than once");
-        if (!Given(name))
-            Typed.push_back(name);
+    Readers[name] = std::move(read);
+    const auto take = [this, name](const std::string& value) {
         try {
-            read(value);
+            Take(name, value);
         } catch (const experiment::EValueFault& e) {
             throw EOptionError(name + ": " + e.what());
         }
@@ -32,8 +33,19 @@ CLI::Option* TBinding::Add(const std::string& name, const std::string& type,
         ->trigger_on_parse();
 }
 
+void TBinding::Take(const std::string& name, std::string_view value)
+{
+    // CLI11 forgets an option's earlier values when it calls back on every one.
+    if (Given(name) && !experiment::IsRepeatable(name))
+        throw experiment::EValueFault("given more than once");
+    if (!Given(name))
+        Typed.push_back(name);
+    Readers.find(name)->second(value);
+}
+
 void TBinding::AddFlag(const std::string& name, std::function<void()> set, const std::string& help)
 {
+    Flags[name] = set;
     // A flag given twice is refused as an option given twice is.
     auto take = [this, name, set = std::move(set)] {
         if (Given(name))
@@ -42,6 +54,169 @@ void TBinding::AddFlag(const std::string& name, std::function<void()> set, const
         set();
     };
     App.add_flag_callback(name, std::move(take), help)->trigger_on_parse();
+}
+
+namespace {
+
+// CLI11's reading of a TOML file, its items handed to the binding's readers instead of
+// CLI11's, which would take an array for one value and give no line in a message.
+class TConfigReader final : public CLI::ConfigBase
+{
+public:
+    explicit TConfigReader(TBinding& binding) : Binding(binding) {}
+
+    std::vector<CLI::ConfigItem> from_config(std::istream& input) const override
+    {
+        const std::string text{std::istreambuf_iterator<char>(input), {}};
+        std::istringstream copy(text);
+        Binding.ReadConfig(CLI::ConfigBase::from_config(copy), text);
+        return {};
+    }
+
+private:
+    TBinding& Binding;
+};
+
+std::string Trimmed(std::string_view text)
+{
+    const std::size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos)
+        return {};
+    return std::string(text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1));
+}
+
+// The line of each key of a TOML file as CLI11 reads it (an array may go on over
+// several lines), and the first line of a section, which this file has none of.
+struct TKeyLines
+{
+    std::map<std::string, std::size_t, std::less<>> Lines;
+    std::string Twice;         // a key on two lines, apart
+    std::size_t TwiceLine = 0; // its second line
+    std::size_t Section = 0;   // the line of the first [section]
+};
+
+TKeyLines KeyLines(const std::string& text)
+{
+    TKeyLines keys;
+    std::istringstream lines(text);
+    std::string line, previous;
+    for (std::size_t number = 1; std::getline(lines, line); ++number) {
+        std::string item = Trimmed(line);
+        if (item.size() < 3 || item.front() == '#' || item.front() == ';')
+            continue;
+        if (item.front() == '[' && item.back() == ']') {
+            keys.Section = keys.Section ? keys.Section : number;
+            continue;
+        }
+        const std::size_t equals = item.find('=');
+        std::string key = Trimmed(item.substr(0, equals));
+        if (key.size() >= 2 && (key.front() == '"' || key.front() == '\'') &&
+            key.back() == key.front())
+            key = key.substr(1, key.size() - 2);
+        if (keys.Lines.contains(key) && key != previous && keys.Twice.empty()) {
+            keys.Twice = key;
+            keys.TwiceLine = number;
+        }
+        keys.Lines.emplace(key, number);
+        previous = key;
+        // An array that goes on over the next lines, as CLI11 reads it.
+        std::string value = equals == std::string::npos ? "" : Trimmed(item.substr(equals + 1));
+        if (const std::size_t comment = value.find('#'); comment != std::string::npos)
+            value = Trimmed(value.substr(0, comment));
+        if (value.size() > 1 && value.front() == '[')
+            while (value.back() != ']' && std::getline(lines, line)) {
+                ++number;
+                value += Trimmed(line);
+                if (value.empty())
+                    break;
+            }
+    }
+    return keys;
+}
+
+} // namespace
+
+void TBinding::AddConfig(const std::string& help, std::function<bool(std::string_view)> fileTakes)
+{
+    FileTakes = std::move(fileTakes);
+    Config = App.set_config("--config", "", help)->type_name("FILE.toml");
+    Accept("--config", "FILE.toml, an experiment file");
+    App.config_formatter(std::make_shared<TConfigReader>(*this));
+}
+
+void TBinding::ReadConfig(const std::vector<CLI::ConfigItem>& items, const std::string& text)
+{
+    // The help and the version are answered whatever the file holds.
+    for (const CLI::Option* answer : {App.get_help_ptr(), App.get_option_no_throw("--version")})
+        if (answer && answer->count() > 0)
+            return;
+    if (Config->count() > 1)
+        throw EOptionError("--config: given more than once");
+    const std::string file = Escaped(Config->as<std::string>());
+    const TKeyLines keys = KeyLines(text);
+    const auto where = [&](std::size_t line) {
+        return file + (line ? ":" + std::to_string(line) : std::string()) + ": ";
+    };
+    if (keys.Section)
+        throw EOptionError(where(keys.Section) +
+                           "an experiment file has no sections: one NAME = VALUE a line");
+    if (!keys.Twice.empty())
+        throw EOptionError(where(keys.TwiceLine) + Escaped(keys.Twice) +
+                           ": given twice in the file" +
+                           (experiment::IsRepeatable("--" + keys.Twice)
+                                ? "; give its values once, as an array [A, B]"
+                                : ""));
+    // The command line's options were all read before the file: each replaces the file's.
+    const std::vector<std::string> typed = Typed;
+    std::vector<std::string> takes;
+    for (const auto& [name, reader] : Readers)
+        if (FileTakes(name))
+            takes.push_back(name.substr(2));
+    for (const auto& [name, set] : Flags)
+        if (FileTakes(name))
+            takes.push_back(name.substr(2));
+    for (const CLI::ConfigItem& item : items) {
+        const auto line = keys.Lines.find(item.name);
+        const std::string at = where(line == keys.Lines.end() ? 0 : line->second);
+        const std::string key = Escaped(item.name);
+        const std::string name = "--" + item.name;
+        if (!FileTakes(name) || !item.parents.empty()) {
+            const bool option = Readers.contains(name) || Flags.contains(name);
+            if (option)
+                throw EOptionError(at + key +
+                                   ": not for an experiment file, which holds the experiment's "
+                                   "options; give " +
+                                   name + " on the command line");
+            const std::string nearest = NearestName(item.name, takes);
+            throw EOptionError(
+                at + "not an option of an experiment: " + key +
+                (nearest.empty() ? std::string() : " (did you mean " + nearest + "?)"));
+        }
+        if (std::ranges::find(typed, name) != typed.end())
+            continue;
+        if (const auto flag = Flags.find(name); flag != Flags.end()) {
+            if (item.inputs.size() != 1 || (item.inputs[0] != "true" && item.inputs[0] != "false"))
+                throw EOptionError(at + key + ": a flag is true or false");
+            if (item.inputs[0] == "true") {
+                Typed.push_back(name);
+                flag->second();
+            }
+            continue;
+        }
+        if (item.inputs.size() > 1 && !experiment::IsRepeatable(name))
+            throw EOptionError(at + key + ": takes one value, not an array");
+        for (const std::string& value : item.inputs)
+            try {
+                Take(name, value);
+            } catch (const experiment::EValueFault& e) {
+                // An unquoted X,Y reads as an array of two numbers.
+                const bool cell = name == "--anton" || name == "--berta";
+                throw EOptionError(at + key + ": " + e.what() +
+                                   (cell && item.inputs.size() > 1
+                                        ? "; a cell stands in quotes: " + item.name + " = \"X,Y\""
+                                        : ""));
+            }
+    }
 }
 
 bool TBinding::Given(std::string_view name) const
@@ -76,6 +251,14 @@ bool TBinding::Parse(int argc, const char* const* argv)
     } catch (const CLI::CallForVersion& e) {
         Answered = std::string(e.what()) + "\n";
         return false;
+    } catch (const CLI::FileError&) {
+        // CLI11 says only that the file is missing; the system says why it is unreadable.
+        const std::string path = Config->as<std::string>();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int error = fd < 0 ? errno : EISDIR;
+        if (fd >= 0)
+            ::close(fd);
+        throw EOptionError("--config: cannot read " + Quoted(path) + ": " + std::strerror(error));
     } catch (const CLI::ExtrasError&) {
         // CLI11 2.1 lists the stray arguments backwards; they are named as typed.
         std::string stray;
@@ -84,6 +267,8 @@ bool TBinding::Parse(int argc, const char* const* argv)
         throw EOptionError("not expected: " + stray + Suggestion(App.remaining()) + "; try '" +
                            App.get_name() + " --help'");
     } catch (const CLI::ParseError& e) {
+        if (Config && Config->count() > 1)
+            throw EOptionError("--config: given more than once");
         // A value left out: CLI11 names the option first.
         const std::string what = e.what();
         const auto accepts = Accepts.find(what.substr(0, what.find_first_of(": ")));
@@ -91,6 +276,8 @@ bool TBinding::Parse(int argc, const char* const* argv)
             throw EOptionError(accepts->first + ": missing value: " + accepts->second);
         throw EOptionError(what);
     }
+    if (Config && Config->count() > 0 && Config->as<std::string>().empty())
+        throw EOptionError("--config: empty value");
     return true;
 }
 

@@ -35,13 +35,26 @@ public:
         OtherNote = std::move(note);
     }
 
+    // --config FILE: the options `fileTakes` accepts may also come from a TOML file, a
+    // line NAME = VALUE each (NAME without the dashes, VALUE a string, a number, an array
+    // of them for an option that takes several, or true for a flag). An option on the
+    // command line replaces the file's. The file's values are read by the options' own
+    // readers; a fault names the file, the line and the key.
+    void AddConfig(const std::string& help, std::function<bool(std::string_view)> fileTakes);
+
     bool Given(std::string_view name) const;
     // Runs CLI11 and turns its own faults into one line each in our words; false when
     // the help or the version was asked for, which Answer() then gives.
     bool Parse(int argc, const char* const* argv);
     const std::string& Answer() const { return Answered; }
 
+    // Reads the items CLI11 found in the file `text`; see AddConfig.
+    void ReadConfig(const std::vector<CLI::ConfigItem>& items, const std::string& text);
+
 private:
+    // Reads one value of option `name`, once or again as the option allows. Throws
+    // experiment::EValueFault without the option's name.
+    void Take(const std::string& name, std::string_view value);
     // " (did you mean --persons?)" for the first stray option, when one is near.
     std::string Suggestion(const std::vector<std::string>& stray) const;
 
@@ -51,6 +64,10 @@ private:
     std::map<std::string, std::string, std::less<>> Accepts;
     std::vector<std::string> OtherNames;
     std::string OtherNote;
+    std::map<std::string, std::function<void(std::string_view)>, std::less<>> Readers;
+    std::map<std::string, std::function<void()>, std::less<>> Flags;
+    CLI::Option* Config = nullptr;
+    std::function<bool(std::string_view)> FileTakes;
 };
 
 // The name among `names` nearest to the mistyped `typed` ("--person": "--persons"), or

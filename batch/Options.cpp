@@ -5,6 +5,7 @@
 #include "Outputs.h"
 #include "ZirpaxVersion.h"
 #include "plot/ExperimentPlot.h"
+#include "tables/PointsFile.h"
 #include "view/GifMovie.h"
 
 #include <algorithm>
@@ -54,6 +55,13 @@ std::function<void(std::string_view)> ReaderOf(experiment::TExperimentText& text
     };
 }
 
+// What an experiment file holds: the experiment's options, not how or where this
+// process plays it (its part, threads and outputs).
+bool InExperimentFile(std::string_view name)
+{
+    return experiment::IsExperimentOption(name) && name != "--shard";
+}
+
 // What the configurations start from: a sweep's values, or a design over ranges.
 void AddStarts(TBinding& b, experiment::TExperimentText& text)
 {
@@ -84,6 +92,15 @@ void AddStarts(TBinding& b, experiment::TExperimentText& text)
           "sobol:N, N base rows of Saltelli's scheme from a Sobol' sequence shifted by the "
           "seed, N*(factors+2) points. Each point is a configuration with --runs runs",
           "lhs:N (N 1..1048576) or sobol:N (N 2..1048576)", read("--design"));
+    b.Add("--points", "FILE.csv",
+          "Instead of --persons, --anton, --berta and --design: one configuration for each row "
+          "of FILE.csv, in its order, a design made elsewhere. Its header names the columns " +
+              std::string(tables::PointsColumns) + "; other columns are ignored",
+          "FILE.csv, whose header names the columns " + std::string(tables::PointsColumns),
+          [&text](std::string_view value) {
+              CheckFileName(value, {".csv", ".csv.gz"});
+              experiment::ReadExperimentOption(text, "--points", value);
+          });
 }
 
 // How long a run plays and how many are played, their seed, what ends them, which steps
@@ -197,6 +214,13 @@ void AddRunsAndMovie(TBinding& b, TBatchOptions& o, unsigned cores)
               o.Threads = std::min(static_cast<unsigned>(ReadWhole(v, 1, MaxThreads)), cores);
           });
     AddOutputs(b, o, false);
+    b.Add("--write-config", "FILE.toml",
+          "With --dry-run: write the experiment as an experiment file for --config, its "
+          "ranges as typed, without outputs, threads or shard",
+          "FILE.toml", [&o](std::string_view value) {
+              CheckFileName(value, {".toml"});
+              o.ExperimentFilePath = value;
+          });
     AddOutput(b, o, OutputRow(TOutputKind::Movie), false);
     const TMovieOptions byDefault;
     b.Add("--movie-run", "R",
@@ -253,6 +277,9 @@ void Check(const TBinding& b, const TBatchOptions& o)
             throw EOptionError(SensitivityOption(o) +
                                ": needs the same runs at every point; give --runs R, not auto");
     }
+    if (!o.ExperimentFilePath.empty() && !o.DryRun)
+        throw EOptionError("--write-config: only with --dry-run, which writes the file and "
+                           "plays nothing");
     if (b.Given("--progress") && b.Given("--quiet"))
         throw EOptionError("--quiet: not with --progress");
     for (const char* name : {"--movie-run", "--movie-every", "--movie-delay"})
@@ -265,6 +292,9 @@ void CheckSensitivity(const TBatchOptions& o)
     if (!o.WantsSensitivity())
         return;
     const std::string option = SensitivityOption(o);
+    if (o.Experiment.GivenPoints())
+        throw EOptionError(option + ": indices need the points of a Sobol design, whose structure "
+                                    "given points (--points) do not tell; give --design sobol:N");
     if (const std::optional<std::string> why = WhyNoSensitivity(o.Experiment))
         throw EOptionError(option + ": " + *why);
     if (o.Shard)
@@ -305,8 +335,17 @@ TOptionsOrHelp<TBatchOptions> ParseCommandLine(int argc, const char* const* argv
     AddStarts(binding, options);
     AddRunsAndSteps(binding, options);
     AddRunsAndMovie(binding, options, cores);
+    binding.AddConfig("The experiment's options from FILE.toml, a line NAME = VALUE each "
+                      "(persons = \"200:5000:200\", final = true); an option given here "
+                      "replaces the file's",
+                      InExperimentFile);
     if (!binding.Parse(argc, argv))
         return {std::nullopt, binding.Answer()};
+    try {
+        experiment::LoadPoints(options, tables::ReadPointsFile);
+    } catch (const experiment::EExperimentFault& e) {
+        throw EOptionError(e.what());
+    }
     Check(binding, options);
     DefaultOutput(options);
     return {options, {}};

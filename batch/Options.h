@@ -42,6 +42,7 @@ struct TBatchOptions : TOutputPaths, experiment::TExperimentText
     TMovieOptions Movie;  // meaningful only with a MoviePath
     bool Resume = false;  // go on from what an interrupted run of this command kept
     TProgressWish Progress = TProgressWish::OnTerminal;
+    std::string ExperimentFilePath; // --write-config: a dry run writes the experiment there
 };
 
 // The result of reading a command line: either options to run with, or the text that

@@ -1,5 +1,6 @@
 #include "Merge.h"
 
+#include "PointsFile.h"
 #include "RunRows.h"
 #include "Summary.h"
 #include "Table.h"
@@ -92,7 +93,7 @@ THead ReadHead(const std::string& path, std::shared_ptr<TTableInput> input)
     // The line is the experiment's command line, read by the command line's grammar.
     experiment::TExperimentText text;
     try {
-        text = experiment::ReadExperimentLine(line.substr(ExperimentPrefix.size()));
+        text = experiment::ReadExperimentLine(line.substr(ExperimentPrefix.size()), ReadPointsFile);
     } catch (const experiment::EExperimentFault& e) {
         throw EMergeError(reader.Where(1) + ": the experiment's line is malformed: " + e.what());
     }
