@@ -7,6 +7,8 @@
 #include "experiment/Runner.h"
 #include "plot/ExperimentPlot.h"
 #include "runtime/Quoted.h"
+#include "tables/OutputFile.h"
+#include "tables/Table.h"
 
 #include <algorithm>
 #include <array>
@@ -236,6 +238,79 @@ std::optional<std::string> EstimateTime(const TBatchOptions& o)
            (most == fewest ? "one configuration"
                            : "the configurations with the fewest and the most persons") +
            (e.StopWhen.empty() ? std::string() : "; runs that stop sooner take less");
+}
+
+namespace {
+
+// A value as CLI11 reads a TOML file back: a whole number bare, anything else in
+// double quotes, which CLI11 takes off without reading escapes.
+std::string TomlValue(const std::string& value)
+{
+    if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+        return value;
+    return "\"" + value + "\"";
+}
+
+} // namespace
+
+std::string ExperimentFileText(const TBatchOptions& o, bool seedKnown)
+{
+    std::string text = "# An experiment of zirpax-batch: zirpax-batch --config FILE plays it; an "
+                       "option\n# on the command line replaces the file's.\n";
+    text += tables::VersionLine();
+    if (!seedKnown)
+        text += "# No seed: each play takes one from the clock.\n";
+    const experiment::TOptionValues options = experiment::ExperimentOptions(o.Experiment, {});
+    for (std::size_t i = 0; i < options.size();) {
+        const std::string& name = options[i].first;
+        std::vector<std::string> values;
+        for (; i < options.size() && options[i].first == name; ++i) {
+            const std::string& value = options[i].second;
+            // CLI11 ends a value at '#', and has no escape for a quote.
+            if (value.find_first_of("#\"\n") != std::string::npos)
+                throw EOptionError("--write-config: " + name + " " + Quoted(value) +
+                                   " holds '#', a quote or a line's end, which an experiment "
+                                   "file cannot hold");
+            values.push_back(TomlValue(value));
+        }
+        if (name == "--seed" && !seedKnown)
+            continue;
+        text += name.substr(2) + " = ";
+        if (experiment::IsFlag(name))
+            text += "true";
+        else if (values.size() == 1)
+            text += values.front();
+        else
+            for (std::size_t v = 0; v < values.size(); ++v)
+                text += (v == 0 ? "[" : ", ") + values[v] + (v + 1 == values.size() ? "]" : "");
+        text += "\n";
+    }
+    return text;
+}
+
+std::optional<int> WriteExperimentFile(const TBatchOptions& o, bool seedKnown)
+{
+    if (o.ExperimentFilePath.empty())
+        return std::nullopt;
+    std::optional<tables::TOutputFile> file;
+    try {
+        const std::string text = ExperimentFileText(o, seedKnown);
+        file.emplace(o.ExperimentFilePath, "--write-config");
+        try {
+            file->Open();
+            file->Write(text);
+            file->Finish();
+            file->Commit();
+        } catch (const std::exception& fault) {
+            file->Discard();
+            Complain(FaultText(fault));
+            return ExitFailed;
+        }
+    } catch (const std::runtime_error& fault) {
+        Complain(fault.what());
+        return ExitBadOptions;
+    }
+    return std::nullopt;
 }
 
 int PrintPlan(const std::vector<std::string>& lines)

@@ -32,6 +32,14 @@ inline constexpr int CalibrationSteps = 100;
 inline constexpr std::uint64_t CalibrationRuns = 4;
 std::optional<std::string> EstimateTime(const TBatchOptions& o);
 
+// The experiment file (--config) that plays the experiment of `o` again: its options,
+// a sweep's ranges as they were typed, without the shard, threads or outputs; the seed
+// only when known. Throws EOptionError for a value the file cannot hold.
+std::string ExperimentFileText(const TBatchOptions& o, bool seedKnown);
+// Writes it to --write-config's file, in place only once complete; none, or the exit
+// code of a failure, said on standard error.
+std::optional<int> WriteExperimentFile(const TBatchOptions& o, bool seedKnown);
+
 // Writes the plan to standard output; the exit code.
 int PrintPlan(const std::vector<std::string>& lines);
 

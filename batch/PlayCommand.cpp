@@ -144,6 +144,9 @@ std::optional<int> TPlay::Prepare()
 
 int TPlay::DryRun()
 {
+    if (const std::optional<int> exitCode =
+            WriteExperimentFile(Options, Options.SeedGiven || SeedKept))
+        return *exitCode;
     const std::vector<std::string> lines =
         PlayPlan(Options, Options.SeedGiven || SeedKept, Kept ? &*Kept : nullptr, *Outputs);
     if (InterruptAsked())
