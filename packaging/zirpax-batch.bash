@@ -7,9 +7,9 @@ _zirpax_batch()
     local cur prev words cword split
     _init_completion -s || return
 
-    local main_options='-h --help --version --persons --anton --berta --design --steps --runs --precision --max-runs
+    local main_options='-h --help --version --persons --anton --berta --design --points --steps --runs --precision --max-runs
         --seed --stop-when --every --final --shard --threads --csv --summary --sensitivity --sensitivity-plot --plot --movie
-        --movie-run --movie-every --movie-delay --resume --progress --quiet --dry-run'
+        --write-config --movie-run --movie-every --movie-delay --resume --progress --quiet --dry-run --config'
     local merge_options='-h --help --version --csv --summary --sensitivity --sensitivity-plot --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
@@ -29,6 +29,14 @@ _zirpax_batch()
             ;;
         --movie)
             [[ $merge -eq 0 ]] && _filedir gif
+            return
+            ;;
+        --points)
+            [[ $merge -eq 0 ]] && _filedir 'csv?(.gz)'
+            return
+            ;;
+        --config | --write-config)
+            [[ $merge -eq 0 ]] && _filedir toml
             return
             ;;
         --persons | --anton | --berta | --steps | --runs | --seed | --shard | --precision | --max-runs | \
