@@ -114,4 +114,33 @@ TEST_F(SlurmScript, PassesTheExperimentsOptionsInEverySpellingToTheJobs)
     EXPECT_NE(calls.find("scontrol release 17"), std::string::npos) << calls;
 }
 
+// An experiment given as files is written once into the folder, its points copied there,
+// and every job reads those copies: the originals may change or go once submitted.
+TEST_F(SlurmScript, GivesTheJobsTheExperimentFileAndACopyOfItsPoints)
+{
+    const std::string points = "persons,anton_x,anton_y,berta_x,berta_y\n40,1,1,9,9\n";
+    std::ofstream(Work.File("p.csv")) << points;
+    std::ofstream(Work.File("e.toml")) << "seed = 3\nruns = 2\nsteps = 40\npoints = \"p.csv\"\n";
+    const TCommandRun run = Submit({"--config", "e.toml", "--steps=20"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("zirpax-shard.sbatch --config experiment.toml\n"), std::string::npos)
+        << calls;
+    const std::string written = ReadTextFile(Work.File("out/experiment.toml"));
+    EXPECT_NE(written.find("\nsteps = 20\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\npoints = \"points.csv\"\n"), std::string::npos) << written;
+    EXPECT_EQ(ReadTextFile(Work.File("out/points.csv")), points);
+}
+
+TEST_F(SlurmScript, RefusesAnExperimentFileWithoutASeedSubmittingNothing)
+{
+    std::ofstream(Work.File("e.toml")) << "runs = 2\n";
+    const TCommandRun run = Submit({"--config", "e.toml"});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find("zirpax-slurm: give the experiment a --seed"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(Calls(), "");
+    EXPECT_FALSE(std::filesystem::exists(Work.File("out")));
+}
+
 } // namespace
