@@ -564,12 +564,37 @@ class Results:
         """The experiment's seed, given or taken from the clock."""
         return int(self.options[self.options.index("--seed") + 1])
 
-    def command(self, csv="table.csv", summary="summary.csv", sensitivity="indices.csv"):
+    def _points_options(self, path):
+        """The options of points= results for --points: the rows are written to `path`
+        (to a temporary beside it, renamed once complete), in the place of the first
+        row's --persons, --anton and --berta."""
+        path = os.fspath(path)
+        if not path.lower().endswith(".csv"):
+            raise ValueError("points: %r does not end in .csv" % path)
+        rows, options = [], []
+        for play in self._points:
+            cells = dict(zip(play[::2], play[1::2]))
+            rows.append(",".join([cells["--persons"], cells["--anton"], cells["--berta"]]))
+        first = self._points[0]
+        for i in range(0, len(first), 2):
+            if first[i] == "--persons":
+                options += ["--points", path]
+            elif first[i] not in ("--anton", "--berta"):
+                options += first[i:i + 2]
+        folder = os.path.dirname(os.path.abspath(path))
+        with tempfile.NamedTemporaryFile("w", dir=folder, prefix=".points-", suffix=".csv",
+                                         delete=False, encoding="utf-8", newline="") as file:
+            file.write(",".join(POINT_COLUMNS) + "\n" + "".join(r + "\n" for r in rows))
+        os.replace(file.name, path)
+        return options
+
+    def command(self, csv="table.csv", summary="summary.csv", sensitivity="indices.csv",
+                points="points.csv"):
         """The zirpax-batch command line that plays the same experiment and writes the
-        same files (give None to leave one out); zirpax-slurm takes it as it is."""
-        if self._points is not None:
-            raise ValueError("a design of points given as a DataFrame has no command line "
-                             "of one experiment")
+        same files (give None to leave one out); zirpax-slurm takes it as it is. For
+        results of points=, it writes the points to the CSV file `points` first and
+        plays them with --points."""
+        options = self.options if self._points is None else self._points_options(points)
         outputs = []
         if csv is not None and self.table is not None:
             outputs += ["--csv", csv]
@@ -577,7 +602,7 @@ class Results:
             outputs += ["--summary", summary]
         if sensitivity is not None and self.indices is not None:
             outputs += ["--sensitivity", sensitivity]
-        return shlex.join([TOOL, *self.options, *outputs])
+        return shlex.join([TOOL, *options, *outputs])
 
     def slurm_command(self, folder="results", tasks=4):
         """The zirpax-slurm command line that plays the same experiment on a cluster in

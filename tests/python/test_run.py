@@ -150,8 +150,22 @@ def test_each_row_of_points_plays_as_that_configuration_alone():
             part = part[part["point"] == number].drop(columns="point").reset_index(drop=True)
             pd.testing.assert_frame_equal(
                 part, getattr(alone, name).drop(columns="point"), check_exact=True)
-    with pytest.raises(ValueError, match="no command line"):
-        results.command()
+    # The command plays the same points from a file, the same rows in the same order.
+    with tempfile.TemporaryDirectory() as folder:
+        command = results.command(points=os.path.join(folder, "design.csv"))
+        assert " --points " in command
+        arguments = shlex.split(command)
+        done = subprocess.run([TOOL, *arguments[1:]], cwd=folder, capture_output=True,
+                              text=True)
+        assert done.returncode == 0, done.stderr
+        played = zirpax.read(os.path.join(folder, "table.csv"),
+                             os.path.join(folder, "summary.csv"))
+        for name in ("table", "summary"):
+            columns = [c for c in getattr(results, name).columns if c != "point"]
+            pd.testing.assert_frame_equal(getattr(played, name)[columns],
+                                          getattr(results, name)[columns], check_exact=True)
+        with pytest.raises(ValueError, match="does not end in .csv"):
+            results.command(points=os.path.join(folder, "design.txt"))
 
 
 def test_a_sample_of_scipy_plays_as_points():
