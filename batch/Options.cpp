@@ -377,6 +377,7 @@ std::vector<std::string> PlayOnlyNames(const CLI::App& merge)
         for (const std::string& name : option->get_lnames())
             if (!merge.get_option_no_throw("--" + name))
                 names.push_back("--" + name);
+    names.emplace_back("--config");
     return names;
 }
 
