@@ -604,6 +604,32 @@ class Results:
             outputs += ["--sensitivity", sensitivity]
         return shlex.join([TOOL, *options, *outputs])
 
+    def config(self, points="points.csv"):
+        """The experiment as the text of a file for zirpax-batch --config FILE.toml, the
+        outputs left to the command line (and a shard's part too); for results of
+        points= it writes the points to the CSV file `points` first."""
+        options = self.options if self._points is None else self._points_options(points)
+        values = {}
+        i = 0
+        while i < len(options):
+            if options[i] == "--final":
+                values["final"], i = None, i + 1
+                continue
+            name, value = options[i][2:], options[i + 1]
+            i += 2
+            if name == "shard":
+                continue
+            if any(c in value for c in '"#\n'):
+                raise ValueError("%s %r: an experiment file cannot hold '#', a quote or a "
+                                 "line's end" % (name, value))
+            values.setdefault(name, []).append(value if value.isdigit() else '"%s"' % value)
+        lines = []
+        for name, texts in values.items():
+            text = ("true" if texts is None else texts[0] if len(texts) == 1
+                    else "[" + ", ".join(texts) + "]")
+            lines.append("%s = %s\n" % (name, text))
+        return "".join(lines)
+
     def slurm_command(self, folder="results", tasks=4):
         """The zirpax-slurm command line that plays the same experiment on a cluster in
         `tasks` shards and merges them into `folder`, which zirpax.read(folder) takes

@@ -69,6 +69,19 @@ def test_results_are_the_tools_for_any_threads(options, tmp_path):
         pd.testing.assert_frame_equal(zirpax.read(tmp_path / "table.csv").table, one.table)
 
 
+@pytest.mark.parametrize("options", EXPERIMENTS.values(), ids=EXPERIMENTS.keys())
+def test_the_experiment_file_plays_what_the_command_plays(options, tmp_path):
+    results = zirpax.run(seed=2027, progress=False, **options)
+    (tmp_path / "e.toml").write_text(results.config(), encoding="utf-8")
+    outputs = shlex.split(results.command())[1 + len(results.options):]
+    done = subprocess.run([TOOL, "--config", "e.toml", *outputs], cwd=tmp_path,
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    files = [tmp_path / name for name in ("table.csv", "summary.csv", "indices.csv")
+             if (tmp_path / name).exists()]
+    assert_same(results, zirpax.read(*files))
+
+
 def test_the_points_are_the_values_given_in_order():
     results = zirpax.run(persons=range(100, 301, 100), anton=(range(0, 2), 5),
                          berta=[(59, 59)], runs=2, steps=5, seed=1, progress=False)
