@@ -203,6 +203,8 @@ void TBinding::ReadConfig(const std::vector<CLI::ConfigItem>& items, const std::
             }
             continue;
         }
+        if (item.inputs.empty())
+            throw EOptionError(at + key + ": empty value");
         if (item.inputs.size() > 1 && !experiment::IsRepeatable(name))
             throw EOptionError(at + key + ": takes one value, not an array");
         for (const std::string& value : item.inputs)

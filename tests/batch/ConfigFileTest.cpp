@@ -166,6 +166,7 @@ TEST(ConfigFile, AFaultyFileIsRefusedNamingFileLineAndKey)
         {"steps = 3\nruns = 2\nsteps = 4\n", "e.toml:3: steps: given twice in the file"},
         {"persons = 30\nruns = 2\npersons = 40\n", "e.toml:3: persons: given twice in the file; give its values once, as an array [A, B]"},
         {"final = yes\n", "e.toml:1: final: a flag is true or false"},
+        {"persons = []\n", "e.toml:1: persons: empty value"},
         {"anton = 1,1\n", "e.toml:1: anton: '1' is not a cell X,Y of two whole numbers; a cell stands in quotes: anton = \"X,Y\""},
         {"points = \"my points.csv\"\n", "e.toml:1: points: 'my points.csv': a name with a space, a quote, '#' or a control character cannot stand in the line that plays the experiment again; rename the file"},
     };
