@@ -127,8 +127,6 @@ TKeyLines KeyLines(const std::string& text)
             while (value.back() != ']' && std::getline(lines, line)) {
                 ++number;
                 value += Trimmed(line);
-                if (value.empty())
-                    break;
             }
     }
     return keys;
