@@ -90,7 +90,7 @@ std::string Trimmed(std::string_view text)
 struct TKeyLines
 {
     std::map<std::string, std::size_t, std::less<>> Lines;
-    std::string Twice;         // a key on two lines, apart
+    std::string Twice;         // a key on two lines
     std::size_t TwiceLine = 0; // its second line
     std::size_t Section = 0;   // the line of the first [section]
 };
@@ -99,7 +99,7 @@ TKeyLines KeyLines(const std::string& text)
 {
     TKeyLines keys;
     std::istringstream lines(text);
-    std::string line, previous;
+    std::string line;
     for (std::size_t number = 1; std::getline(lines, line); ++number) {
         std::string item = Trimmed(line);
         if (item.size() < 3 || item.front() == '#' || item.front() == ';')
@@ -113,12 +113,11 @@ TKeyLines KeyLines(const std::string& text)
         if (key.size() >= 2 && (key.front() == '"' || key.front() == '\'') &&
             key.back() == key.front())
             key = key.substr(1, key.size() - 2);
-        if (keys.Lines.contains(key) && key != previous && keys.Twice.empty()) {
+        if (keys.Lines.contains(key) && keys.Twice.empty()) {
             keys.Twice = key;
             keys.TwiceLine = number;
         }
         keys.Lines.emplace(key, number);
-        previous = key;
         // An array that goes on over the next lines, as CLI11 reads it.
         std::string value = equals == std::string::npos ? "" : Trimmed(item.substr(equals + 1));
         if (const std::size_t comment = value.find('#'); comment != std::string::npos)

@@ -164,6 +164,7 @@ TEST(ConfigFile, AFaultyFileIsRefusedNamingFileLineAndKey)
         {"steps = [1, 2]\n", "e.toml:1: steps: takes one value, not an array"},
         {"seed = 1\n[more]\nsteps = 3\n", "e.toml:2: an experiment file has no sections: one NAME = VALUE a line"},
         {"steps = 3\nruns = 2\nsteps = 4\n", "e.toml:3: steps: given twice in the file"},
+        {"steps = 3\nsteps = 4\n", "e.toml:2: steps: given twice in the file"},
         {"persons = 30\nruns = 2\npersons = 40\n", "e.toml:3: persons: given twice in the file; give its values once, as an array [A, B]"},
         {"final = yes\n", "e.toml:1: final: a flag is true or false"},
         {"persons = []\n", "e.toml:1: persons: empty value"},
