@@ -151,31 +151,42 @@ TEST(PrecisionTool, StopsWhereTheTargetIsMetWhateverTheThreads)
     const std::vector<std::string> auto_{"--runs",     "auto", "--precision", "berta_step:5%",
                                          "--max-runs", "60",   "--persons",   "1000:3000:2000",
                                          "--steps",    "400",  "--seed",      "4"};
-    const TToolRun one = RunTool(With(auto_, {"--threads", "1", "--summary", out.File("1.csv")}));
+    const TToolRun one = RunTool(With(auto_, {"--threads", "1", "--summary", out.File("1.csv"),
+                                              "--statistics", out.File("s1.csv")}));
     ASSERT_EQ(one.ExitCode, 0) << one.Err;
-    const TToolRun two = RunTool(With(auto_, {"--threads", "2", "--summary", out.File("2.csv")}));
+    const TToolRun two = RunTool(With(auto_, {"--threads", "2", "--summary", out.File("2.csv"),
+                                              "--statistics", out.File("s2.csv")}));
     ASSERT_EQ(two.ExitCode, 0) << two.Err;
     const std::string summary = ReadFile(out.File("1.csv"));
     EXPECT_EQ(ReadFile(out.File("2.csv")), summary);
+    const std::string statistics = ReadFile(out.File("s1.csv"));
+    EXPECT_EQ(ReadFile(out.File("s2.csv")), statistics);
 
     // berta_step of every run row, per number of persons, in run order.
     std::map<int, std::vector<double>> values;
-    std::map<int, std::string> reached;
-    std::istringstream lines(summary);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#' || line.starts_with("seed"))
-            continue;
-        std::vector<std::string> cells;
-        std::istringstream row(line);
-        for (std::string cell; std::getline(row, cell, ',');)
-            cells.push_back(cell);
-        cells.resize(19);
-        const int persons = std::stoi(cells[1]);
-        if (cells[7].empty())
-            values[persons].push_back(cells[8].empty() ? 401.0 : std::stod(cells[8]));
-        else if (cells[7] == "precision_pct")
-            reached[persons] = cells[8];
-    }
+    std::map<int, double> reached;
+    const auto cellsOf = [](const std::string& text) {
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#' || line.starts_with("point"))
+                continue;
+            std::vector<std::string> cells;
+            std::istringstream row(line);
+            for (std::string cell; std::getline(row, cell, ',');)
+                cells.push_back(cell);
+            cells.resize(19);
+            rows.push_back(cells);
+        }
+        return rows;
+    };
+    for (const std::vector<std::string>& cells : cellsOf(summary))
+        values[std::stoi(cells[2])].push_back(cells[8].empty() ? 401.0 : std::stod(cells[8]));
+    for (const std::vector<std::string>& cells : cellsOf(statistics))
+        if (cells[8] == "precision_pct") {
+            EXPECT_EQ(cells[7], "berta_step");
+            reached[std::stoi(cells[2])] = std::stod(cells[9]);
+        }
     ASSERT_EQ(values.size(), 2u);
     for (const auto& [persons, runs] : values) {
         SCOPED_TRACE(persons);
@@ -190,9 +201,7 @@ TEST(PrecisionTool, StopsWhereTheTargetIsMetWhateverTheThreads)
         }
         const double last = zirpax::sensitivity::RelativeHalfWidth(moments);
         EXPECT_TRUE(last <= 0.05 || runs.size() == 60) << last << " after " << runs.size();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", 100 * last);
-        EXPECT_EQ(reached[persons], text);
+        EXPECT_DOUBLE_EQ(reached[persons], 100 * last);
     }
     // Not every configuration took the same number of runs here, or the test shows little.
     EXPECT_NE(values.begin()->second.size(), values.rbegin()->second.size());

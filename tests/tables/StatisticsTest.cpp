@@ -83,8 +83,8 @@ TEST(Statistics, NoRunGivingAStepLeavesItsFiguresEmpty)
 {
     TOutcomeStatistics statistics(10, 5);
     statistics.Add({.Final = {{0, 0, 1, 7}, false}, .LastStep = 5});
-    const std::string block = StatisticsRows(0, 1, TConfiguration{}, statistics);
-    const std::string prefix = "0,1,0,0,0,0,0,";
+    const std::string block = StatisticsRows(0, 1, {{10, 0, 0, 5, 5}, 5}, statistics);
+    const std::string prefix = "0,1,10,0,0,5,5,";
     EXPECT_EQ(RowsOf(block, prefix, "peak_deniers_step"), "peak_deniers_step,runs,1\n"
                                                           "peak_deniers_step,values,0\n"
                                                           "peak_deniers_step,mean,\n"
@@ -101,9 +101,9 @@ TEST(Statistics, PrecisionReachedFollowsItsOutcome)
     TOutcomeStatistics statistics(10, 5);
     statistics.Add({.Final = {{6, 0, 1, 1}, false}, .LastStep = 5});
     const std::string block =
-        StatisticsRows(2, 1, TConfiguration{}, statistics, TReachedPrecision{1, 4.25});
-    EXPECT_NE(block.find("2,1,0,0,0,0,0,carriers,p90,6\n2,1,0,0,0,0,0,carriers,precision_pct,4.25\n"
-                         "2,1,0,0,0,0,0,deniers,runs,1\n"),
+        StatisticsRows(2, 1, {{10, 0, 0, 5, 5}, 5}, statistics, TReachedPrecision{1, 4.25});
+    EXPECT_NE(block.find("2,1,10,0,0,5,5,carriers,p90,6\n2,1,10,0,0,5,5,carriers,precision_pct,"
+                         "4.25\n2,1,10,0,0,5,5,deniers,runs,1\n"),
               std::string::npos)
         << block;
     EXPECT_EQ(block.find("precision_pct"), block.rfind("precision_pct"));
