@@ -431,6 +431,16 @@ def _read_indices(path):
     return indices
 
 
+def _age(version):
+    """Whether `version` is older or later than this one."""
+    try:
+        theirs = tuple(int(part) for part in version.split("."))
+    except ValueError:
+        return "another"
+    ours = tuple(int(part) for part in _zirpax.__version__.split("."))
+    return "an older" if theirs < ours else "a later"
+
+
 def _kind(header):
     columns = header.split(",")
     if columns[:1] == ["output"]:
@@ -477,6 +487,11 @@ def read(*paths):
         if line is not None and this_line != line:
             raise ValueError("%s is of another experiment: %s, not %s"
                              % (path, this_line, line))
+        if this_version != _zirpax.__version__:
+            raise ValueError("%s: written by zirpax-batch %s, %s version than this one, %s, "
+                             "whose files differ: read it with the module of that version, "
+                             "or play the experiment again"
+                             % (path, this_version, _age(this_version), _zirpax.__version__))
         line, version = this_line, this_version
         kind = _kind(header)
         if kind in found:

@@ -308,6 +308,18 @@ def test_the_merged_shards_of_its_command_read_back_as_the_same_results(tmp_path
     assert back.command() == results.command()
 
 
+@pytest.mark.parametrize("version, age", [("1.0.0", "an older"), ("99.0.0", "a later")])
+def test_a_file_of_another_version_is_refused_saying_which(version, age, tmp_path):
+    results = zirpax.run(persons=100, runs=2, steps=5, seed=3, progress=False)
+    subprocess.run([TOOL, *shlex.split(results.command())[1:]], cwd=tmp_path, check=True,
+                   capture_output=True)
+    lines = (tmp_path / "summary.csv").read_text().splitlines(keepends=True)
+    lines[1] = "# written by zirpax-batch %s\n" % version
+    (tmp_path / "old.csv").write_text("".join(lines))
+    with pytest.raises(ValueError, match="written by zirpax-batch %s, %s version" % (version, age)):
+        zirpax.read(tmp_path / "old.csv")
+
+
 def test_the_slurm_command_gives_only_experiment_options():
     results = zirpax.run(persons=100, runs=2, steps=5, seed=3, stop_when="berta",
                          progress=False)
