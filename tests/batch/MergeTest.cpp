@@ -65,9 +65,9 @@ TEST_F(Merge, ShardsInAnyOrderGiveTheBytesOfOneProcess)
         SCOPED_TRACE(std::to_string(c.Parts) + " parts");
         TScratchFolder out;
         const std::string table = out.File(c.GzipOut ? "table.csv.gz" : "table.csv");
-        std::vector<std::string> args{
-            "merge",      "--csv",          table, "--summary", out.File("s.csv"), "--plot",
-            out.File("p.svg"), "--statistics", out.File("st.csv")};
+        std::vector<std::string> args{"merge",           "--csv",           table,
+                                      "--summary",       out.File("s.csv"), "--plot",
+                                      out.File("p.svg"), "--statistics",    out.File("st.csv")};
         for (std::size_t k = 0; k < c.Order.size(); ++k)
             args.push_back(File(Name(c.Order[k], c.Parts, c.Ext[k])));
         const TToolRun run = RunTool(args);
@@ -361,8 +361,9 @@ const TNotOne NotOne[] = {
     {"CountsThatDoNotAddUp",
      {P0, "bad-sum.csv", P2},
      [](const TWhere& at) {
-         return at("bad-sum.csv") + ":7: the counts do not add up to the 198 ordinary persons or "
-                                    "berta_reached is not 0 or 1: '1,8,200,0,0,20,20,0,4,1,0,0,1,0'";
+         return at("bad-sum.csv") +
+                ":7: the counts do not add up to the 198 ordinary persons or "
+                "berta_reached is not 0 or 1: '1,8,200,0,0,20,20,0,4,1,0,0,1,0'";
      }},
     {"LeadingZeroInAStep",
      {P0, "leading-zero.csv", P2},

@@ -310,8 +310,10 @@ TEST(KeptRunsPath, OneForEachOutputName)
 TEST_F(KeptRuns, AnotherVersionIsRefusedSayingWhich)
 {
     for (const auto& [version, which] : std::vector<std::pair<std::string, std::string>>{
-             {"1.0.0", "an older version"}, {"1.9.12", "an older version"},
-             {"10.0.0", "a later version"}, {"2.0", "not a version of zirpax-batch"}}) {
+             {"1.0.0", "an older version"},
+             {"1.9.12", "an older version"},
+             {"10.0.0", "a later version"},
+             {"2.0", "not a version of zirpax-batch"}}) {
         Keep({""});
         std::string text = Inflated(Path);
         const std::size_t at = text.find("# version ");
