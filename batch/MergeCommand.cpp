@@ -25,10 +25,11 @@ void CheckOutputsOf(const TMergeOptions& o, const tables::TMergePlan& tables)
     if (e.Precision)
         throw tables::EMergeError("a table of --runs auto is one whole process's and has no "
                                   "shards to merge");
-    const std::string outcomes = !o.SummaryPath.empty() ? "--summary"
-                                 : !o.PlotPath.empty()  ? "--plot"
-                                 : o.WantsSensitivity() ? SensitivityOption(o)
-                                                        : "";
+    const std::string outcomes = !o.SummaryPath.empty()      ? "--summary"
+                                 : !o.StatisticsPath.empty() ? "--statistics"
+                                 : !o.PlotPath.empty()       ? "--plot"
+                                 : o.WantsSensitivity()      ? SensitivityOption(o)
+                                                             : "";
     if (!outcomes.empty() && !tables::HaveOutcomes(tables))
         throw tables::EMergeError(
             outcomes +

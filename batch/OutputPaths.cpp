@@ -10,16 +10,26 @@ constexpr std::string_view CsvHelp =
     "Table, one row per configuration, run and step ('-': standard output; a name ending in "
     ".gz: gzip)";
 
+constexpr std::string_view StatisticsHelp =
+    "Statistics over each point's runs, one row per point, outcome and statistic, at full "
+    "precision ('-': standard output; .gz: gzip)";
+
 const std::vector<TOutputRow> Rows{
     {TOutputKind::Table, "--csv", {}, &TOutputPaths::CsvPath, CsvHelp, CsvHelp},
     {TOutputKind::Summary,
      "--summary",
      {},
      &TOutputPaths::SummaryPath,
-     "Summary: a row per run, statistics per configuration ('-': standard output; .gz: "
-     "gzip). Without --csv, --plot or --movie it goes to standard output",
-     "Summary: a row per run, statistics per configuration ('-': standard output; .gz: "
-     "gzip). Without --csv or --plot it goes to standard output"},
+     "Summary, one row per point and run: its outcomes ('-': standard output; .gz: gzip). "
+     "Without another output it goes to standard output",
+     "Summary, one row per point and run: its outcomes ('-': standard output; .gz: gzip). "
+     "Without another output it goes to standard output"},
+    {TOutputKind::Statistics,
+     "--statistics",
+     {},
+     &TOutputPaths::StatisticsPath,
+     StatisticsHelp,
+     StatisticsHelp},
     {TOutputKind::Plot,
      "--plot",
      {".svg", ".png"},

@@ -13,18 +13,20 @@ enum class TOutputKind
 {
     Table,
     Summary,
+    Statistics, // over each point's runs
     Plot,
     Sensitivity,     // the indices of a Sobol design
     SensitivityPlot, // their picture over the steps
     Movie            // a GIF of one run
 };
-inline constexpr std::size_t OutputKinds = 6;
+inline constexpr std::size_t OutputKinds = 7;
 
 // The files a command writes; shared by playing an experiment and merging one.
 struct TOutputPaths
 {
     std::string CsvPath; // empty: not written; "-": standard output
     std::string SummaryPath;
+    std::string StatisticsPath;
     std::string PlotPath;
     std::string SensitivityPath;
     std::string SensitivityPlotPath;

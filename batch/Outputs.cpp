@@ -2,8 +2,8 @@
 
 #include "experiment/ExperimentText.h"
 #include "plot/SensitivityPlot.h"
-#include "runtime/FixedText.h"
 #include "tables/GzipWriter.h"
+#include "tables/Statistics.h"
 #include "tables/Summary.h"
 #include "tables/Table.h"
 
@@ -59,6 +59,8 @@ void TOutputs::Begin()
         table->Write(line + std::string(tables::TableHeader));
     if (TOutputFile* summary = File(TOutputKind::Summary))
         summary->Write(line + tables::SummaryHeader());
+    if (TOutputFile* statistics = File(TOutputKind::Statistics))
+        statistics->Write(line + tables::StatisticsHeader());
     if (TOutputFile* sensitivity = File(TOutputKind::Sensitivity))
         sensitivity->Write(line);
 }
@@ -70,7 +72,7 @@ void AppendRunRows(std::string& rows, const experiment::TExperiment& e,
                    const experiment::TConfiguration& c, const experiment::TRunResult& result,
                    experiment::TCadence cadence)
 {
-    tables::AppendRows(rows, e.Seed, c, result.Run, result.Steps, cadence);
+    tables::AppendRows(rows, result.Configuration, e.Seed, c, result.Run, result.Steps, cadence);
 }
 
 } // namespace
@@ -92,7 +94,7 @@ void TOutputs::Consume(const experiment::TRunResult& result)
         EndConfiguration();
         Current = result.Configuration;
         Configuration = Experiment.Configuration(result.Configuration);
-        if (File(TOutputKind::Summary) || File(TOutputKind::Plot))
+        if (WantsStatistics())
             Statistics.emplace(Configuration.Start.PersonCount, Configuration.Steps);
     }
     if (TOutputFile* table = File(TOutputKind::Table)) {
@@ -115,14 +117,14 @@ void TOutputs::Consume(const experiment::TRunResult& result)
             table->WriteMember(Member);
         }
     }
-    if (Statistics || Sensitivity) {
+    if (WantsOutcomes()) {
         // The runner's workers, and merge of thinned tables, bring each run's outcome.
         const experiment::TRunOutcome outcome =
             result.Outcome ? *result.Outcome
                            : experiment::OutcomeOf(result.Steps, Configuration.StopWhen);
         if (TOutputFile* summary = File(TOutputKind::Summary))
-            summary->Write(
-                tables::SummaryRunRow(Experiment.Seed, Configuration, result.Run, outcome));
+            summary->Write(tables::SummaryRunRow(result.Configuration, Experiment.Seed,
+                                                 Configuration, result.Run, outcome));
         if (Statistics)
             Statistics->Add(outcome);
         if (Sensitivity)
@@ -141,21 +143,13 @@ void TOutputs::EndConfiguration()
 {
     if (!Current || !Statistics)
         return;
-    TOutputFile* summary = File(TOutputKind::Summary);
-    if (summary)
-        summary->Write(tables::SummaryStatisticsRows(Experiment.Seed, Configuration, *Statistics));
-    if (summary && Experiment.Precision) {
-        // The precision reached: the half-width of the 95 % interval of the mean in % of
-        // the mean, in the column of the outcome it was set on.
-        std::string row = tables::ConfigurationColumns(Experiment.Seed, Configuration);
-        row += ",precision_pct";
-        for (std::size_t i = 0; i < experiment::OutcomeColumns.size(); ++i) {
-            row += ',';
-            if (i == Experiment.Precision->Outcome) {
-                row += FixedText(ReachedPercent, 2);
-            }
-        }
-        summary->Write(row + "\n");
+    if (TOutputFile* table = File(TOutputKind::Statistics)) {
+        // With --runs auto, the precision reached, in the rows of the outcome it was set on.
+        std::optional<tables::TReachedPrecision> reached;
+        if (Experiment.Precision)
+            reached = tables::TReachedPrecision{Experiment.Precision->Outcome, ReachedPercent};
+        table->Write(
+            tables::StatisticsRows(*Current, Experiment.Seed, Configuration, *Statistics, reached));
     }
     if (Plot)
         Plot->AddConfiguration(*Current, *Statistics);

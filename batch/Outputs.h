@@ -40,10 +40,11 @@ public:
     bool CompressesTable() const { return WantsTable() && File(TOutputKind::Table)->Compresses(); }
     // Whether the plot needs every step of every run (one configuration).
     bool WantsRuns() const { return Plot && Plot->WantsRuns(); }
-    // Whether the summary, the plot or the sensitivity indices need each run's outcome.
+    // Whether the summary, the statistics, the plot or the sensitivity indices need each
+    // run's outcome.
     bool WantsOutcomes() const
     {
-        return File(TOutputKind::Summary) || File(TOutputKind::Plot) || Sensitivity.has_value();
+        return File(TOutputKind::Summary) || WantsStatistics() || Sensitivity.has_value();
     }
     // Whether the sensitivity indices (their table or their plot) need each run's steps.
     bool WantsSteps() const { return Sensitivity.has_value(); }
@@ -70,6 +71,11 @@ public:
 
 private:
     void EndConfiguration();
+    // Whether the statistics of each point are needed, as a table or for the plot.
+    bool WantsStatistics() const
+    {
+        return File(TOutputKind::Statistics) || File(TOutputKind::Plot);
+    }
 
     TOutputPaths Paths;
     const experiment::TExperiment& Experiment;

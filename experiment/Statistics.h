@@ -37,6 +37,10 @@ inline constexpr std::array<std::string_view, 11> OutcomeColumns{
     "berta_step", "carriers",  "deniers",      "passive",           "untouched",      "last_step",
     "stopped",    "half_step", "peak_deniers", "peak_deniers_step", "denial_majority"};
 
+// Whether a run may give no value in each outcome column: a step that never came.
+inline constexpr std::array<bool, OutcomeColumns.size()> OutcomeMayBeMissing{
+    true, false, false, false, false, false, false, true, false, true, false};
+
 // A run's outcome as the columns' values, in the order of OutcomeColumns; none where a
 // run gives no value (berta_step of a run that never reached Berta).
 std::array<std::optional<std::uint32_t>, OutcomeColumns.size()>

@@ -8,9 +8,9 @@ _zirpax_batch()
     _init_completion -s || return
 
     local main_options='-h --help --version --persons --anton --berta --design --points --steps --runs --precision --max-runs
-        --seed --stop-when --every --final --shard --threads --csv --summary --sensitivity --sensitivity-plot --plot --movie
+        --seed --stop-when --every --final --shard --threads --csv --summary --statistics --sensitivity --sensitivity-plot --plot --movie
         --write-config --movie-run --movie-every --movie-delay --resume --progress --quiet --dry-run --config'
-    local merge_options='-h --help --version --csv --summary --sensitivity --sensitivity-plot --plot --dry-run'
+    local merge_options='-h --help --version --csv --summary --statistics --sensitivity --sensitivity-plot --plot --dry-run'
 
     # merge is a subcommand only where a subcommand can stand: as the first word,
     # not as the value of an option.
@@ -18,7 +18,7 @@ _zirpax_batch()
     [[ $cword -gt 1 && ${words[1]} == merge ]] && merge=1
 
     case $prev in
-        --csv | --summary | --sensitivity)
+        --csv | --summary | --statistics | --sensitivity)
             # Any name is written; these are the usual ones, '-' is standard output.
             _filedir '@(csv|txt)?(.gz)'
             return

@@ -17,6 +17,8 @@ ZIRPAX_PACKAGES=(
   pybind11-dev python3-dev python3-numpy python3-pandas python3-xarray python3-netcdf4
   python3-scipy python3-tqdm python3-ipywidgets python3-pytest python3-nbclient
   python3-ipykernel python3-matplotlib python3-pil
+  # R, whose read.csv and readr recipes of the manual a test plays on the tool's files.
+  r-base-core r-cran-readr
 )
 
 # What scripts/test-anywhere needs besides: the load it runs the suite under.

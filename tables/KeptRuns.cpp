@@ -27,18 +27,12 @@ namespace {
 // holds raises it, and a file of another form is refused, not misread.
 constexpr std::string_view Mark = "# zirpax-batch kept runs";
 constexpr std::string_view FormPrefix = ", form ";
-constexpr std::uint64_t Form = 3; // a checksum closes each run, each a gzip member
+constexpr std::uint64_t Form = 4; // rows with their point; a checksum closes each run
 constexpr std::string_view KeptVersionPrefix = "# version ";
 constexpr std::string_view CommandPrefix = "# command ";
 constexpr std::string_view SeedPrefix = "# seed ";
 // A kill loses at most the runs of this long.
 constexpr auto FlushEvery = std::chrono::milliseconds(200);
-
-std::string Version()
-{
-    const std::string line = VersionLine(); // "# written by zirpax-batch V\n"
-    return line.substr(VersionPrefix.size(), line.size() - VersionPrefix.size() - 1);
-}
 
 std::string KindOf(mode_t mode)
 {
@@ -214,8 +208,10 @@ std::optional<std::uint64_t> TKeptRuns::KeptSeed() const
         return std::nullopt;
     if (header->Version != Version())
         throw EResumeError("--resume: the runs kept in " + FilePath +
-                           " were played by zirpax-batch " + header->Version + ", this is " +
-                           Version() + ": run the command without --resume to start it anew");
+                           " were played by zirpax-batch " + header->Version + ", " +
+                           OtherVersion(header->Version) +
+                           ": run the command without --resume to start it anew, or finish "
+                           "it with the version that began it");
     if (header->Form != Form)
         throw EResumeError("--resume: the runs kept in " + FilePath + " are kept in form " +
                            std::to_string(header->Form) + ", this zirpax-batch reads form " +
@@ -238,8 +234,9 @@ std::uint64_t TKeptRuns::Start(std::uint64_t seed, bool resume, std::uint64_t fi
         throw std::runtime_error("cannot keep the runs in " + Fresh() + ": " +
                                  std::strerror(errno));
     Write(std::string(Mark) + std::string(FormPrefix) + std::to_string(Form) + "\n" +
-          std::string(KeptVersionPrefix) + Version() + "\n" + std::string(CommandPrefix) +
-          Identity + "\n" + std::string(SeedPrefix) + std::to_string(seed) + "\n");
+          std::string(KeptVersionPrefix) + std::string(Version()) + "\n" +
+          std::string(CommandPrefix) + Identity + "\n" + std::string(SeedPrefix) +
+          std::to_string(seed) + "\n");
     const std::uint64_t replayed =
         resume ? Read(first, end, e,
                       [&](const experiment::TRunResult& result, const std::string& record) {

@@ -70,7 +70,8 @@ void TKeptReading::Check(std::uint64_t pair, std::string_view rows, std::string_
     if (!Rows && !Outcomes)
         return;
     const std::string prefix =
-        RunPrefix(Experiment.Seed, Experiment.Configuration(result.Configuration), result.Run);
+        RunPrefix(result.Configuration, Experiment.Seed,
+                  Experiment.Configuration(result.Configuration), result.Run);
     experiment::TExperiment e = Experiment;
     std::string table(rows);
     if (Rows) {
@@ -89,8 +90,8 @@ void TKeptReading::Check(std::uint64_t pair, std::string_view rows, std::string_
     TLineSource tableLines(TextBytes(std::move(table)), Lines.Name(), TLineSource::TMode::Strict,
                            firstLine);
     TLineSource summary(
-        TextBytes(prefix + std::string(Outcomes ? closing.substr(comma) : "") + "\n"), Lines.Name(),
-        TLineSource::TMode::Strict, closingLine);
+        TextBytes(prefix + std::string(Outcomes ? closing.substr(comma + 1) : "") + "\n"),
+        Lines.Name(), TLineSource::TMode::Strict, closingLine);
     experiment::TRunResult checked;
     try {
         ReadRun(tableLines, Outcomes ? &summary : nullptr, e, pair, checked);

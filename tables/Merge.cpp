@@ -2,6 +2,7 @@
 
 #include "PointsFile.h"
 #include "RunRows.h"
+#include "Statistics.h"
 #include "Summary.h"
 #include "Table.h"
 #include "experiment/ExperimentText.h"
@@ -99,11 +100,23 @@ THead ReadHead(const std::string& path, std::shared_ptr<TTableInput> input)
     }
     // Rows of another version may mean other draws or columns: never mixed.
     const std::string version = VersionLine();
-    if (!reader.Next(line) || std::string(line) + "\n" != version)
+    const bool read = reader.Next(line);
+    if (read && line.starts_with(VersionPrefix) && std::string(line) + "\n" != version) {
+        const std::string_view theirs = line.substr(VersionPrefix.size());
+        throw EMergeError(reader.Where(2) + ": written by zirpax-batch " + Escaped(theirs) + ", " +
+                          OtherVersion(theirs) + ": merge the tables with the version that " +
+                          "played them, or play the shards again with this one");
+    }
+    if (!read || std::string(line) + "\n" != version)
         throw EMergeError(reader.Where(2) + ": not written by this version, " +
                           version.substr(2, version.size() - 3) + " (found " + Shown(line) +
                           "): merge the tables with the version that played them");
     const bool summary = reader.Next(line) && std::string(line) + "\n" == SummaryHeader();
+    if (std::string(line) + "\n" == StatisticsHeader())
+        throw EMergeError(reader.Where(3) +
+                          ": a table of statistics, which merge makes from the shards' tables "
+                          "(--statistics): give the tables, and their summaries where they "
+                          "are thinned");
     if (!summary && std::string(line) + "\n" != TableHeader)
         throw EMergeError(reader.Where(3) + ": the header is not " +
                           std::string(TableHeader.substr(0, TableHeader.size() - 1)));

@@ -47,7 +47,7 @@ class TRunReading
 public:
     TRunReading(TLineSource& table, const TExperiment& e, std::uint64_t pair)
         : Table(table), Experiment(e), Pair(pair),
-          Prefix(RunPrefix(e.Seed, e.Configuration(pair / e.Runs), pair % e.Runs)),
+          Prefix(RunPrefix(pair / e.Runs, e.Seed, e.Configuration(pair / e.Runs), pair % e.Runs)),
           Ordinary(static_cast<std::uint64_t>(
               OrdinaryCount(e.Configuration(pair / e.Runs).Start.PersonCount)))
     {
@@ -134,16 +134,15 @@ private:
     std::uint64_t Ordinary;
 };
 
-// Reads the run's row of its shard's summary, after any statistics rows before it, and
-// checks it against the rows of the table.
+// Reads the run's row of its shard's summary and checks it against the rows of the
+// table.
 experiment::TRunOutcome ReadOutcome(TLineSource& summary, const TExperiment& e, std::uint64_t pair,
                                     const TRunRows& rows, const TRunResult& result)
 {
-    const std::string prefix = RunPrefix(e.Seed, e.Configuration(pair / e.Runs), pair % e.Runs) +
-                               ','; // and the statistic's empty cell
+    const std::string prefix =
+        RunPrefix(pair / e.Runs, e.Seed, e.Configuration(pair / e.Runs), pair % e.Runs);
     std::string_view line;
-    while (summary.Next(line) && TSummaryRow::IsStatistics(line)) {
-    }
+    summary.Next(line);
     const std::optional<TSummaryRow> row = line.starts_with(prefix)
                                                ? TSummaryRow::ReadCells(line.substr(prefix.size()))
                                                : std::nullopt;

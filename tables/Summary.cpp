@@ -1,24 +1,16 @@
 #include "Summary.h"
 
 #include "Table.h"
-#include "runtime/FixedText.h"
 
 #include <array>
-#include <cstdio>
 #include <limits>
 
 namespace zirpax::tables {
 
 using experiment::OutcomeColumns;
-using experiment::THistogram;
 using experiment::TRunOutcome;
 
 namespace {
-
-std::string Fixed(double value)
-{
-    return FixedText(value, 2);
-}
 
 using TCell = std::optional<std::uint32_t>;
 
@@ -43,7 +35,7 @@ constexpr std::array<void (*)(TRunOutcome&, TCell), OutcomeColumns.size()> ReadB
 
 std::string SummaryHeader()
 {
-    std::string header = Columns(RunColumnNames) + ",statistic";
+    std::string header = Columns(RunColumnNames);
     for (std::string_view name : OutcomeColumns)
         header.append(",").append(name);
     return header + "\n";
@@ -80,53 +72,14 @@ std::optional<TSummaryRow> TSummaryRow::ReadCells(std::string_view cells)
     return row;
 }
 
-bool TSummaryRow::IsStatistics(std::string_view line)
+std::string SummaryRunRow(std::uint64_t point, std::uint64_t seed,
+                          const experiment::TConfiguration& c, std::uint64_t run,
+                          const TRunOutcome& outcome)
 {
-    // The run's cell is the one after the configuration's.
-    std::size_t at = 0;
-    for (std::size_t comma = 0; comma + 1 < RunColumnNames.size(); ++comma) {
-        at = line.find(',', at == 0 ? 0 : at + 1);
-        if (at == std::string_view::npos)
-            return false;
-    }
-    return line.substr(at + 1).starts_with(',');
-}
-
-std::string SummaryRunRow(std::uint64_t seed, const experiment::TConfiguration& c,
-                          std::uint64_t run, const TRunOutcome& outcome)
-{
-    std::string row = RunPrefix(seed, c, run); // and the statistic's empty cell
+    std::string row = RunPrefix(point, seed, c, run);
+    row.pop_back(); // the cells come each after its comma
     TSummaryRow{outcome}.WriteCells(row);
     return row + '\n';
-}
-
-std::string SummaryStatisticsRows(std::uint64_t seed, const experiment::TConfiguration& c,
-                                  const experiment::TOutcomeStatistics& statistics)
-{
-    struct TRow
-    {
-        const char* Name;
-        double (*Figure)(const THistogram&);
-    };
-    static constexpr std::array<TRow, 4> Rows{{
-        {"mean", [](const THistogram& h) { return h.Mean(); }},
-        {"median", [](const THistogram& h) { return h.Quantile(0.5); }},
-        {"p10", [](const THistogram& h) { return h.Quantile(0.1); }},
-        {"p90", [](const THistogram& h) { return h.Quantile(0.9); }},
-    }};
-
-    const std::string prefix = ConfigurationColumns(seed, c) + ',';
-    std::string block = prefix + "runs";
-    for (const THistogram& h : statistics.All())
-        block += ',' + std::to_string(h.Count());
-    block += '\n';
-    for (const TRow& row : Rows) {
-        block += prefix + row.Name;
-        for (const THistogram& h : statistics.All())
-            block += ',' + (h.Count() > 0 ? Fixed(row.Figure(h)) : std::string());
-        block += '\n';
-    }
-    return block;
 }
 
 } // namespace zirpax::tables

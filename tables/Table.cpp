@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 namespace zirpax::tables {
 
@@ -26,18 +27,19 @@ char* Put(char* at, char* end, std::uint64_t value, char separator)
 const std::string TableHeader =
     Columns(RunColumnNames) + "," + Columns(TTableRow::ColumnNames) + "\n";
 
-std::string ConfigurationColumns(std::uint64_t seed, const TConfiguration& c)
+std::string ConfigurationColumns(std::uint64_t point, std::uint64_t seed, const TConfiguration& c)
 {
-    std::string columns = std::to_string(seed) + ',';
+    std::string columns = std::to_string(point) + ',' + std::to_string(seed) + ',';
     const TStartValues& s = c.Start;
     for (int value : {s.PersonCount, s.AntonX, s.AntonY, s.BertaX, s.BertaY})
         columns.append(std::to_string(value)).push_back(',');
     return columns;
 }
 
-std::string RunPrefix(std::uint64_t seed, const TConfiguration& c, std::uint64_t run)
+std::string RunPrefix(std::uint64_t point, std::uint64_t seed, const TConfiguration& c,
+                      std::uint64_t run)
 {
-    return ConfigurationColumns(seed, c) + std::to_string(run) + ',';
+    return ConfigurationColumns(point, seed, c) + std::to_string(run) + ',';
 }
 
 void TTableRow::Write(std::string& out) const
@@ -81,8 +83,14 @@ TTableRow::TFault TTableRow::Read(std::string_view cells, std::uint64_t ordinary
 void AppendRows(std::string& out, std::uint64_t seed, const TConfiguration& c, std::uint64_t run,
                 std::span<const TStepCounts> steps, experiment::TCadence cadence)
 {
-    // The configuration and run columns are the same on every row of the run.
-    const std::string prefix = RunPrefix(seed, c, run);
+    AppendRows(out, 0, seed, c, run, steps, cadence);
+}
+
+void AppendRows(std::string& out, std::uint64_t point, std::uint64_t seed, const TConfiguration& c,
+                std::uint64_t run, std::span<const TStepCounts> steps, experiment::TCadence cadence)
+{
+    // The point, configuration and run columns are the same on every row of the run.
+    const std::string prefix = RunPrefix(point, seed, c, run);
     const auto last = static_cast<int>(steps.size());
     int step = 0;
     for (const TStepCounts& counts : steps) {
@@ -101,6 +109,39 @@ bool Canonical(std::string_view text, std::uint64_t& value)
 std::string VersionLine()
 {
     return std::string(VersionPrefix) + ZIRPAX_VERSION + "\n";
+}
+
+std::string_view Version()
+{
+    return ZIRPAX_VERSION;
+}
+
+namespace {
+
+// "MAJOR.MINOR.PATCH" as three numbers, or none.
+std::optional<std::array<std::uint64_t, 3>> VersionNumbers(std::string_view text)
+{
+    std::array<std::uint64_t, 3> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::size_t dot = text.find('.');
+        if ((i + 1 == numbers.size()) != (dot == std::string_view::npos) ||
+            !Canonical(text.substr(0, dot), numbers[i]))
+            return std::nullopt;
+        text.remove_prefix(dot == std::string_view::npos ? text.size() : dot + 1);
+    }
+    return numbers;
+}
+
+} // namespace
+
+std::string OtherVersion(std::string_view found)
+{
+    const auto theirs = VersionNumbers(found);
+    const auto ours = VersionNumbers(Version());
+    if (!theirs || !ours)
+        return "not a version of zirpax-batch";
+    return std::string(*theirs < *ours ? "an older version" : "a later version") +
+           " than this one, " + std::string(Version()) + ", whose files differ";
 }
 
 } // namespace zirpax::tables

@@ -18,16 +18,26 @@ using experiment::TStepCounts;
 // experiment again, which merge reads back.
 inline constexpr std::string_view ExperimentPrefix = "# zirpax-batch ";
 
-// The columns that name the configuration, first in both the table and the summary,
-// then the run's.
-inline constexpr std::array<std::string_view, 7> RunColumnNames{
-    "seed", "persons", "anton_x", "anton_y", "berta_x", "berta_y", "run"};
+// The point, the index of the configuration or design point in the experiment (the c
+// of pair c * runs + r): a design may give two points one configuration, and only the
+// point keeps them apart.
+inline constexpr std::string_view PointColumn = "point";
 
-// The columns of the configuration: "seed,persons,anton_x,anton_y,berta_x,berta_y,".
-std::string ConfigurationColumns(std::uint64_t seed, const TConfiguration& c);
+// The columns that name the point and its configuration, first in the table, the
+// summary and the statistics.
+inline constexpr std::array<std::string_view, 7> ConfigurationColumnNames{
+    PointColumn, "seed", "persons", "anton_x", "anton_y", "berta_x", "berta_y"};
 
-// The columns before the step: the configuration's, then "run,".
-std::string RunPrefix(std::uint64_t seed, const TConfiguration& c, std::uint64_t run);
+// Those, then the run's, first in the table and the summary.
+inline constexpr std::array<std::string_view, 8> RunColumnNames{
+    PointColumn, "seed", "persons", "anton_x", "anton_y", "berta_x", "berta_y", "run"};
+
+// The columns of the point: "point,seed,persons,anton_x,anton_y,berta_x,berta_y,".
+std::string ConfigurationColumns(std::uint64_t point, std::uint64_t seed, const TConfiguration& c);
+
+// The columns before the step: the point's, then "run,".
+std::string RunPrefix(std::uint64_t point, std::uint64_t seed, const TConfiguration& c,
+                      std::uint64_t run);
 
 // A row of the per-step table after its run's columns (RunPrefix): the step, numbered
 // from 1, and the counts after it.
@@ -56,8 +66,12 @@ struct TTableRow
 // The header of the per-step table, the run's columns and the row's.
 extern const std::string TableHeader;
 
-// Appends a row for each step (steps numbered from 1) of run `run` of configuration `c`
-// that the cadence keeps.
+// Appends a row for each step (steps numbered from 1) of run `run` of point `point`,
+// whose configuration is `c`, that the cadence keeps.
+void AppendRows(std::string& out, std::uint64_t point, std::uint64_t seed, const TConfiguration& c,
+                std::uint64_t run, std::span<const TStepCounts> steps,
+                experiment::TCadence cadence = {});
+// The same for an experiment of one configuration, whose point is 0.
 void AppendRows(std::string& out, std::uint64_t seed, const TConfiguration& c, std::uint64_t run,
                 std::span<const TStepCounts> steps, experiment::TCadence cadence = {});
 
@@ -68,6 +82,11 @@ bool Canonical(std::string_view text, std::uint64_t& value);
 // time, so that the same experiment gives the same bytes. merge reads it back.
 inline constexpr std::string_view VersionPrefix = "# written by zirpax-batch ";
 std::string VersionLine();
+// This version, "MAJOR.MINOR.PATCH".
+std::string_view Version();
+// Why files of `found` are not read by this version, for a message: an older or a later
+// version, or text that names none.
+std::string OtherVersion(std::string_view found);
 
 // The header's line of `names`, each followed by a comma but the last.
 template <std::size_t N> std::string Columns(const std::array<std::string_view, N>& names)

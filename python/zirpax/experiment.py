@@ -3,7 +3,7 @@ and summary as pandas DataFrames, a Dataset for xarray, and the command line tha
 the same experiment again.
 
     results = zirpax.run(persons=range(200, 2001, 200), runs=50, seed=7, steps=400)
-    results.statistics        # mean, median, p10, p90 of every outcome per point
+    results.statistics        # runs, mean, median, p10, p90 of every outcome per point
     results.command()         # the same experiment for zirpax-batch or a cluster
 
 The module turns its values into the tool's options and lets the tool's library read
@@ -27,6 +27,10 @@ TOOL = "zirpax-batch"
 EXPERIMENT_PREFIX = "# zirpax-batch "
 VERSION_PREFIX = "# written by zirpax-batch "
 CONFIGURATION = ["seed", "persons", "anton_x", "anton_y", "berta_x", "berta_y"]
+# Every column of a file as the recipes of docs/analysis.md read it: the seed exact.
+TYPES = {"point": "int64", "seed": "uint64", "run": "int64", "step": "int64",
+         "berta_reached": "int8", "output": str, "statistic": str, "value": "float64",
+         "factor": str}
 COUNTS = ["carriers", "deniers", "passive", "untouched"]
 # The summary's outcomes of a run, by type: a step that may never have come (empty in
 # the file, <NA> here), a count, a yes or no.
@@ -243,12 +247,13 @@ def _play(arguments, bar, plays, before=0):
 
 
 def _outputs(folder, table, sobol):
-    files = {"summary": os.path.join(folder, "summary.csv")}
+    files = {"summary": os.path.join(folder, "summary.csv"),
+             "statistics": os.path.join(folder, "statistics.csv")}
     if table:
         files["table"] = os.path.join(folder, "table.csv")
     if sobol:
         files["indices"] = os.path.join(folder, "indices.csv")
-    arguments = ["--summary", files["summary"]]
+    arguments = ["--summary", files["summary"], "--statistics", files["statistics"]]
     if table:
         arguments += ["--csv", files["table"]]
     if sobol:
@@ -331,7 +336,7 @@ def _run_points(points, common, threads_option, table, progress):
             raise type(fault)("points: row %d: %s" % (number, fault)) from None
     bar = _Bar(progress)
     done = 0
-    kinds = ["table", "summary"] if table else ["summary"]
+    kinds = (["table"] if table else []) + ["summary", "statistics"]
     rows_of = {kind: [] for kind in kinds}
     try:
         with tempfile.TemporaryDirectory(prefix="zirpax-") as folder:
@@ -359,14 +364,16 @@ def _run_points(points, common, threads_option, table, progress):
             results = Results(shlex.split(line), version)
             results._points = plays
 
+            # Each row played as an experiment of its own, point 0: the row's number is
+            # its point here.
             def point(kind):
                 return np.repeat(np.arange(len(plays)), rows_of[kind])
 
             if table:
-                results.table = _read_table(gathered["table"].name, common["final"],
-                                            point("table"))
-            results.summary, results.statistics = _read_summary(gathered["summary"].name,
-                                                                point("summary"))
+                results.table = _read_table(gathered["table"].name, point("table"))
+            results.summary = _read_summary(gathered["summary"].name, point("summary"))
+            results.statistics = _read_statistics(gathered["statistics"].name,
+                                                  point("statistics"))
     finally:
         bar.close()
     return results
@@ -386,113 +393,72 @@ def _head(path):
     return lines[0][len(EXPERIMENT_PREFIX):], lines[1][len(VERSION_PREFIX):], lines[2]
 
 
-def _new_points(starts, configuration, runs):
-    """Which rows begin a point: the configuration changes, or a run begins whose number
-    is not above the last run's (each point plays runs 0, 1, ... in order)."""
-    changed = np.zeros(len(configuration), dtype=bool)
-    if len(changed):
-        changed[0] = True
-        values = configuration.to_numpy()
-        changed[1:] |= (values[1:] != values[:-1]).any(axis=1)
-    run_values = runs.to_numpy()
-    starts = starts.copy()
-    where = np.flatnonzero(starts)
-    earlier = np.empty(len(where), dtype=bool)
-    if len(where):
-        earlier[0] = True
-        earlier[1:] = run_values[where[1:]] <= run_values[where[:-1]]
-    starts[:] = False
-    starts[where[earlier]] = True
-    return np.cumsum(changed | starts) - 1
+def _read(path, points=None):
+    """One of the tool's files as its recipe reads it; `points` in place of its point
+    column."""
+    frame = pd.read_csv(path, comment="#", dtype=TYPES, keep_default_na=False,
+                        na_values=[""])
+    if points is not None:
+        frame["point"] = np.asarray(points, dtype="int64")
+    return frame
 
 
-def _table_points(summary, final, every):
-    """The point of every row of the table from the summary's runs, in the same order:
-    a run keeps the steps every, 2 every, ... and its last, or with final the last only.
-    None without a summary."""
-    if summary is None:
-        return None
-    last = summary["last_step"].to_numpy()
-    kept = np.ones(len(last), dtype=np.int64) if final else last // every + (last % every != 0)
-    return np.repeat(summary["point"].to_numpy(), kept)
-
-
-def _read_table(path, final, points=None):
-    types = {"seed": "uint64", "run": "uint64", "step": "int64", "berta_reached": "int8"}
-    types.update({c: "int64" for c in CONFIGURATION[1:] + COUNTS})
-    table = pd.read_csv(path, skiprows=2, dtype=types)
+def _read_table(path, points=None):
+    types = {c: "int64" for c in CONFIGURATION[1:] + COUNTS}
+    table = _read(path, points).astype(types)
     table["berta_reached"] = table["berta_reached"].astype(bool)
-    run = table["run"].to_numpy()
-    step = table["step"].to_numpy()
-    starts = np.ones(len(table), dtype=bool)
-    if not final and len(table) > 1:
-        starts[1:] = (run[1:] != run[:-1]) | (step[1:] <= step[:-1])
-    # A table alone tells its points by where the configuration changes or the runs
-    # begin again; which cannot see two runs 0 of one configuration, one after the
-    # other, of which the first stopped before the second's first kept step.
-    if points is None or len(points) != len(table):
-        points = _new_points(starts, table[CONFIGURATION], table["run"])
-    table.insert(0, "point", points)
     return table
 
 
-def _read_summary(path, point=None):
-    raw = pd.read_csv(path, skiprows=2, dtype=str, keep_default_na=False)
-    is_run = raw["statistic"] == ""
-    if point is None:
-        # A point's statistics follow its runs: a run row after a statistics row begins
-        # one.
-        after_statistics = np.zeros(len(raw), dtype=bool)
-        if len(raw):
-            after_statistics[0] = True
-            after_statistics[1:] = is_run.to_numpy()[1:] & ~is_run.to_numpy()[:-1]
-        point = np.cumsum(after_statistics) - 1
-    configuration = pd.DataFrame({"point": point})
-    configuration["seed"] = raw["seed"].astype("uint64")
-    for column in CONFIGURATION[1:]:
-        configuration[column] = raw[column].astype("int64")
-
-    runs = raw[is_run]
-    summary = configuration[is_run.to_numpy()].reset_index(drop=True)
-    summary["run"] = runs["run"].astype("uint64").to_numpy()
+def _read_summary(path, points=None):
+    summary = _read(path, points)
     for column in OUTCOMES:
-        values = runs[column].replace("", None)
         if column in MAYBE_STEPS:
-            summary[column] = pd.array(pd.to_numeric(values), dtype="Int64")
+            summary[column] = summary[column].astype("Int64")
         elif column in FLAGS:
-            summary[column] = values.astype("int8").astype(bool).to_numpy()
-        else:
-            summary[column] = values.astype("int64").to_numpy()
+            summary[column] = summary[column].astype(bool)
+    return summary
 
-    rows = raw[~is_run]
-    statistics = configuration[(~is_run).to_numpy()].reset_index(drop=True)
-    statistics["statistic"] = rows["statistic"].to_numpy()
-    for column in OUTCOMES:
-        statistics[column] = pd.to_numeric(rows[column].replace("", np.nan)).to_numpy(
-            dtype="float64")
-    return summary, statistics
+
+def _read_statistics(path, points=None):
+    return _read(path, points)
 
 
 def _read_indices(path):
-    indices = pd.read_csv(path, skiprows=2, dtype={"output": str, "factor": str},
+    indices = pd.read_csv(path, comment="#", dtype={"output": str, "factor": str},
                           keep_default_na=False, na_values=[""])
     indices["step"] = pd.array(indices["step"], dtype="Int64")
     return indices
+
+
+def _age(version):
+    """Whether `version` is older or later than this one."""
+    try:
+        theirs = tuple(int(part) for part in version.split("."))
+    except ValueError:
+        return "another"
+    ours = tuple(int(part) for part in _zirpax.__version__.split("."))
+    return "an older" if theirs < ours else "a later"
 
 
 def _kind(header):
     columns = header.split(",")
     if columns[:1] == ["output"]:
         return "indices"
+    if columns[:1] != ["point"]:
+        raise ValueError("a header of none of zirpax-batch's files of this version: " + header)
     if "statistic" in columns:
-        return "summary"
+        return "statistics"
     if "step" in columns:
         return "table"
+    if "berta_step" in columns:
+        return "summary"
     raise ValueError("a header of none of zirpax-batch's files: " + header)
 
 
 # The names the files have in a folder of zirpax-slurm's merge or of Results.command().
-FOLDER_FILES = ["table.csv.gz", "table.csv", "summary.csv", "sensitivity.csv", "indices.csv"]
+FOLDER_FILES = ["table.csv.gz", "table.csv", "summary.csv", "statistics.csv", "sensitivity.csv",
+                "indices.csv"]
 
 
 def _folder_files(folder):
@@ -505,11 +471,11 @@ def _folder_files(folder):
 
 def read(*paths):
     """Results from zirpax-batch's files (plain or .gz): a table (--csv), a summary
-    (--summary) and a Sobol design's indices (--sensitivity), any of them, of one
-    experiment, such as the merged files of a cluster's shards (a shard's own file
-    numbers its points from 0, the first it holds). A folder alone stands for the
-    files of zirpax-slurm's merge in it (table.csv.gz, summary.csv, sensitivity.csv)
-    or of command()'s defaults."""
+    (--summary), statistics (--statistics) and a Sobol design's indices (--sensitivity),
+    any of them, of one experiment, such as the merged files of a cluster's shards. Each
+    row keeps the point the tool wrote, the experiment's number of its configuration. A
+    folder alone stands for the files of zirpax-slurm's merge in it (table.csv.gz,
+    summary.csv, statistics.csv, sensitivity.csv) or of command()'s defaults."""
     if not paths:
         raise TypeError("read: give at least one file")
     if len(paths) == 1 and os.path.isdir(paths[0]):
@@ -521,6 +487,11 @@ def read(*paths):
         if line is not None and this_line != line:
             raise ValueError("%s is of another experiment: %s, not %s"
                              % (path, this_line, line))
+        if this_version != _zirpax.__version__:
+            raise ValueError("%s: written by zirpax-batch %s, %s version than this one, %s, "
+                             "whose files differ: read it with the module of that version, "
+                             "or play the experiment again"
+                             % (path, this_version, _age(this_version), _zirpax.__version__))
         line, version = this_line, this_version
         kind = _kind(header)
         if kind in found:
@@ -529,12 +500,11 @@ def read(*paths):
     options = shlex.split(line)
     results = Results(options, version)
     if "summary" in found:
-        results.summary, results.statistics = _read_summary(found["summary"])
+        results.summary = _read_summary(found["summary"])
+    if "statistics" in found:
+        results.statistics = _read_statistics(found["statistics"])
     if "table" in found:
-        final = "--final" in options
-        every = int(options[options.index("--every") + 1]) if "--every" in options else 1
-        results.table = _read_table(found["table"], final,
-                                    _table_points(results.summary, final, every))
+        results.table = _read_table(found["table"])
     if "indices" in found:
         results.indices = _read_indices(found["indices"])
     return results
@@ -544,10 +514,11 @@ class Results:
     """An experiment's results.
 
     table: a row per point, run and kept step (None when not kept); summary: a row per
-    point and run, the run's outcomes; statistics: per point the runs, mean, median, p10
-    and p90 of every outcome; indices: a Sobol design's sensitivity indices (None for
-    another). `point` numbers the configurations in the experiment's order; `seed` is
-    exact as uint64, counts are integers, a step that never came is <NA>.
+    point and run, the run's outcomes; statistics: a row per point, output and statistic
+    (runs, values for a step that may never come, mean, median, p10, p90) with its value
+    at full precision; indices: a Sobol design's sensitivity indices (None for another).
+    `point` numbers the configurations in the experiment's order; `seed` is exact as
+    uint64, counts are integers, a step that never came is <NA>.
     """
 
     def __init__(self, options, version):
@@ -588,8 +559,8 @@ class Results:
         os.replace(file.name, path)
         return options
 
-    def command(self, csv="table.csv", summary="summary.csv", sensitivity="indices.csv",
-                points="points.csv"):
+    def command(self, csv="table.csv", summary="summary.csv", statistics="statistics.csv",
+                sensitivity="indices.csv", points="points.csv"):
         """The zirpax-batch command line that plays the same experiment and writes the
         same files (give None to leave one out); zirpax-slurm takes it as it is. For
         results of points=, it writes the points to the CSV file `points` first and
@@ -600,6 +571,8 @@ class Results:
             outputs += ["--csv", csv]
         if summary is not None:
             outputs += ["--summary", summary]
+        if statistics is not None and self.statistics is not None:
+            outputs += ["--statistics", statistics]
         if sensitivity is not None and self.indices is not None:
             outputs += ["--sensitivity", sensitivity]
         return shlex.join([TOOL, *options, *outputs])

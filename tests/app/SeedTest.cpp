@@ -114,7 +114,7 @@ std::string CountsOf(const TSimulation& s)
 // The counts of the table's row for run `run` after step `step`, or "" when it has none.
 std::string BatchRow(const QString& table, std::uint64_t run, int step)
 {
-    const QString prefix = QStringLiteral("7,1800,0,0,59,59,%1,%2,").arg(run).arg(step);
+    const QString prefix = QStringLiteral("0,7,1800,0,0,59,59,%1,%2,").arg(run).arg(step);
     for (const QString& line : table.split(u'\n'))
         if (line.startsWith(prefix))
             return line.mid(prefix.size()).toStdString();

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,91 @@ TEST(DesignTool, ThreadsShardsAndMergeGiveTheSameBytes)
     const TToolRun unzipped = RunTool({"merge", "--csv", "-", out.File("two.csv.gz")});
     ASSERT_EQ(unzipped.ExitCode, 0) << unzipped.Err;
     EXPECT_EQ(unzipped.Out, table);
+}
+
+namespace {
+
+// Each point's rows of a file, by its point column, and the configurations they name.
+struct TPoints
+{
+    std::map<std::string, int> Rows;
+    std::map<std::string, std::string> Configuration;
+};
+
+TPoints PointsOf(const std::string& text)
+{
+    TPoints points;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with('#') || line.starts_with("point,"))
+            continue;
+        const std::size_t comma = line.find(',');
+        const std::string point = line.substr(0, comma);
+        ++points.Rows[point];
+        // seed, persons, anton_x, anton_y, berta_x, berta_y
+        std::size_t end = comma;
+        for (int i = 0; i < 6; ++i)
+            end = line.find(',', end + 1);
+        points.Configuration[point] = line.substr(comma + 1, end - comma - 1);
+    }
+    return points;
+}
+
+} // namespace
+
+// 16 points of a design over two person counts and two cells of Berta's share four
+// configurations: the point column keeps every one apart in the table, the summary
+// and the statistics, the same whether played at once or merged from shards.
+TEST(DesignTool, PointsThatShareAConfigurationStayApartInEveryOutput)
+{
+    TScratchFolder out;
+    const std::vector<std::string> design{"--design", "sobol:4", "--persons", "200:201",
+                                          "--berta",  "0,0:0,1", "--runs",    "2",
+                                          "--steps",  "20",      "--seed",    "3"};
+    const TToolRun whole =
+        RunTool(With(design, {"--csv", out.File("t.csv"), "--summary", out.File("s.csv"),
+                              "--statistics", out.File("st.csv")}));
+    ASSERT_EQ(whole.ExitCode, 0) << whole.Err;
+    std::vector<std::string> merge{"merge",
+                                   "--csv",
+                                   out.File("mt.csv"),
+                                   "--summary",
+                                   out.File("ms.csv"),
+                                   "--statistics",
+                                   out.File("mst.csv")};
+    for (const char* part : {"1/3", "2/3", "0/3"}) {
+        const std::string name = std::string("part-") + part[0];
+        const TToolRun shard = RunTool(With(design, {"--shard", part, "--csv", out.File(name)}));
+        ASSERT_EQ(shard.ExitCode, 0) << shard.Err;
+        merge.push_back(out.File(name));
+    }
+    const TToolRun merged = RunTool(merge);
+    ASSERT_EQ(merged.ExitCode, 0) << merged.Err;
+
+    struct TFile
+    {
+        const char* Whole;
+        const char* Merged;
+        int RowsPerPoint; // 2 runs: 20 steps each, one summary row each, 58 statistics
+    };
+    for (const TFile& file : {TFile{"t.csv", "mt.csv", 2 * 20}, TFile{"s.csv", "ms.csv", 2},
+                              TFile{"st.csv", "mst.csv", 11 * 5 + 3}}) {
+        SCOPED_TRACE(file.Whole);
+        const std::string text = ReadFile(out.File(file.Whole));
+        EXPECT_EQ(ReadFile(out.File(file.Merged)), text);
+        const TPoints points = PointsOf(text);
+        ASSERT_EQ(points.Rows.size(), 16u);
+        int point = 0;
+        for (const auto& [name, rows] : points.Rows) {
+            EXPECT_EQ(rows, file.RowsPerPoint) << "point " << name;
+            point += std::stoi(name);
+        }
+        EXPECT_EQ(point, 15 * 16 / 2) << "points 0..15";
+        std::set<std::string> configurations;
+        for (const auto& [name, configuration] : points.Configuration)
+            configurations.insert(configuration);
+        EXPECT_EQ(configurations.size(), 4u);
+    }
 }
 
 // The indices need every run of a Sobol design: played with any thread count, or merged
@@ -151,31 +237,42 @@ TEST(PrecisionTool, StopsWhereTheTargetIsMetWhateverTheThreads)
     const std::vector<std::string> auto_{"--runs",     "auto", "--precision", "berta_step:5%",
                                          "--max-runs", "60",   "--persons",   "1000:3000:2000",
                                          "--steps",    "400",  "--seed",      "4"};
-    const TToolRun one = RunTool(With(auto_, {"--threads", "1", "--summary", out.File("1.csv")}));
+    const TToolRun one = RunTool(With(auto_, {"--threads", "1", "--summary", out.File("1.csv"),
+                                              "--statistics", out.File("s1.csv")}));
     ASSERT_EQ(one.ExitCode, 0) << one.Err;
-    const TToolRun two = RunTool(With(auto_, {"--threads", "2", "--summary", out.File("2.csv")}));
+    const TToolRun two = RunTool(With(auto_, {"--threads", "2", "--summary", out.File("2.csv"),
+                                              "--statistics", out.File("s2.csv")}));
     ASSERT_EQ(two.ExitCode, 0) << two.Err;
     const std::string summary = ReadFile(out.File("1.csv"));
     EXPECT_EQ(ReadFile(out.File("2.csv")), summary);
+    const std::string statistics = ReadFile(out.File("s1.csv"));
+    EXPECT_EQ(ReadFile(out.File("s2.csv")), statistics);
 
     // berta_step of every run row, per number of persons, in run order.
     std::map<int, std::vector<double>> values;
-    std::map<int, std::string> reached;
-    std::istringstream lines(summary);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#' || line.starts_with("seed"))
-            continue;
-        std::vector<std::string> cells;
-        std::istringstream row(line);
-        for (std::string cell; std::getline(row, cell, ',');)
-            cells.push_back(cell);
-        cells.resize(19);
-        const int persons = std::stoi(cells[1]);
-        if (cells[7].empty())
-            values[persons].push_back(cells[8].empty() ? 401.0 : std::stod(cells[8]));
-        else if (cells[7] == "precision_pct")
-            reached[persons] = cells[8];
-    }
+    std::map<int, double> reached;
+    const auto cellsOf = [](const std::string& text) {
+        std::vector<std::vector<std::string>> rows;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#' || line.starts_with("point"))
+                continue;
+            std::vector<std::string> cells;
+            std::istringstream row(line);
+            for (std::string cell; std::getline(row, cell, ',');)
+                cells.push_back(cell);
+            cells.resize(19);
+            rows.push_back(cells);
+        }
+        return rows;
+    };
+    for (const std::vector<std::string>& cells : cellsOf(summary))
+        values[std::stoi(cells[2])].push_back(cells[8].empty() ? 401.0 : std::stod(cells[8]));
+    for (const std::vector<std::string>& cells : cellsOf(statistics))
+        if (cells[8] == "precision_pct") {
+            EXPECT_EQ(cells[7], "berta_step");
+            reached[std::stoi(cells[2])] = std::stod(cells[9]);
+        }
     ASSERT_EQ(values.size(), 2u);
     for (const auto& [persons, runs] : values) {
         SCOPED_TRACE(persons);
@@ -190,9 +287,7 @@ TEST(PrecisionTool, StopsWhereTheTargetIsMetWhateverTheThreads)
         }
         const double last = zirpax::sensitivity::RelativeHalfWidth(moments);
         EXPECT_TRUE(last <= 0.05 || runs.size() == 60) << last << " after " << runs.size();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", 100 * last);
-        EXPECT_EQ(reached[persons], text);
+        EXPECT_DOUBLE_EQ(reached[persons], 100 * last);
     }
     // Not every configuration took the same number of runs here, or the test shows little.
     EXPECT_NE(values.begin()->second.size(), values.rbegin()->second.size());

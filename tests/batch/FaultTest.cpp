@@ -186,7 +186,7 @@ ShardsWithRow(std::function<bool(const std::vector<long>&, const std::vector<lon
         bool done = false;
         for (std::string line; std::getline(in, line);) {
             std::vector<long> n;
-            if (line[0] != '#' && line[0] != 's') {
+            if (line[0] != '#' && line[0] != 'p') {
                 std::istringstream fields(line);
                 for (std::string field; std::getline(fields, field, ',');)
                     n.push_back(std::stol(field));
@@ -194,9 +194,9 @@ ShardsWithRow(std::function<bool(const std::vector<long>&, const std::vector<lon
                 if (!done && pick(before, counts)) {
                     change(counts);
                     done = true;
-                    // The first seven columns name the run; the step and counts follow.
+                    // The first eight columns name the run; the step and counts follow.
                     std::size_t at = 0;
-                    for (int comma = 0; comma < 7; ++comma)
+                    for (int comma = 0; comma < 8; ++comma)
                         at = line.find(',', at) + 1;
                     line.resize(at);
                     for (std::size_t i = 0; i < counts.size(); ++i)
@@ -420,19 +420,19 @@ const TFault Faults[] = {
     // again; one whose checksum was made to fit its forged rows refuses the command, and
     // every kept run stays.
     {.Name = "KeptRunDamagedIsPlayedAgain", .Args = With(Stopped, {"--resume"}), .Created = {"s.csv", "t.csv.gz"},
-     .Setup = KeptBy(Stopped, KeptOfT, [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run[0] = "11,200,0,0,59,59,0,7,4000,0,0,198,0"; }, false); }),
+     .Setup = KeptBy(Stopped, KeptOfT, [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run[0] = "0,11,200,0,0,59,59,0,7,4000,0,0,198,0"; }, false); }),
      .Also = AsOneProcess(Stopped, {"s.csv", "t.csv.gz"}), .Removed = {KeptOfT}},
     {.Name = "KeptRowForgedWithItsChecksumRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
-     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs hold a run that this command never plays (.t.csv.gz.zirpax-kept-runs:5: the counts do not add up to the 198 ordinary persons or berta_reached is not 0 or 1: '11,200,0,0,59,59,0,7,4000,0,0,198,0'): they are left as they are; remove them, or run the command without --resume to start it anew",
-     .Setup = KeptBy(Stopped, KeptOfT, [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run[0] = "11,200,0,0,59,59,0,7,4000,0,0,198,0"; }, true); })},
+     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs hold a run that this command never plays (.t.csv.gz.zirpax-kept-runs:5: the counts do not add up to the 198 ordinary persons or berta_reached is not 0 or 1: '0,11,200,0,0,59,59,0,7,4000,0,0,198,0'): they are left as they are; remove them, or run the command without --resume to start it anew",
+     .Setup = KeptBy(Stopped, KeptOfT, [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run[0] = "0,11,200,0,0,59,59,0,7,4000,0,0,198,0"; }, true); })},
     {.Name = "KeptOutcomeForgedWithItsChecksumRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
      .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs hold a run that this command never plays (.t.csv.gz.zirpax-kept-runs:<N>: the summary's row of run 0 of persons 200, Anton at 0,0, Berta at 59,59 does not agree with its table's rows: <...>",
      .Setup = KeptBy(Stopped, KeptOfT, [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run.back() = "=0,7,4000,0,0,198,600,0,,0,,0"; }, true); })},
     {.Name = "KeptOutcomeAloneForgedWithItsChecksumRefused", .Args = {"--seed", "11", "--runs", "100000", "--persons", "200", "--steps", "600", "--summary", "s.csv", "--resume"}, .ExitCode = 2,
-     .Message = "zirpax-batch: --resume: the runs kept in .s.csv.zirpax-kept-runs hold a run that this command never plays (.s.csv.zirpax-kept-runs:5: the counts do not add up to the 198 ordinary persons or berta_reached is not 0 or 1: '11,200,0,0,59,59,0,600,4000,0,0,198,1'): they are left as they are; remove them, or run the command without --resume to start it anew",
+     .Message = "zirpax-batch: --resume: the runs kept in .s.csv.zirpax-kept-runs hold a run that this command never plays (.s.csv.zirpax-kept-runs:5: the counts do not add up to the 198 ordinary persons or berta_reached is not 0 or 1: '0,11,200,0,0,59,59,0,600,4000,0,0,198,1'): they are left as they are; remove them, or run the command without --resume to start it anew",
      .Setup = KeptBy({"--seed", "11", "--runs", "100000", "--persons", "200", "--steps", "600", "--summary", "s.csv"}, ".s.csv.zirpax-kept-runs", [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run.back() = "=0,7,4000,0,0,198,600,0,,0,,0"; }, true); })},
     {.Name = "KeptRunsOfAnOlderFormRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
-     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs are kept in form 1, this zirpax-batch reads form 3 only: run the command without --resume to start it anew",
+     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs are kept in form 1, this zirpax-batch reads form 4 only: run the command without --resume to start it anew",
      .Setup = [](const std::string& f) { WriteDeflated(f + "/" + KeptOfT, "# zirpax-batch kept runs\n# version " ZIRPAX_VERSION "\n# command x\n# seed 11\n=0\n"); }},
     // A kept name that is no regular file is refused before it is opened; nothing waits
     // on a FIFO or reads a device for ever, and no signal is needed to end the command.
@@ -633,8 +633,8 @@ TEST_P(Fault, LeavesTheUsersFilesAsTheyWere)
     if (fault.Terminal) {
         const std::vector<std::string> lines = VisibleLines(run.Out);
         const auto rows = std::ranges::count_if(
-            lines, [](const std::string& l) { return l.rfind("1,", 0) == 0; });
-        EXPECT_EQ(rows, 300 + 5) << "a row per run and five of statistics";
+            lines, [](const std::string& l) { return l.rfind("0,1,", 0) == 0; });
+        EXPECT_EQ(rows, 300) << "a row per run";
         EXPECT_NE(run.Out.find("runs/s"), std::string::npos) << "no progress shown";
         // The bar alone on its line: "[###   ] 12/300 runs, 790.1 runs/s, 0:00:01 left".
         for (const std::string& l : lines) {

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, Locale, testing::Values(
         "--summary", "s.csv"}}},
     TLocaleCase{"RunsToAPrecision", {TCommand{
         "--seed", "3", "--steps", "80", "--runs", "auto", "--precision", "carriers:20%",
-        "--max-runs", "40", "--plot", "p.svg", "--summary", "s.csv"}}},
+        "--max-runs", "40", "--plot", "p.svg", "--summary", "s.csv", "--statistics", "st.csv"}}},
     TLocaleCase{"SobolDesignWithItsIndices", {TCommand{
         "--seed", "2", "--design", "sobol:4", "--persons", "200:400", "--berta", "0,0:59,59",
         "--steps", "40", "--runs", "2", "--summary", "s.csv", "--sensitivity", "i.csv",
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, Locale, testing::Values(
         TCommand{"--seed", "9", "--steps", "50", "--runs", "8", "--persons", "300:500:200",
                  "--shard", "1/2", "--csv", "b.csv.gz"},
         TCommand{"merge", "b.csv.gz", "a.csv", "--summary", "s.csv", "--plot", "p.png",
-                 "--csv", "t.csv"}}},
+                 "--csv", "t.csv", "--statistics", "st.csv"}}},
     TLocaleCase{"Movie", {TCommand{
         "--seed", "4", "--steps", "20", "--runs", "2", "--movie", "m.gif", "--movie-run", "1",
         "--summary", "s.csv"}}},

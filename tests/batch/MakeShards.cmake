@@ -13,7 +13,8 @@ function(play)
   endif()
 endfunction()
 
-play(--csv ${FOLDER}/whole.csv --summary ${FOLDER}/whole-summary.csv --plot ${FOLDER}/whole.svg)
+play(--csv ${FOLDER}/whole.csv --summary ${FOLDER}/whole-summary.csv --plot ${FOLDER}/whole.svg
+     --statistics ${FOLDER}/whole-statistics.csv)
 play(--csv ${FOLDER}/whole.csv.gz)
 foreach(parts 2 3 4 12)
   math(EXPR last "${parts} - 1")

@@ -65,8 +65,9 @@ TEST_F(Merge, ShardsInAnyOrderGiveTheBytesOfOneProcess)
         SCOPED_TRACE(std::to_string(c.Parts) + " parts");
         TScratchFolder out;
         const std::string table = out.File(c.GzipOut ? "table.csv.gz" : "table.csv");
-        std::vector<std::string> args{
-            "merge", "--csv", table, "--summary", out.File("s.csv"), "--plot", out.File("p.svg")};
+        std::vector<std::string> args{"merge",           "--csv",           table,
+                                      "--summary",       out.File("s.csv"), "--plot",
+                                      out.File("p.svg"), "--statistics",    out.File("st.csv")};
         for (std::size_t k = 0; k < c.Order.size(); ++k)
             args.push_back(File(Name(c.Order[k], c.Parts, c.Ext[k])));
         const TToolRun run = RunTool(args);
@@ -75,6 +76,7 @@ TEST_F(Merge, ShardsInAnyOrderGiveTheBytesOfOneProcess)
         EXPECT_EQ(ReadFile(table), ReadFile(File(c.GzipOut ? "whole.csv.gz" : "whole.csv")));
         EXPECT_EQ(ReadFile(out.File("s.csv")), ReadFile(File("whole-summary.csv")));
         EXPECT_EQ(ReadFile(out.File("p.svg")), ReadFile(File("whole.svg")));
+        EXPECT_EQ(ReadFile(out.File("st.csv")), ReadFile(File("whole-statistics.csv")));
     }
     // The gzip table holds the plain one.
     const TToolRun plain = RunTool({"merge", "--csv", "-", File("whole.csv.gz")});
@@ -126,16 +128,16 @@ TEST_F(Merge, ThinnedTablesWithTheirSummariesGiveTheBytesOfOneProcess)
         return at;
     };
     // Run 0 of 100 persons: drop its last row, or move its second row off the cadence.
-    const std::vector<std::size_t> rows = rowsOf("8,100,0,0,20,20,0,");
+    const std::vector<std::size_t> rows = rowsOf("0,8,100,0,0,20,20,0,");
     ASSERT_GE(rows.size(), 3u);
     std::string cut = whole;
     const std::size_t lastEnd = whole.find('\n', rows.back()) + 1;
     cut.erase(rows.back(), lastEnd - rows.back());
     std::string moved = whole;
-    moved.replace(rows[1], std::string("8,100,0,0,20,20,0,8").size(), "8,100,0,0,20,20,0,7");
+    moved.replace(rows[1], std::string("0,8,100,0,0,20,20,0,8").size(), "0,8,100,0,0,20,20,0,7");
     // Run 0 of 100 persons with the denial's majority flipped, which its last row belies.
     std::string flipped = ReadFile(s0);
-    const std::size_t runRow = flipped.find("\n8,100,0,0,20,20,0,,");
+    const std::size_t runRow = flipped.find("\n0,8,100,0,0,20,20,0,");
     ASSERT_NE(runRow, std::string::npos);
     char& majority = flipped[flipped.find('\n', runRow + 1) - 1];
     majority = majority == '0' ? '1' : '0';
@@ -213,16 +215,17 @@ void OwnTable(const std::string& name, const std::string& path)
 {
     const std::string part1 = ReadFile(Shared(Part1));
     const std::map<std::string, std::string> changed{
-        {"bad-row.csv", ReplaceLine(part1, 6, "8,200,0,0,20,20,0,3,1,0,0,x,0")},
-        {"bad-sum.csv", ReplaceLine(part1, 7, "8,200,0,0,20,20,0,4,1,0,0,1,0")},
-        {"leading-zero.csv", ReplaceLine(part1, 4, "8,200,0,0,20,20,0,01,0,0,0,198,0")},
+        {"bad-row.csv", ReplaceLine(part1, 6, "1,8,200,0,0,20,20,0,3,1,0,0,x,0")},
+        {"bad-sum.csv", ReplaceLine(part1, 7, "1,8,200,0,0,20,20,0,4,1,0,0,1,0")},
+        {"leading-zero.csv", ReplaceLine(part1, 4, "1,8,200,0,0,20,20,0,01,0,0,0,198,0")},
         {"no-end.csv", part1.substr(0, part1.size() - 1)},
         {"short.csv", part1.substr(0, part1.rfind('\n', part1.size() - 2) + 1)},
         {"extra.csv", part1 + part1.substr(part1.rfind('\n', part1.size() - 2) + 1)},
         {"not-ours.csv", "a,b,c\n1,2,3\n"},
         {"old-version.csv", ReplaceLine(part1, 2, "# written by zirpax-batch 0.9.0")},
         {"no-version.csv", ReplaceLine(part1, 2, "").erase(part1.find('\n') + 1, 1)},
-        {"wrong-run.csv", ReplaceLine(part1, 4, "8,200,0,0,20,20,1,1,0,0,0,198,0")},
+        {"wrong-run.csv", ReplaceLine(part1, 4, "1,8,200,0,0,20,20,1,1,0,0,0,198,0")},
+        {"wrong-point.csv", ReplaceLine(part1, 4, "0,8,200,0,0,20,20,0,1,0,0,0,198,0")},
     };
     if (const auto text = changed.find(name); text != changed.end()) {
         WriteFile(path, text->second);
@@ -353,26 +356,27 @@ const TNotOne NotOne[] = {
      {P0, "bad-row.csv", P2},
      [](const TWhere& at) {
          return at("bad-row.csv") + ":6: step 3 of run 0 of persons 200, Anton at 0,0, Berta at "
-                                    "20,20 expected, found '8,200,0,0,20,20,0,3,1,0,0,x,0'";
+                                    "20,20 expected, found '1,8,200,0,0,20,20,0,3,1,0,0,x,0'";
      }},
     {"CountsThatDoNotAddUp",
      {P0, "bad-sum.csv", P2},
      [](const TWhere& at) {
-         return at("bad-sum.csv") + ":7: the counts do not add up to the 198 ordinary persons or "
-                                    "berta_reached is not 0 or 1: '8,200,0,0,20,20,0,4,1,0,0,1,0'";
+         return at("bad-sum.csv") +
+                ":7: the counts do not add up to the 198 ordinary persons or "
+                "berta_reached is not 0 or 1: '1,8,200,0,0,20,20,0,4,1,0,0,1,0'";
      }},
     {"LeadingZeroInAStep",
      {P0, "leading-zero.csv", P2},
      [](const TWhere& at) {
          return at("leading-zero.csv") +
                 ":4: step 1 of run 0 of persons 200, Anton at 0,0, Berta "
-                "at 20,20 expected, found '8,200,0,0,20,20,0,01,0,0,0,198,0'";
+                "at 20,20 expected, found '1,8,200,0,0,20,20,0,01,0,0,0,198,0'";
      }},
     {"WrongRun",
      {P0, "wrong-run.csv", P2},
      [](const TWhere& at) {
          return at("wrong-run.csv") + ":4: step 1 of run 0 of persons 200, Anton at 0,0, Berta at "
-                                      "20,20 expected, found '8,200,0,0,20,20,1,1,0,0,0,198,0'";
+                                      "20,20 expected, found '1,8,200,0,0,20,20,1,1,0,0,0,198,0'";
      }},
     {"NoLineEnd",
      {P0, "no-end.csv", P2},
@@ -390,8 +394,23 @@ const TNotOne NotOne[] = {
      [](const TWhere& at) {
          return at("extra.csv") +
                 ":79: a row after the last run the table holds (run 2 of persons "
-                "200, Anton at 0,0, Berta at 20,20): '8,200,0,0,20,20,2,25," +
+                "200, Anton at 0,0, Berta at 20,20): '1,8,200,0,0,20,20,2,25," +
                 LastCounts() + "'";
+     }},
+    // The point must be the one the row's place names, whatever its configuration.
+    {"WrongPoint",
+     {P0, "wrong-point.csv", P2},
+     [](const TWhere& at) {
+         return at("wrong-point.csv") + ":4: step 1 of run 0 of persons 200, Anton at 0,0, "
+                                        "Berta at 20,20 expected, found "
+                                        "'0,8,200,0,0,20,20,0,1,0,0,0,198,0'";
+     }},
+    {"StatisticsAmongTheTables",
+     {P0, "whole-statistics.csv"},
+     [](const TWhere& at) {
+         return at("whole-statistics.csv") +
+                ":3: a table of statistics, which merge makes from the shards' tables "
+                "(--statistics): give the tables, and their summaries where they are thinned";
      }},
     {"NotATableOfTheTool",
      {P0, "not-ours.csv"},
@@ -408,17 +427,18 @@ const TNotOne NotOne[] = {
      {P0, "old-version.csv", P2},
      [](const TWhere& at) {
          return at("old-version.csv") +
-                ":2: not written by this version, written by zirpax-batch " + ZIRPAX_VERSION +
-                " (found '# written by zirpax-batch 0.9.0'): merge the tables with the version "
-                "that played them";
+                ":2: written by zirpax-batch 0.9.0, an older version than this one, " +
+                ZIRPAX_VERSION +
+                ", whose files differ: merge the tables with the version that played them, or "
+                "play the shards again with this one";
      }},
     {"NoVersion",
      {P0, "no-version.csv", P2},
      [](const TWhere& at) {
          return at("no-version.csv") + ":2: not written by this version, written by zirpax-batch " +
                 ZIRPAX_VERSION +
-                " (found 'seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,deniers,"
-                "passive,untouched,berta_reach...'): merge the tables with the version that "
+                " (found 'point,seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,"
+                "deniers,passive,untouched,berta...'): merge the tables with the version that "
                 "played them";
      }},
     {"MissingFile",

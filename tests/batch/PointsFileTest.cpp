@@ -78,17 +78,17 @@ TEST(PointsFile, PointsPlayInOrderAndShardsMergeToTheWhole)
     const std::vector<std::string> lines = Lines(ReadFile(scratch.File("w-s.csv")));
     ASSERT_GT(lines.size(), 3u);
     EXPECT_EQ(lines[0], "# zirpax-batch --seed 6 --steps 20 --runs 3 --points points.csv");
-    std::vector<std::string> configurations; // seed and start, in the order of the rows
+    std::vector<std::string> configurations; // point, seed and start, in the order of the rows
     for (std::size_t i = 3; i < lines.size(); ++i) {
         std::string start = lines[i];
-        for (int cells = 0, at = 0; cells < 6; ++at)
-            if (start[at] == ',' && ++cells == 6)
+        for (int cells = 0, at = 0; cells < 7; ++at)
+            if (start[at] == ',' && ++cells == 7)
                 start.resize(at);
         if (configurations.empty() || configurations.back() != start)
             configurations.push_back(start);
     }
     EXPECT_EQ(configurations,
-              (std::vector<std::string>{"6,90,5,5,50,50", "6,30,0,0,59,59", "6,60,9,9,1,1"}));
+              (std::vector<std::string>{"0,6,90,5,5,50,50", "1,6,30,0,0,59,59", "2,6,60,9,9,1,1"}));
 
     std::vector<std::string> merge{"merge", "--csv", "m.csv", "--summary", "m-s.csv"};
     for (const char* part : {"1/4", "3/4", "0/4", "2/4"}) {

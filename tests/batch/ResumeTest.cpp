@@ -1,4 +1,5 @@
 #include "RunTool.h"
+#include "ZirpaxVersion.h"
 
 #include <algorithm>
 #include <array>
@@ -58,10 +59,11 @@ const std::vector<TScenario> Scenarios{
      ".s.csv.zirpax-kept-runs",
      800},
     {"stopped runs, thinned table",
-     {"--seed", "7", "--runs", "800", "--steps", "600", "--persons", "800:1600:400", "--stop-when",
-      "carriers>=60%", "--every", "10", "--summary", "s.csv", "--csv", "t.csv.gz", "--plot",
-      "p.svg"},
-     {"s.csv", "t.csv.gz", "p.svg"},
+     {"--seed",   "7",         "--runs",       "800",          "--steps",
+      "600",      "--persons", "800:1600:400", "--stop-when",  "carriers>=60%",
+      "--every",  "10",        "--summary",    "s.csv",        "--csv",
+      "t.csv.gz", "--plot",    "p.svg",        "--statistics", "st.csv"},
+     {"s.csv", "t.csv.gz", "p.svg", "st.csv"},
      ".s.csv.zirpax-kept-runs",
      3 * 800},
 };
@@ -334,10 +336,11 @@ TEST(ResumeRefused, AnotherCommandStreamsOrAnotherVersion)
         RunTool({"--seed", "1", "--runs", "2", "--csv", "old.csv", "--resume"}, {.Folder = folder});
     EXPECT_EQ(version.ExitCode, 2);
     EXPECT_EQ(
-        version.Err.rfind("zirpax-batch: --resume: the runs kept in .old.csv.zirpax-kept-runs "
-                          "were played by zirpax-batch 0.9.0, this is ",
-                          0),
-        0u)
+        version.Err,
+        "zirpax-batch: --resume: the runs kept in .old.csv.zirpax-kept-runs were played by "
+        "zirpax-batch 0.9.0, an older version than this one, " ZIRPAX_VERSION
+        ", whose files differ: run the command without --resume to start it anew, or finish it "
+        "with the version that began it\n")
         << version.Err;
     EXPECT_FALSE(fs::exists(work.File("old.csv")));
 

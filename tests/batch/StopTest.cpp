@@ -38,7 +38,7 @@ std::vector<std::vector<std::string>> Cells(const std::string& text)
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with('#') || line.starts_with("seed,"))
+        if (line.starts_with('#') || line.starts_with("point,"))
             continue;
         std::vector<std::string> cells;
         std::istringstream fields(line);
@@ -57,14 +57,14 @@ std::map<std::string, std::vector<TRow>> Runs(const std::string& table)
     std::map<std::string, std::vector<TRow>> runs;
     for (const std::vector<std::string>& c : Cells(table)) {
         TRow row;
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 8; ++i)
             row.Run += c[static_cast<std::size_t>(i)] + ',';
-        row.Step = std::stoll(c[7]);
-        for (std::size_t i = 8; i < 13; ++i)
+        row.Step = std::stoll(c[8]);
+        for (std::size_t i = 9; i < 14; ++i)
             row.Counts.push_back(std::stoll(c[i]));
         row.Text = row.Run;
-        for (std::size_t i = 7; i < 13; ++i)
-            row.Text += c[i] + (i < 12 ? "," : "");
+        for (std::size_t i = 8; i < 14; ++i)
+            row.Text += c[i] + (i < 13 ? "," : "");
         runs[row.Run].push_back(row);
     }
     return runs;
@@ -170,11 +170,9 @@ TEST(StopWhen, OutcomeColumnsAreThoseOfTheFullTable)
     int runs = 0;
     int stopped = 0;
     for (const std::vector<std::string>& c : Cells(summary.Out)) {
-        if (c[6].empty())
-            continue; // a statistics row
         ++runs;
         std::string run;
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 8; ++i)
             run += c[static_cast<std::size_t>(i)] + ',';
         const std::vector<TRow>& rows = full.at(run);
         const TRow& last = rows.back();

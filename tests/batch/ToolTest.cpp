@@ -65,14 +65,14 @@ TEST(Tool, HelpSaysHowManyCommentLinesOpenEachFile)
     std::string help = RunTool({"--help"}).Out;
     std::ranges::replace(help, '\n', ' ');
     ASSERT_NE(help.find("Each file starts with two '#' lines"), std::string::npos) << help;
-    for (const char* option : {"--csv", "--summary"}) {
+    for (const char* option : {"--csv", "--summary", "--statistics"}) {
         const TToolRun run = RunTool(With({"--seed", "3", option, "-"}));
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         const std::vector<std::string> lines = Lines(run.Out);
         ASSERT_GE(lines.size(), 3u) << option;
         EXPECT_EQ(lines[0].rfind("# ", 0), 0u) << option << ": " << lines[0];
         EXPECT_EQ(lines[1].rfind("# ", 0), 0u) << option << ": " << lines[1];
-        EXPECT_EQ(lines[2].rfind("seed,", 0), 0u) << option << ": " << lines[2];
+        EXPECT_EQ(lines[2].rfind("point,seed,", 0), 0u) << option << ": " << lines[2];
     }
 }
 
@@ -104,7 +104,7 @@ TEST(Tool, SameSeedGivesTheSameBytesForAnyThreadCount)
 }
 
 // Run r of a configuration draws from (seed, r) whatever else the sweep holds: its rows
-// in a sweep are the rows it gives alone.
+// in a sweep are the rows it gives alone, but for the point, its place in the sweep.
 TEST(Tool, SweepRowsOfAConfigurationEqualThatConfigurationAlone)
 {
     const std::vector<std::string> sweep{"--seed",  "4",         "--steps",     "30",      "--runs",
@@ -118,6 +118,7 @@ TEST(Tool, SweepRowsOfAConfigurationEqualThatConfigurationAlone)
         const char* Berta;
     };
     std::string rows;
+    int point = 0;
     for (const TCase& c : std::vector<TCase>{{"100", "59,59"},
                                              {"100", "10,10"},
                                              {"200", "59,59"},
@@ -130,11 +131,12 @@ TEST(Tool, SweepRowsOfAConfigurationEqualThatConfigurationAlone)
         ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
         const std::vector<std::string> lines = Lines(alone.Out);
         ASSERT_EQ(lines.size(), 3u + 3u * 30u);
-        const std::string own = std::string("4,") + c.Persons + ",0,0," + c.Berta + ",";
+        const std::string own = std::string("0,4,") + c.Persons + ",0,0," + c.Berta + ",";
         for (std::size_t i = 3; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].rfind(own, 0), 0u) << lines[i];
-            rows += lines[i] + '\n';
+            rows += std::to_string(point) + lines[i].substr(1) + '\n';
         }
+        ++point;
     }
     // The order of the configurations: persons outermost, Berta's cell fastest.
     const std::vector<std::string> sweepLines = Lines(all.Out);
@@ -155,16 +157,17 @@ TEST(Tool, TableHasAHeaderAndRowsThatAddUpToTheOrdinaryPersons)
                         "--berta 59,59");
     // The version that wrote it, and no clock time: the same experiment, the same bytes.
     EXPECT_EQ(lines[1], "# written by zirpax-batch " ZIRPAX_VERSION);
-    EXPECT_EQ(lines[2], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,"
+    EXPECT_EQ(lines[2], "point,seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,"
                         "deniers,passive,untouched,berta_reached");
     for (std::size_t i = 3; i < lines.size(); ++i) {
         const std::vector<long long> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 13u) << lines[i];
-        EXPECT_EQ(f[0], 3);
-        EXPECT_EQ(f[1], 300);
-        EXPECT_EQ(f[6], static_cast<long long>((i - 3) / 40));
-        EXPECT_EQ(f[7], static_cast<long long>((i - 3) % 40 + 1));
-        ASSERT_EQ(f[8] + f[9] + f[10] + f[11], 298) << lines[i];
+        ASSERT_EQ(f.size(), 14u) << lines[i];
+        EXPECT_EQ(f[0], 0);
+        EXPECT_EQ(f[1], 3);
+        EXPECT_EQ(f[2], 300);
+        EXPECT_EQ(f[7], static_cast<long long>((i - 3) / 40));
+        EXPECT_EQ(f[8], static_cast<long long>((i - 3) % 40 + 1));
+        ASSERT_EQ(f[9] + f[10] + f[11] + f[12], 298) << lines[i];
     }
 }
 
@@ -179,7 +182,7 @@ TEST(Tool, DifferentSeedsGiveDifferentRuns)
         std::string out;
         for (const std::string& line : Lines(table))
             if (!line.starts_with('#'))
-                out += line.substr(line.find(',')) + '\n';
+                out += line.substr(line.find(',', line.find(',') + 1)) + '\n';
         return out;
     };
     EXPECT_NE(counts(a.Out), counts(b.Out));
@@ -196,7 +199,7 @@ TEST(Tool, ClockSeedIsPrintedWrittenAndRepeatable)
     const std::string seed =
         first.Err.substr(prefix.size(), first.Err.find(' ', prefix.size()) - prefix.size());
     EXPECT_EQ(Lines(first.Out).at(0).rfind("# zirpax-batch --seed " + seed + " ", 0), 0u);
-    EXPECT_EQ(Lines(first.Out).at(3).rfind(seed + ",300,0,0,59,59,0,1,", 0), 0u);
+    EXPECT_EQ(Lines(first.Out).at(3).rfind("0," + seed + ",300,0,0,59,59,0,1,", 0), 0u);
 
     const TToolRun again = RunTool(With({"--csv", "-", "--seed", seed}));
     ASSERT_EQ(again.ExitCode, 0);
@@ -217,7 +220,9 @@ TEST(Tool, ClockSeedComesBackExactlyFromAFloat64Reader)
         const std::vector<std::string> lines = Lines(run.Out);
         ASSERT_EQ(lines.size(), 7u) << run.Out;
         for (std::size_t i = 3; i < lines.size(); ++i) {
-            const std::string written = lines[i].substr(0, lines[i].find(','));
+            const std::size_t comma = lines[i].find(',');
+            const std::string written =
+                lines[i].substr(comma + 1, lines[i].find(',', comma + 1) - comma - 1);
             std::array<char, 32> read{};
             std::snprintf(read.data(), read.size(), "%.0f", std::strtod(written.c_str(), nullptr));
             EXPECT_EQ(read.data(), written) << lines[i];
@@ -238,24 +243,36 @@ TEST(Tool, VersionIsTheProjectsForBothCommands)
     }
 }
 
-TEST(Tool, SummaryNamesTheExperimentAndEndsWithStatistics)
+TEST(Tool, SummaryHoldsOneRowPerRunAndStatisticsTheirOwnTable)
 {
     const TToolRun run = RunTool(With({"--seed", "11", "--summary", "-"}));
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const std::vector<std::string> lines = Lines(run.Out);
-    ASSERT_EQ(lines.size(), 3u + 8u + 5u);
+    ASSERT_EQ(lines.size(), 3u + 8u);
     EXPECT_EQ(lines[0], "# zirpax-batch --seed 11 --steps 40 --runs 8 --persons 300 --anton 0,0 "
                         "--berta 59,59");
     EXPECT_EQ(lines[1], "# written by zirpax-batch " ZIRPAX_VERSION);
-    EXPECT_EQ(lines[2], "seed,persons,anton_x,anton_y,berta_x,berta_y,run,statistic,berta_step,"
+    EXPECT_EQ(lines[2], "point,seed,persons,anton_x,anton_y,berta_x,berta_y,run,berta_step,"
                         "carriers,deniers,passive,untouched,last_step,stopped,half_step,"
                         "peak_deniers,peak_deniers_step,denial_majority");
-    EXPECT_EQ(lines[3].rfind("11,300,0,0,59,59,0,,", 0), 0u);
-    EXPECT_EQ(lines[11].rfind("11,300,0,0,59,59,,runs,", 0), 0u);
-    EXPECT_EQ(lines[15].rfind("11,300,0,0,59,59,,p90,", 0), 0u);
-    // Every row has the columns of the header.
-    for (std::size_t i = 2; i < lines.size(); ++i)
+    // Every row is a run's, with the columns of the header.
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("0,11,300,0,0,59,59," + std::to_string(i - 3) + ",", 0), 0u);
         EXPECT_EQ(std::ranges::count(lines[i], ','), 18) << lines[i];
+    }
+
+    // The statistics alone, without the summary: 11 outputs of runs, mean, median, p10
+    // and p90, and the runs that give a value for the three steps that may never come.
+    const TToolRun statistics = RunTool(With({"--seed", "11", "--statistics", "-"}));
+    ASSERT_EQ(statistics.ExitCode, 0) << statistics.Err;
+    const std::vector<std::string> rows = Lines(statistics.Out);
+    ASSERT_EQ(rows.size(), 3u + 11u * 5u + 3u) << statistics.Out;
+    EXPECT_EQ(rows[0], lines[0]);
+    EXPECT_EQ(rows[2], "point,seed,persons,anton_x,anton_y,berta_x,berta_y,output,statistic,value");
+    EXPECT_EQ(rows[3], "0,11,300,0,0,59,59,berta_step,runs,8");
+    EXPECT_EQ(rows[4].rfind("0,11,300,0,0,59,59,berta_step,values,", 0), 0u) << rows[4];
+    for (std::size_t i = 3; i < rows.size(); ++i)
+        EXPECT_EQ(std::ranges::count(rows[i], ','), 9) << rows[i];
 }
 
 TEST(Tool, PngPlotIsAPngFile)

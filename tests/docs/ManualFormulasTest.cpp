@@ -163,22 +163,21 @@ TEST(ManualFormulas, SensitivityIndicesFollowFromTheSummaryAndTheTable)
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     const std::vector<std::string> factors{"persons", "anton", "berta"};
 
-    // Each output's values, run by run, point by point: a point's runs are 0..R-1 in
-    // turn, so run 0 starts the next point even where two points share a configuration.
+    // Each output's values, run by run, point by point, as the point column names them,
+    // which keeps apart two points that share a configuration.
     std::map<std::string, std::vector<std::vector<double>>> values;
     const auto add = [&](const std::string& output, const TRow& row, double value) {
         std::vector<std::vector<double>>& points = values[output];
-        if (row.at("run") == "0")
-            points.emplace_back();
-        points.back().push_back(value);
+        const std::size_t point = std::stoul(row.at("point"));
+        if (points.size() <= point)
+            points.resize(point + 1);
+        points[point].push_back(value);
     };
     const std::vector<std::string> outcomes{"berta_step",        "carriers",       "deniers",
                                             "passive",           "untouched",      "last_step",
                                             "stopped",           "half_step",      "peak_deniers",
                                             "peak_deniers_step", "denial_majority"};
     for (const TRow& row : Rows(ReadTextFile(folder.File("summary.csv")))) {
-        if (!row.at("statistic").empty())
-            continue;
         for (const std::string& outcome : outcomes) {
             const std::string& cell = row.at(outcome);
             add(outcome, row, cell.empty() ? steps + 1 : std::stod(cell));

@@ -104,7 +104,7 @@ TEST(RunExperiment, SweepPlaysEveryConfigurationInOrder)
         }
     }
     EXPECT_EQ(all, alone);
-    EXPECT_EQ(all.rfind("2024,300,0,0,59,59,0,1,", 0), 0u);
+    EXPECT_EQ(all.rfind("0,2024,300,0,0,59,59,0,1,", 0), 0u);
 }
 
 TEST(RunExperiment, EachRunHasItsStepsAndRows)
@@ -118,7 +118,7 @@ TEST(RunExperiment, EachRunHasItsStepsAndRows)
     for (char c : collector.Csv)
         rows += c == '\n';
     EXPECT_EQ(rows, 3u * 60u);
-    EXPECT_EQ(collector.Csv.rfind("2024,400,0,0,59,59,5,1,", 0), 0u) << "run 5, step 1";
+    EXPECT_EQ(collector.Csv.rfind("0,2024,400,0,0,59,59,5,1,", 0), 0u) << "run 5, step 1";
 }
 
 // A consumer that fails (a full disk) must stop the workers and surface the error,

@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCompletionCase{"TheSubcommandAsFirstWordOnly", {"--runs", "5", "me"}, {}},
         TCompletionCase{"MergesOwnOptions",
                         {"merge", "--"},
-                        {"--help", "--version", "--csv", "--summary", "--sensitivity",
-                         "--sensitivity-plot", "--plot", "--dry-run"}},
+                        {"--help", "--version", "--csv", "--summary", "--statistics",
+                         "--sensitivity", "--sensitivity-plot", "--plot", "--dry-run"}},
         TCompletionCase{"TablesForCsv", {"--csv", ""}, {"a.csv", "b.csv.gz", "c.txt", "sub"}},
         TCompletionCase{"TablesForSummary", {"--summary", "b"}, {"b.csv.gz"}},
         TCompletionCase{

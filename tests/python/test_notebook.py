@@ -68,7 +68,9 @@ def test_the_plot_and_the_live_view_are_shown(executed):
 def test_the_sweep_shown_is_the_tools_experiment(executed):
     sweep = zirpax.run(persons=range(200, 2001, 200), runs=20, steps=600, seed=7,
                        table=False, progress=False)
-    medians = sweep.statistics[sweep.statistics.statistic == "median"]
+    medians = (sweep.statistics.query("statistic == 'median'")
+               .pivot(index=["point", "persons"], columns="output", values="value")
+               .reset_index())
     assert result(executed["sweep"], "text/plain") == \
         repr(medians[["point", "persons", "berta_step", "denial_majority"]])
     assert result(executed["command"], "text/plain") == repr(sweep.command())

@@ -27,7 +27,8 @@ def tool_results(results, folder):
     assert arguments[0] == "zirpax-batch"
     done = subprocess.run([TOOL, *arguments[1:]], cwd=folder, capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    files = [os.path.join(folder, name) for name in ("table.csv", "summary.csv", "indices.csv")
+    files = [os.path.join(folder, name)
+             for name in ("table.csv", "summary.csv", "statistics.csv", "indices.csv")
              if os.path.exists(os.path.join(folder, name))]
     return zirpax.read(*files)
 
@@ -77,7 +78,8 @@ def test_the_experiment_file_plays_what_the_command_plays(options, tmp_path):
     done = subprocess.run([TOOL, "--config", "e.toml", *outputs], cwd=tmp_path,
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    files = [tmp_path / name for name in ("table.csv", "summary.csv", "indices.csv")
+    files = [tmp_path / name
+             for name in ("table.csv", "summary.csv", "statistics.csv", "indices.csv")
              if (tmp_path / name).exists()]
     assert_same(results, zirpax.read(*files))
 
@@ -102,8 +104,15 @@ def test_columns_are_typed():
     assert str(results.summary["berta_step"].dtype) == "Int64"
     assert results.summary["berta_step"].isna().all()  # 20 steps never reach the far corner
     assert results.summary["stopped"].dtype == bool
-    assert results.statistics["carriers"].dtype == np.float64
-    assert set(results.statistics["statistic"]) == {"runs", "mean", "median", "p10", "p90"}
+    assert results.summary["run"].dtype == np.int64
+    assert results.summary["point"].dtype == np.int64
+    assert results.statistics["value"].dtype == np.float64
+    assert set(results.statistics["statistic"]) == {"runs", "values", "mean", "median", "p10",
+                                                    "p90"}
+    # The mean of a step over no run is missing, not 0; its base is explicit.
+    berta = results.statistics[results.statistics.output == "berta_step"].set_index("statistic")
+    assert berta.loc["runs", "value"] == 3 and berta.loc["values", "value"] == 0
+    assert np.isnan(berta.loc["mean", "value"])
 
 
 @pytest.mark.parametrize("options, tool_options", [
@@ -306,7 +315,7 @@ def test_read_refuses_what_is_not_one_experiment_of_the_tool(tmp_path):
 def test_the_merged_shards_of_its_command_read_back_as_the_same_results(tmp_path):
     results = zirpax.run(persons=[150, 300], anton=[(0, 0), (9, 9)], runs=3, steps=40,
                          seed=11, every=4, progress=False)
-    arguments = shlex.split(results.command(csv=None, summary=None))[1:]
+    arguments = shlex.split(results.command(csv=None, summary=None, statistics=None))[1:]
     shards = []
     for index in range(3):
         names = ["t%d.csv.gz" % index, "s%d.csv" % index]
@@ -319,12 +328,24 @@ def test_the_merged_shards_of_its_command_read_back_as_the_same_results(tmp_path
     merged = tmp_path / "results"
     merged.mkdir()
     done = subprocess.run([TOOL, "merge", "--csv", merged / "table.csv.gz", "--summary",
-                           merged / "summary.csv", *shards], cwd=tmp_path, capture_output=True,
-                          text=True)
+                           merged / "summary.csv", "--statistics", merged / "statistics.csv",
+                           *shards], cwd=tmp_path, capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     back = zirpax.read(merged)
     assert_same(results, back)
     assert back.command() == results.command()
+
+
+@pytest.mark.parametrize("version, age", [("1.0.0", "an older"), ("99.0.0", "a later")])
+def test_a_file_of_another_version_is_refused_saying_which(version, age, tmp_path):
+    results = zirpax.run(persons=100, runs=2, steps=5, seed=3, progress=False)
+    subprocess.run([TOOL, *shlex.split(results.command())[1:]], cwd=tmp_path, check=True,
+                   capture_output=True)
+    lines = (tmp_path / "summary.csv").read_text().splitlines(keepends=True)
+    lines[1] = "# written by zirpax-batch %s\n" % version
+    (tmp_path / "old.csv").write_text("".join(lines))
+    with pytest.raises(ValueError, match="written by zirpax-batch %s, %s version" % (version, age)):
+        zirpax.read(tmp_path / "old.csv")
 
 
 def test_the_slurm_command_gives_only_experiment_options():
@@ -332,7 +353,7 @@ def test_the_slurm_command_gives_only_experiment_options():
                          progress=False)
     command = shlex.split(results.slurm_command("out", tasks=8))
     assert command[:4] == ["zirpax-slurm", "--tasks", "8", "out"]
-    assert command[4:] == shlex.split(results.command(csv=None, summary=None))[1:]
+    assert command[4:] == shlex.split(results.command(csv=None, summary=None, statistics=None))[1:]
     assert "--seed" in command and "--summary" not in command
 
 

@@ -47,7 +47,7 @@ protected:
         result.Pair = result.Run = pair;
         const auto c = static_cast<std::uint32_t>(pair);
         result.Steps = {{{1, 0, 0, 7}, false}, {{2 + c, 0, 0, 6 - c}, false}, {{5, 1, 0, 2}, true}};
-        tables::AppendRows(result.Rows, E.Seed, E.Configuration(0), pair, result.Steps);
+        tables::AppendRows(result.Rows, 0, E.Seed, E.Configuration(0), pair, result.Steps);
         result.Outcome = experiment::OutcomeOf(result.Steps);
         return result;
     }
@@ -119,8 +119,8 @@ TEST_F(KeptRuns, ACutFileGivesItsWholeRunsOnly)
 // otherwise, a row short of its cells) refuse the whole --resume, and the file stays.
 TEST_F(KeptRuns, RowsMergeWouldRefuseAreRefused)
 {
-    const std::string other = "5,10,0,0,59,59,1,1,1,0,0,7,0\n";
-    const std::string prefix = "5,10,0,0,59,59,2,";
+    const std::string other = "0,5,10,0,0,59,59,1,1,1,0,0,7,0\n";
+    const std::string prefix = "0,5,10,0,0,59,59,2,";
     for (const std::string& row :
          {other, prefix + "1,1,0,0,6,0\n", prefix + "1,01,0,0,7,0\n", prefix + "1,1,0,0,7\n"}) {
         Keep({"", "", row + prefix + "2,3,0,0,5,0\n" + prefix + "3,5,1,0,2,1\n", ""});
@@ -160,7 +160,7 @@ TEST_F(KeptRuns, ADamagedRunEndsTheRunsThere)
 {
     Keep({"", "", "", ""});
     const std::string whole = Inflated(Path);
-    const std::string row = "5,10,0,0,59,59,2,2,4,0,0,4,0\n";
+    const std::string row = "0,5,10,0,0,59,59,2,2,4,0,0,4,0\n";
     const std::size_t at = whole.find(row);
     ASSERT_NE(at, std::string::npos) << whole;
     const std::size_t closing = whole.find("=2,", at);
@@ -171,7 +171,7 @@ TEST_F(KeptRuns, ADamagedRunEndsTheRunsThere)
         std::string Text;
     };
     std::string flipped = whole;
-    flipped[at + 15] ^= 0x01; // 4 carriers become 5
+    flipped[at + 17] ^= 0x01; // 4 carriers become 5
     std::string outcome = whole;
     outcome[closing + 3] = outcome[closing + 3] == '1' ? '2' : '1';
     for (const TDamage& damage :
@@ -186,12 +186,14 @@ TEST_F(KeptRuns, ADamagedRunEndsTheRunsThere)
     }
 }
 
-// Kept runs of an older form are refused, naming it: the one before the checksums, and
-// the one whose runs were not gzip members of their own.
+// Kept runs of an older form are refused, naming it: the one before the checksums, the
+// one whose runs were not gzip members of their own, and the one without points.
 TEST_F(KeptRuns, AnOlderFormIsRefused)
 {
     for (const auto& [line, form] : std::vector<std::pair<std::string, std::string>>{
-             {"# zirpax-batch kept runs", "1"}, {"# zirpax-batch kept runs, form 2", "2"}}) {
+             {"# zirpax-batch kept runs", "1"},
+             {"# zirpax-batch kept runs, form 2", "2"},
+             {"# zirpax-batch kept runs, form 3", "3"}}) {
         Keep({""});
         std::string text = Inflated(Path);
         text.replace(0, text.find('\n'), line);
@@ -202,7 +204,7 @@ TEST_F(KeptRuns, AnOlderFormIsRefused)
         } catch (const tables::EResumeError& error) {
             EXPECT_NE(
                 std::string(error.what())
-                    .find(" are kept in form " + form + ", this zirpax-batch reads form 3 only"),
+                    .find(" are kept in form " + form + ", this zirpax-batch reads form 4 only"),
                 std::string::npos)
                 << error.what();
         }
@@ -301,6 +303,36 @@ TEST(KeptRunsPath, OneForEachOutputName)
         EXPECT_TRUE(tables::IsKeptRunsName(path)) << path;
     }
     EXPECT_EQ(tables::KeptRunsPath("d/t.csv"), "d/.t.csv.zirpax-kept-runs");
+}
+
+// Runs kept by another version are refused, saying whether it is older or later and
+// what to do.
+TEST_F(KeptRuns, AnotherVersionIsRefusedSayingWhich)
+{
+    for (const auto& [version, which] : std::vector<std::pair<std::string, std::string>>{
+             {"1.0.0", "an older version"},
+             {"1.9.12", "an older version"},
+             {"10.0.0", "a later version"},
+             {"2.0", "not a version of zirpax-batch"}}) {
+        Keep({""});
+        std::string text = Inflated(Path);
+        const std::size_t at = text.find("# version ");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, text.find('\n', at) - at, "# version " + version);
+        Deflated(Path, text);
+        try {
+            tables::TKeptRuns(Path, "--csv t.csv", EveryStep, true).KeptSeed();
+            ADD_FAILURE() << "taken: " << version;
+        } catch (const tables::EResumeError& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find(" were played by zirpax-batch " + version + ", " + which),
+                      std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find("run the command without --resume"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 // Another command's or version's runs are never taken for this one's.

@@ -14,9 +14,9 @@ using namespace zirpax;
 
 namespace {
 
-// 10 persons, so 8 ordinary ones; run 0 of its one configuration, Anton at 0,0 and
-// Berta at 59,59.
-constexpr const char* Run0 = "1,10,0,0,59,59,0,";
+// 10 persons, so 8 ordinary ones; run 0 of its one configuration, point 0, Anton at 0,0
+// and Berta at 59,59.
+constexpr const char* Run0 = "0,1,10,0,0,59,59,0,";
 
 struct TCase
 {
@@ -47,37 +47,40 @@ const std::string Start = Rows({"1,1,0,0,7,0", "2,3,0,0,5,0"});
 const TCase Cases[] = {
     {"Whole", "--steps 3", Start + Rows({"3,5,1,0,2,1"}), std::nullopt, ""},
     {"WholeWithItsSummary", "--steps 3 --every 2", Rows({"2,3,0,0,5,0", "3,5,1,0,2,1"}),
-     std::string(Run0) + ",3,5,1,0,2,3,0,3,1,3,0\n", ""},
-    {"StatisticsRowsBeforeTheRunsRow", "--steps 3 --every 2", Rows({"2,3,0,0,5,0", "3,5,1,0,2,1"}),
-     "1,10,0,0,59,59,,mean,1\n1,10,0,0,59,59,,p90,1\n" + std::string(Run0) + ",3,5,1,0,2,3,0,3,1,3,0\n", ""},
-    {"AnotherRun", "--steps 3", "1,10,0,0,59,59,1,1,1,0,0,7,0\n", std::nullopt,
+     std::string(Run0) + "3,5,1,0,2,3,0,3,1,3,0\n", ""},
+    // The point names the configuration's place in the experiment: one of another point
+    // is another run, even with the same configuration.
+    {"AnotherPoint", "--steps 3", "1,1,10,0,0,59,59,0,1,1,0,0,7,0\n", std::nullopt,
      "t.csv:1: step 1 of run 0 of persons 10, Anton at 0,0, Berta at 59,59 expected, found "
-     "'1,10,0,0,59,59,1,1,1,0,0,7,0'"},
+     "'1,1,10,0,0,59,59,0,1,1,0,0,7,0'"},
+    {"AnotherRun", "--steps 3", "0,1,10,0,0,59,59,1,1,1,0,0,7,0\n", std::nullopt,
+     "t.csv:1: step 1 of run 0 of persons 10, Anton at 0,0, Berta at 59,59 expected, found "
+     "'0,1,10,0,0,59,59,1,1,1,0,0,7,0'"},
     {"AStepLeftOut", "--steps 3", Rows({"1,1,0,0,7,0", "3,5,1,0,2,1"}), std::nullopt,
      "t.csv:2: step 2 of run 0 of persons 10, Anton at 0,0, Berta at 59,59 expected, found "
-     "'1,10,0,0,59,59,0,3,5,1,0,2,1'"},
+     "'0,1,10,0,0,59,59,0,3,5,1,0,2,1'"},
     {"AStepOffTheCadence", "--steps 5 --every 2", Rows({"2,3,0,0,5,0", "5,5,1,0,2,1"}), std::nullopt,
      "t.csv:2: step 4 of run 0 of persons 10, Anton at 0,0, Berta at 59,59 expected, found "
-     "'1,10,0,0,59,59,0,5,5,1,0,2,1'"},
+     "'0,1,10,0,0,59,59,0,5,5,1,0,2,1'"},
     {"ALastStepOffTheCadenceBeforeTheEnd", "--steps 5 --every 2", Rows({"2,3,0,0,5,0", "3,5,1,0,2,1"}),
      std::nullopt,
      "t.csv:2: run 0 of persons 10, Anton at 0,0, Berta at 59,59 ends at step 3, before step 5, "
      "where no --stop-when condition holds"},
     {"CountsThatDoNotAddUp", "--steps 3", Start + Rows({"3,5,1,0,1,1"}), std::nullopt,
      "t.csv:3: the counts do not add up to the 8 ordinary persons or berta_reached is not 0 or 1: "
-     "'1,10,0,0,59,59,0,3,5,1,0,1,1'"},
+     "'0,1,10,0,0,59,59,0,3,5,1,0,1,1'"},
     {"AFlagOfTwo", "--steps 3", Start + Rows({"3,5,1,0,2,2"}), std::nullopt,
      "t.csv:3: the counts do not add up to the 8 ordinary persons or berta_reached is not 0 or 1: "
-     "'1,10,0,0,59,59,0,3,5,1,0,2,2'"},
+     "'0,1,10,0,0,59,59,0,3,5,1,0,2,2'"},
     {"DeniersBeforeBerta", "--steps 3", Start + Rows({"3,5,1,0,2,0"}), std::nullopt,
      "t.csv:3: deniers before the rumour reached Berta, which no run has: "
-     "'1,10,0,0,59,59,0,3,5,1,0,2,0'"},
+     "'0,1,10,0,0,59,59,0,3,5,1,0,2,0'"},
     {"PassiveAfterBerta", "--steps 3", Start + Rows({"3,5,0,1,2,1"}), std::nullopt,
      "t.csv:3: passive persons after the rumour reached Berta, which no run has: "
-     "'1,10,0,0,59,59,0,3,5,0,1,2,1'"},
+     "'0,1,10,0,0,59,59,0,3,5,0,1,2,1'"},
     {"BertaReachedFalls", "--steps 3", Rows({"1,1,0,0,7,0", "2,3,1,0,4,1", "3,5,0,0,3,0"}), std::nullopt,
      "t.csv:3: berta_reached falls from 1 to 0, which it never does within a run: "
-     "'1,10,0,0,59,59,0,3,5,0,0,3,0'"},
+     "'0,1,10,0,0,59,59,0,3,5,0,0,3,0'"},
     {"EndsEarly", "--steps 3", Start, std::nullopt,
      "t.csv: ends after line 2, before step 3 of run 0 of persons 10, Anton at 0,0, Berta at 59,59"},
     {"NoRows", "--steps 3", "", std::nullopt,
@@ -90,21 +93,21 @@ const TCase Cases[] = {
      "t.csv:3: run 0 of persons 10, Anton at 0,0, Berta at 59,59 plays on after step 2, where a "
      "--stop-when condition holds"},
     {"SummaryOfAnotherEnd", "--steps 3 --every 2", Rows({"2,3,0,0,5,0", "3,5,1,0,2,1"}),
-     std::string(Run0) + ",3,5,1,0,2,2,0,3,1,3,0\n",
+     std::string(Run0) + "3,5,1,0,2,2,0,3,1,3,0\n",
      "s.csv:1: the summary's row of run 0 of persons 10, Anton at 0,0, Berta at 59,59 does not "
-     "agree with its table's rows: '1,10,0,0,59,59,0,,3,5,1,0,2,2,0,3,1,3,0'"},
+     "agree with its table's rows: '0,1,10,0,0,59,59,0,3,5,1,0,2,2,0,3,1,3,0'"},
     {"SummaryOfAHalfStepTheRowsDeny", "--steps 3 --every 2", Rows({"2,3,0,0,5,0", "3,5,1,0,2,1"}),
-     std::string(Run0) + ",3,5,1,0,2,3,0,2,1,3,0\n",
+     std::string(Run0) + "3,5,1,0,2,3,0,2,1,3,0\n",
      "s.csv:1: the summary's row of run 0 of persons 10, Anton at 0,0, Berta at 59,59 does not "
-     "agree with its table's rows: '1,10,0,0,59,59,0,,3,5,1,0,2,3,0,2,1,3,0'"},
+     "agree with its table's rows: '0,1,10,0,0,59,59,0,3,5,1,0,2,3,0,2,1,3,0'"},
     {"SummaryNotOurs", "--steps 3 --every 2", Rows({"2,3,0,0,5,0", "3,5,1,0,2,1"}),
-     std::string(Run0) + ",3,5,1,0,2,3,2,3,1,3,0\n",
+     std::string(Run0) + "3,5,1,0,2,3,2,3,1,3,0\n",
      "s.csv:1: the summary's row of run 0 of persons 10, Anton at 0,0, Berta at 59,59 expected, "
-     "found '1,10,0,0,59,59,0,,3,5,1,0,2,3,2,3,1,3,0'"},
+     "found '0,1,10,0,0,59,59,0,3,5,1,0,2,3,2,3,1,3,0'"},
     {"SummaryOfAnotherRun", "--steps 3 --every 2", Rows({"2,3,0,0,5,0", "3,5,1,0,2,1"}),
-     "1,10,0,0,59,59,1,,3,5,1,0,2,3,0,3,1,3,0\n",
+     "0,1,10,0,0,59,59,1,3,5,1,0,2,3,0,3,1,3,0\n",
      "s.csv:1: the summary's row of run 0 of persons 10, Anton at 0,0, Berta at 59,59 expected, "
-     "found '1,10,0,0,59,59,1,,3,5,1,0,2,3,0,3,1,3,0'"},
+     "found '0,1,10,0,0,59,59,1,3,5,1,0,2,3,0,3,1,3,0'"},
 };
 // clang-format on
 

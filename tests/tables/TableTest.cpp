@@ -10,8 +10,8 @@ using namespace zirpax::tables;
 
 TEST(Table, HeaderNamesTheColumnsInOrder)
 {
-    EXPECT_EQ(TableHeader, "seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,deniers,"
-                           "passive,untouched,berta_reached\n");
+    EXPECT_EQ(TableHeader, "point,seed,persons,anton_x,anton_y,berta_x,berta_y,run,step,carriers,"
+                           "deniers,passive,untouched,berta_reached\n");
 }
 
 TEST(Table, OneRowPerStepNumberedFromOne)
@@ -23,17 +23,17 @@ TEST(Table, OneRowPerStepNumberedFromOne)
     };
     const TConfiguration c{{1800, 12, 0, 59, 3}, 3};
     std::string out = "existing\n";
-    AppendRows(out, 18446744073709551615u, c, 4294967296u, steps);
+    AppendRows(out, 6, 18446744073709551615u, c, 4294967296u, steps);
     EXPECT_EQ(out, "existing\n"
-                   "18446744073709551615,1800,12,0,59,3,4294967296,1,0,0,1,1797,0\n"
-                   "18446744073709551615,1800,12,0,59,3,4294967296,2,12,0,0,1786,0\n"
-                   "18446744073709551615,1800,12,0,59,3,4294967296,3,1700,98,0,0,1\n");
+                   "6,18446744073709551615,1800,12,0,59,3,4294967296,1,0,0,1,1797,0\n"
+                   "6,18446744073709551615,1800,12,0,59,3,4294967296,2,12,0,0,1786,0\n"
+                   "6,18446744073709551615,1800,12,0,59,3,4294967296,3,1700,98,0,0,1\n");
 }
 
 TEST(Table, NoStepsNoRows)
 {
     std::string out;
-    AppendRows(out, 1, TConfiguration{}, 2, {});
+    AppendRows(out, 0, 1, TConfiguration{}, 2, {});
     EXPECT_TRUE(out.empty());
 }
 
