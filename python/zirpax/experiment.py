@@ -603,15 +603,14 @@ class Results:
             lines.append("%s = %s\n" % (name, text))
         return "".join(lines)
 
-    def slurm_command(self, folder="results", tasks=4):
+    def slurm_command(self, folder="results", tasks=4, points="points.csv"):
         """The zirpax-slurm command line that plays the same experiment on a cluster in
         `tasks` shards and merges them into `folder`, which zirpax.read(folder) takes
-        back."""
-        if self._points is not None:
-            raise ValueError("a design of points given as a DataFrame has no command line "
-                             "of one experiment")
-        return shlex.join(["zirpax-slurm", "--tasks", _whole("tasks", tasks), str(folder),
-                           *self.options])
+        back. For results of points=, it writes the points to the CSV file `points`
+        first, which the script copies into `folder` for every task."""
+        tasks = _whole("tasks", tasks)
+        options = self.options if self._points is None else self._points_options(points)
+        return shlex.join(["zirpax-slurm", "--tasks", tasks, str(folder), *options])
 
     def to_xarray(self):
         """A Dataset over point, run and step (point and run of the summary without a

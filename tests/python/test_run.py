@@ -357,6 +357,25 @@ def test_the_slurm_command_gives_only_experiment_options():
     assert "--seed" in command and "--summary" not in command
 
 
+def test_the_slurm_command_of_points_plays_them_from_the_file_it_writes(tmp_path):
+    design = pd.DataFrame({"persons": [60, 60, 90], "anton_x": [0, 0, 3], "anton_y": [0, 0, 4],
+                           "berta_x": [59, 59, 5], "berta_y": [59, 59, 6]})
+    results = zirpax.run(points=design, runs=2, steps=20, seed=8, progress=False)
+    path = tmp_path / "design.csv"
+    command = shlex.split(results.slurm_command("out", tasks=2, points=path))
+    assert command[:4] == ["zirpax-slurm", "--tasks", "2", "out"]
+    at = command.index("--points")
+    assert command[at + 1] == str(path) and path.exists()
+    # The script hands the tasks these options: played here, they give the results.
+    done = subprocess.run([TOOL, *command[4:], "--csv", "t.csv", "--summary", "s.csv"],
+                          cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    played = zirpax.read(tmp_path / "t.csv", tmp_path / "s.csv")
+    for name in ("table", "summary"):
+        pd.testing.assert_frame_equal(getattr(played, name), getattr(results, name),
+                                      check_exact=True)
+
+
 def test_experiments_in_threads_of_their_own_give_their_own_results():
     from concurrent.futures import ThreadPoolExecutor
     experiments = [dict(persons=n, runs=6, steps=80, seed=n, threads=2) for n in (90, 400, 1500)]
