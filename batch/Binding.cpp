@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zirpax::batch {
@@ -60,6 +61,57 @@ namespace {
 
 // CLI11's reading of a TOML file, its items handed to the binding's readers instead of
 // CLI11's, which would take an array for one value and give no line in a message.
+// A key of an experiment file for a message: escaped, and cut after 100 bytes, as a
+// stray line may be any length.
+std::string ShownKey(std::string_view key)
+{
+    std::string shown = Escaped(key.substr(0, 100));
+    if (key.size() > 100)
+        shown += "...";
+    return shown;
+}
+
+// An experiment file holds a few options; anything larger is not one.
+constexpr off_t MaxConfigBytes = off_t{1} << 20;
+
+// Refuses an experiment file that is no regular file or is too large, before CLI11
+// opens it: its open would wait for a writer of a FIFO, its reading never end on a
+// device. A name that cannot be opened is left to CLI11, whose fault says why.
+void CheckConfigFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info
+    {
+    };
+    const bool looked = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!looked || S_ISDIR(info.st_mode))
+        return;
+    if (!S_ISREG(info.st_mode))
+        throw EOptionError("--config: " + Quoted(path) +
+                           " is not a regular file; give the experiment file itself");
+    if (info.st_size > MaxConfigBytes)
+        throw EOptionError("--config: " + Quoted(path) + " holds more than 1 MiB: not an " +
+                           "experiment file");
+}
+
+// Every file named by --config on the command line, checked, even beside --help, for
+// which CLI11 reads the file too; merge takes none.
+void CheckConfigFiles(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--" || (i == 1 && argument == "merge"))
+            return;
+        if (argument == "--config" && i + 1 < argc)
+            CheckConfigFile(argv[++i]);
+        else if (argument.starts_with("--config="))
+            CheckConfigFile(std::string(argument.substr(9)));
+    }
+}
+
 class TConfigReader final : public CLI::ConfigBase
 {
 public:
@@ -175,7 +227,7 @@ void TBinding::ReadConfig(const std::vector<CLI::ConfigItem>& items, const std::
     for (const CLI::ConfigItem& item : items) {
         const auto line = keys.Lines.find(item.name);
         const std::string at = where(line == keys.Lines.end() ? 0 : line->second);
-        const std::string key = Escaped(item.name);
+        const std::string key = ShownKey(item.name);
         const std::string name = "--" + item.name;
         if (!FileTakes(name) || !item.parents.empty()) {
             const bool option = Readers.contains(name) || Flags.contains(name);
@@ -242,6 +294,7 @@ std::string TBinding::Suggestion(const std::vector<std::string>& stray) const
 
 bool TBinding::Parse(int argc, const char* const* argv)
 {
+    CheckConfigFiles(argc, argv);
     try {
         App.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -58,8 +58,9 @@ std::optional<int> ReadCommandLine(Parse parse, TOptions& options)
             return Answer(line.Help, "the help");
         options = *line.Options;
     } catch (const EOptionError& e) {
-        Complain(e.what());
-        return ExitBadOptions;
+        // A read of a named file cut short by a signal (a FIFO nobody writes) is told as
+        // the interrupt, not as a bad option.
+        return GiveUp(nullptr, e, ExitBadOptions);
     }
     return std::nullopt;
 }

@@ -20,6 +20,9 @@ using experiment::EValueFault;
 
 namespace {
 
+// Millions of points; a larger file is read no further, before it fills the memory.
+constexpr std::size_t MaxPointsBytes = std::size_t{256} << 20;
+
 constexpr std::array<std::string_view, 5> Columns{"persons", "anton_x", "anton_y", "berta_x",
                                                   "berta_y"};
 
@@ -68,6 +71,10 @@ std::vector<TStartValues> ReadPointsText(std::string_view text, const std::strin
         if (line.find_first_not_of(" \t") == std::string_view::npos)
             continue;
         const std::string where = file + ":" + std::to_string(number) + ": ";
+        // Bounded as a table's lines are, so that no message repeats a line without end.
+        if (line.size() > MaxLineLength)
+            throw EValueFault(where + "longer than " + std::to_string(MaxLineLength) +
+                              " bytes: not a row of points");
         const std::optional<std::vector<std::string>> cells = Cells(line);
         if (!cells)
             throw EValueFault(where + "a quote is left open, or text follows a closing quote");
@@ -130,8 +137,13 @@ std::vector<TStartValues> ReadPointsFile(const std::string& path)
         const std::unique_ptr<TByteSource> bytes = FileBytes(fd, path, true);
         std::array<char, 65536> buffer{};
         std::string fault;
-        while (const std::size_t got = bytes->Read(buffer, fault))
+        while (const std::size_t got = bytes->Read(buffer, fault)) {
             text.append(buffer.data(), got);
+            if (text.size() > MaxPointsBytes)
+                throw EValueFault(Escaped(path) + ": holds more than " +
+                                  std::to_string(MaxPointsBytes >> 20) +
+                                  " MiB: more points than an experiment plays");
+        }
         if (!fault.empty())
             throw EValueFault(Escaped(path) + ": cannot read: " + fault);
     } catch (const EMergeError& e) {

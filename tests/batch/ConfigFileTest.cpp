@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,10 +189,17 @@ TEST(ConfigFile, TheOptionItselfIsCheckedAndTheHelpWinsOverTheFile)
     TScratchFolder scratch;
     scratch.Touch("empty.toml");
     WriteText(scratch.File("bad.toml"), "bogus = 1\n");
+    // Neither may be opened as CLI11 opens a file: the FIFO's open would wait for a writer,
+    // and a device or a huge file be read into memory without end.
+    ASSERT_EQ(::mkfifo(scratch.File("fifo.toml").c_str(), 0600), 0);
+    WriteText(scratch.File("big.toml"), std::string((1 << 20) + 1, '#'));
     // clang-format off
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"--config", "missing.toml"}, "--config: cannot read 'missing.toml': No such file or directory"},
         {{"--config", "."}, "--config: cannot read '.': Is a directory"},
+        {{"--config", "fifo.toml"}, "--config: 'fifo.toml' is not a regular file; give the experiment file itself"},
+        {{"--config=/dev/zero"}, "--config: '/dev/zero' is not a regular file; give the experiment file itself"},
+        {{"--config", "big.toml", "--help"}, "--config: 'big.toml' holds more than 1 MiB: not an experiment file"},
         {{"--config", ""}, "--config: empty value"},
         {{"--config"}, "--config: missing value: FILE.toml, an experiment file"},
         {{"--config", "empty.toml", "--config", "empty.toml"}, "--config: given more than once"},

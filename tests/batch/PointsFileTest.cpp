@@ -56,6 +56,7 @@ TEST(PointsFile, RowsAreReadInTheFilesOrder)
         {Header + "300.0,1,2,3,4\n", "p.csv:2: persons (column 1): '300.0' is not a whole number"},
         {Header + "300,1,2,3,-4\n", "p.csv:2: berta_y (column 5): '-4' is not a whole number"},
         {Header + "300,1,2,,4\n", "p.csv:2: berta_x (column 4): empty value"},
+        {Header + std::string(5000, '1') + ",0,0,1,1\n", "p.csv:2: longer than 4096 bytes: not a row of points"},
         {Header + "300,1,2,3,99999999999999999999\n", "p.csv:2: berta_y (column 5): '99999999999999999999' is not in 0..59"},
         {Header + "\"300,1,2,3,4\n", "p.csv:2: a quote is left open, or text follows a closing quote"},
     };
