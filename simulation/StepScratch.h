@@ -10,6 +10,8 @@
 namespace zirpax::fused {
 
 inline constexpr std::size_t Cells = FieldSize * FieldSize;
+// The most persons the walk takes from one block of draws at once.
+inline constexpr std::size_t PlacesAtOnce = 256;
 
 // What a person adds to its cell's count: its kind, one of three planes of counts.
 enum TKind : std::uint8_t
@@ -49,7 +51,7 @@ struct TScratch
 {
     alignas(64) std::array<std::uint16_t, Kinds * Cells> Occupants; // plane * Cells + cell
     alignas(64) std::array<std::uint32_t, MaxPersons> CellOf;
-    alignas(64) std::array<std::uint32_t, 16> Places; // of the group being walked
+    alignas(64) std::array<std::uint32_t, PlacesAtOnce> Places; // of the block being walked
 
     std::uint16_t& Occupant(TKind kind, std::size_t cell) { return Occupants[kind * Cells + cell]; }
     std::int32_t Tally(std::size_t cell) const

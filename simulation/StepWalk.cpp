@@ -228,7 +228,8 @@ template <std::size_t L, class Isa>
     const V dxOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDX.size() ? CodeDX[c] : 0; });
     const V dyOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDY.size() ? CodeDY[c] : 0; });
 
-    const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
+    const std::size_t groups =
+        std::min({persons.size() - first, numbers.size(), scratch.Places.size()}) / L;
     std::size_t g = 0;
     for (; g < groups; ++g) {
         V number;
@@ -264,19 +265,12 @@ template <std::size_t L, class Isa>
         x += __builtin_shuffle(dxOfCode, move);
         y += __builtin_shuffle(dyOfCode, move);
 
-        // The counts one person at a time, as persons of a group may share a cell: each
-        // person's place in the planes (its kind's plane, its cell) goes to memory with
-        // the others', and the increments read them back from there, two instructions a
-        // person; lifting them out of the vector lanes would take two more.
+        // Each person's place in the planes (its kind's plane, its cell), counted below.
         const V cell = x * rowLength + y;
         const V place = cell + __builtin_shuffle(PlaneOffsets, state);
         const V cells = __builtin_shuffle(cell, CellsInOrder);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
-        static_assert(sizeof place <= sizeof scratch.Places);
-        std::memcpy(scratch.Places.data(), &place, sizeof place);
-        asm("" : "+m"(scratch.Places)); // read back from memory, not lifted from the lanes
-        for (std::size_t k = 0; k < L; ++k)
-            ++scratch.Occupants[scratch.Places[k]];
+        std::memcpy(&scratch.Places[g * L], &place, sizeof place);
 
         // Back into place, the state words as they were.
         y = __builtin_shuffle(y, YFromX);
@@ -287,6 +281,14 @@ template <std::size_t L, class Isa>
         std::memcpy(group + sizeof v0, &v1, sizeof v1);
         std::memcpy(group + 2 * sizeof v0, &v2, sizeof v2);
     }
+    // The counts one person at a time, as persons of a group may share a cell, read back
+    // from memory two instructions a person (lifting them out of the lanes would take two
+    // more), and only once the whole block is walked: an increment reading its place
+    // right after the group's vector store waits for that store to reach the cache, as
+    // this processor does not forward it, and would hold up every group behind it.
+    asm("" : "+m"(scratch.Places)); // read back from memory, not lifted from the lanes
+    for (std::size_t k = 0; k < g * L; ++k)
+        ++scratch.Occupants[scratch.Places[k]];
     return g * L;
 }
 
