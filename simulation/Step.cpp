@@ -1,5 +1,6 @@
 #include "Step.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -61,7 +62,7 @@ TLetters LettersFor(bool bertaReached)
 }
 
 // The plain way, one cell at a time.
-TOccupancy ClassifyPlain(const TScratch& scratch, TField& field, bool bertaReached)
+TOccupancy ClassifyPlain(TScratch& scratch, TField& field, bool bertaReached)
 {
     const TLetters letters = LettersFor(bertaReached);
     auto* out = reinterpret_cast<char*>(static_cast<void*>(field.data()));
@@ -75,23 +76,24 @@ TOccupancy ClassifyPlain(const TScratch& scratch, TField& field, bool bertaReach
         const std::uint64_t w = static_cast<std::uint8_t>(state) |
                                 std::uint64_t{static_cast<std::uint32_t>(t)} << TallyShift;
         std::memcpy(out + i * sizeof(TCell), &w, sizeof w);
+        scratch.States[i] = state;
         on.OnPositive += t > 0 ? carriers + deniers + others : 0;
         on.OnNegative += t < 0 ? carriers + deniers + others : 0;
     }
     return on;
 }
 
-void TakeCellStatesFrom(std::size_t k, std::span<TPerson> ordinary, const TScratch& scratch,
-                        const TField& field)
+// The letter alone is written; the padding after it is never read.
+void TakeCellStatesFrom(std::size_t k, std::span<TPerson> ordinary, const TScratch& scratch)
 {
-    const TCell* cells = field.data()->data();
+#pragma GCC unroll 8
     for (; k < ordinary.size(); ++k)
-        ordinary[k].State = cells[scratch.CellOf[k]].State;
+        ordinary[k].State = scratch.States[scratch.CellOf[k]];
 }
 
-void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)
+void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch)
 {
-    TakeCellStatesFrom(0, ordinary, scratch, field);
+    TakeCellStatesFrom(0, ordinary, scratch);
 }
 
 #ifdef ZIRPAX_FIELD_VECTORS
@@ -102,7 +104,7 @@ void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch, c
 // interleaved, letter then tally, four cells to a store. AVX-512 machines run it too:
 // the step's time is elsewhere.
 static_assert(MaxPersons <= INT16_MAX);
-__attribute__((target("avx2"))) TOccupancy ClassifyEight(const TScratch& scratch, TField& field,
+__attribute__((target("avx2"))) TOccupancy ClassifyEight(TScratch& scratch, TField& field,
                                                          bool bertaReached)
 {
     const TLetters letters = LettersFor(bertaReached);
@@ -114,6 +116,7 @@ __attribute__((target("avx2"))) TOccupancy ClassifyEight(const TScratch& scratch
     constexpr std::size_t Plane = Cells / 16; // registers a plane
     auto* out = reinterpret_cast<__m256i*>(static_cast<void*>(field.data()));
     __m256i onPositive = zero, onNegative = zero;
+    auto* letterOut = reinterpret_cast<__m128i*>(scratch.States.data());
     for (std::size_t i = 0; i < Plane; ++i, out += 4) {
         const __m256i c = _mm256_load_si256(counts + i);
         const __m256i d = _mm256_load_si256(counts + Plane + i);
@@ -126,6 +129,8 @@ __attribute__((target("avx2"))) TOccupancy ClassifyEight(const TScratch& scratch
             _mm256_blendv_epi8(_mm256_blendv_epi8(empty, carrier, positive), negative, below);
         onPositive = _mm256_add_epi16(onPositive, _mm256_and_si256(on, positive));
         onNegative = _mm256_add_epi16(onNegative, _mm256_and_si256(on, below));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(state, state), 0b1000);
+        _mm_store_si128(letterOut + i, _mm256_castsi256_si128(bytes));
 
         // In-lane interleaving: words 0 1 | 8 9, 2 3 | 10 11, and so on, put in order by
         // the stores' halves.
@@ -153,10 +158,11 @@ __attribute__((target("avx2"))) TOccupancy ClassifyEight(const TScratch& scratch
     return {lanes[0] + lanes[1] + lanes[4] + lanes[5], lanes[2] + lanes[3] + lanes[6] + lanes[7]};
 }
 
-// A group's states with one gather of the cells' first four bytes, the letter and
-// zeros, put into the state words of the group's person entries by one permute and a
-// blend for each of the three registers the entries fill: no letter is taken out of a
-// lane by itself.
+// With AVX-512 a group's states come from one gather of four bytes a cell from the
+// letters, its letter kept and the rest zero, put into the state words of the group's
+// person entries by one permute and a blend for each of the three registers the entries
+// fill. Elsewhere each person's letter is one load and one store, which on AVX2
+// processors is faster than a gather of eight.
 static_assert(sizeof(TPerson) == 12 && offsetof(TPerson, State) == 8);
 
 // The state words of register q of a group of L persons, and whose they are.
@@ -179,40 +185,14 @@ template <std::size_t L> constexpr int StateMask(std::size_t q)
     return mask;
 }
 
-__attribute__((target("avx2"))) void
-TakeCellStatesEight(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)
-{
-    const auto* letters = reinterpret_cast<const int*>(static_cast<const void*>(field.data()));
-    const __m256i owners =
-        _mm256_setr_epi32(StateOwner<8>(0), StateOwner<8>(1), StateOwner<8>(2), StateOwner<8>(3),
-                          StateOwner<8>(4), StateOwner<8>(5), StateOwner<8>(6), StateOwner<8>(7));
-    // The words kept, as the blend's second operand, which it may read from memory.
-    constexpr int Keep0 = ~StateMask<8>(0) & 0xFF, Keep1 = ~StateMask<8>(1) & 0xFF,
-                  Keep2 = ~StateMask<8>(2) & 0xFF;
-    char* group = reinterpret_cast<char*>(static_cast<void*>(ordinary.data()));
-    std::size_t k = 0;
-    for (; k + 8 <= ordinary.size(); k += 8, group += 8 * sizeof(TPerson)) {
-        const __m256i cells =
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(&scratch.CellOf[k]));
-        const __m256i states = _mm256_permutevar8x32_epi32(
-            _mm256_i32gather_epi32(letters, cells, sizeof(TCell)), owners);
-        auto* words = reinterpret_cast<__m256i*>(group);
-        _mm256_storeu_si256(words, _mm256_blend_epi32(states, _mm256_loadu_si256(words), Keep0));
-        _mm256_storeu_si256(words + 1,
-                            _mm256_blend_epi32(states, _mm256_loadu_si256(words + 1), Keep1));
-        _mm256_storeu_si256(words + 2,
-                            _mm256_blend_epi32(states, _mm256_loadu_si256(words + 2), Keep2));
-    }
-    TakeCellStatesFrom(k, ordinary, scratch, field);
-}
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("arch=x86-64-v4"))) void
-TakeCellStatesSixteen(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)
+__attribute__((target("arch=x86-64-v4"))) void TakeCellStatesSixteen(std::span<TPerson> ordinary,
+                                                                     const TScratch& scratch)
 {
-    const auto* letters = static_cast<const void*>(field.data());
+    const auto* letters = static_cast<const void*>(scratch.States.data());
+    const __m512i letter = _mm512_set1_epi32(0xFF);
     const __m512i owners = _mm512_setr_epi32(
         StateOwner<16>(0), StateOwner<16>(1), StateOwner<16>(2), StateOwner<16>(3),
         StateOwner<16>(4), StateOwner<16>(5), StateOwner<16>(6), StateOwner<16>(7),
@@ -222,8 +202,8 @@ TakeCellStatesSixteen(std::span<TPerson> ordinary, const TScratch& scratch, cons
     std::size_t k = 0;
     for (; k + 16 <= ordinary.size(); k += 16, group += 16 * sizeof(TPerson)) {
         const __m512i cells = _mm512_load_si512(&scratch.CellOf[k]);
-        const __m512i states =
-            _mm512_permutexvar_epi32(owners, _mm512_i32gather_epi32(cells, letters, sizeof(TCell)));
+        const __m512i states = _mm512_permutexvar_epi32(
+            owners, _mm512_and_si512(_mm512_i32gather_epi32(cells, letters, 1), letter));
         auto* words = reinterpret_cast<__m512i*>(group);
         _mm512_storeu_si512(
             words, _mm512_mask_blend_epi32(StateMask<16>(0), _mm512_loadu_si512(words), states));
@@ -234,26 +214,24 @@ TakeCellStatesSixteen(std::span<TPerson> ordinary, const TScratch& scratch, cons
             words + 2,
             _mm512_mask_blend_epi32(StateMask<16>(2), _mm512_loadu_si512(words + 2), states));
     }
-    TakeCellStatesFrom(k, ordinary, scratch, field);
+    TakeCellStatesFrom(k, ordinary, scratch);
 }
 #pragma GCC diagnostic pop
 
 #endif // ZIRPAX_FIELD_VECTORS
 
-using TTakeCellStates = void(std::span<TPerson>, const TScratch&, const TField&);
+using TTakeCellStates = void(std::span<TPerson>, const TScratch&);
 
 TTakeCellStates* PickTakeCellStates()
 {
 #ifdef ZIRPAX_FIELD_VECTORS
     if (__builtin_cpu_supports("x86-64-v4"))
         return TakeCellStatesSixteen;
-    if (__builtin_cpu_supports("avx2"))
-        return TakeCellStatesEight;
 #endif
     return TakeCellStatesPlain;
 }
 
-using TClassify = TOccupancy(const TScratch&, TField&, bool);
+using TClassify = TOccupancy(TScratch&, TField&, bool);
 
 TClassify* PickClassify()
 {
@@ -266,16 +244,18 @@ TClassify* PickClassify()
 
 } // namespace
 
-TOccupancy ClassifyIntoField(const TScratch& scratch, TField& field, bool bertaReached)
+TOccupancy ClassifyIntoField(TScratch& scratch, TField& field, bool bertaReached)
 {
     static TClassify* const classify = PickClassify();
+    std::fill(scratch.States.begin() + Cells, scratch.States.end(),
+              '\0'); // what a gather reads past the end
     return classify(scratch, field, bertaReached);
 }
 
-void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)
+void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch)
 {
     static TTakeCellStates* const take = PickTakeCellStates();
-    take(ordinary, scratch, field);
+    take(ordinary, scratch);
 }
 
 } // namespace zirpax::fused

@@ -52,6 +52,10 @@ struct TScratch
     alignas(64) std::array<std::uint16_t, Kinds * Cells> Occupants; // plane * Cells + cell
     alignas(64) std::array<std::uint32_t, MaxPersons> CellOf;
     alignas(64) std::array<std::uint32_t, PlacesAtOnce> Places; // of the block being walked
+    // Every cell's state letter once more, a byte each, for the persons to take: a table
+    // this small stays in the first-level cache while the persons go by, where the
+    // field's 8-byte cells would not. Four bytes past the end, as a gather reads four.
+    alignas(64) std::array<char, Cells + 4> States;
 
     std::uint16_t& Occupant(TKind kind, std::size_t cell) { return Occupants[kind * Cells + cell]; }
     std::int32_t Tally(std::size_t cell) const
