@@ -26,10 +26,10 @@ ZIRPAX_VECTOR_CLONES __attribute__((optimize("no-tree-loop-distribute-patterns")
 ClearCounts(TScratch& scratch)
 {
     typedef std::uint16_t TWide __attribute__((vector_size(32)));
-    static_assert(sizeof scratch.Occupants % sizeof(TWide) == 0);
-    char* out = reinterpret_cast<char*>(scratch.Occupants.data());
+    static_assert(sizeof scratch.Counts % sizeof(TWide) == 0);
+    char* out = reinterpret_cast<char*>(scratch.Counts.data());
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < sizeof scratch.Occupants; i += sizeof(TWide)) {
+    for (std::size_t i = 0; i < sizeof scratch.Counts; i += sizeof(TWide)) {
         const TWide zero{};
         std::memcpy(out + i, &zero, sizeof zero);
     }
@@ -68,17 +68,15 @@ TOccupancy ClassifyPlain(TScratch& scratch, TField& field, bool bertaReached)
     auto* out = reinterpret_cast<char*>(static_cast<void*>(field.data()));
     TOccupancy on;
     for (std::size_t i = 0; i < Cells; ++i) {
-        const std::uint32_t carriers = scratch.Occupants[KindCarrier * Cells + i];
-        const std::uint32_t deniers = scratch.Occupants[KindDenier * Cells + i];
-        const std::uint32_t others = scratch.Occupants[KindOther * Cells + i];
-        const auto t = static_cast<std::int32_t>(carriers - deniers);
+        const std::int32_t t = scratch.Tally(i);
+        const std::uint32_t persons = scratch.Persons(i);
         const char state = t > 0 ? letters.Carrier : (t < 0 ? letters.Negative : letters.Empty);
         const std::uint64_t w = static_cast<std::uint8_t>(state) |
                                 std::uint64_t{static_cast<std::uint32_t>(t)} << TallyShift;
         std::memcpy(out + i * sizeof(TCell), &w, sizeof w);
         scratch.States[i] = state;
-        on.OnPositive += t > 0 ? carriers + deniers + others : 0;
-        on.OnNegative += t < 0 ? carriers + deniers + others : 0;
+        on.OnPositive += t > 0 ? persons : 0;
+        on.OnNegative += t < 0 ? persons : 0;
     }
     return on;
 }
@@ -98,7 +96,7 @@ void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch)
 
 #ifdef ZIRPAX_FIELD_VECTORS
 
-// Sixteen cells at a time in 16-bit lanes, as wide as the counts: the tally, the sign's
+// Sixteen cells at a time in 16-bit lanes, as wide as the counts' halves: the tally, the sign's
 // letter and the sums. All persons of the run together are at most MaxPersons, so no
 // lane of the sums can overflow. Then letters and tallies widened to 32 bits and
 // interleaved, letter then tally, four cells to a store. AVX-512 machines run it too:
@@ -112,40 +110,45 @@ __attribute__((target("avx2"))) TOccupancy ClassifyEight(TScratch& scratch, TFie
     const __m256i negative = _mm256_set1_epi16(letters.Negative);
     const __m256i empty = _mm256_set1_epi16(letters.Empty);
     const __m256i zero = _mm256_setzero_si256();
-    const auto* counts = reinterpret_cast<const __m256i*>(scratch.Occupants.data());
-    constexpr std::size_t Plane = Cells / 16; // registers a plane
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    // The letters' bytes in the cells' order from the packed words' (below).
+    const __m256i letterOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    const auto* counts = reinterpret_cast<const __m256i*>(scratch.Counts.data());
     auto* out = reinterpret_cast<__m256i*>(static_cast<void*>(field.data()));
     __m256i onPositive = zero, onNegative = zero;
     auto* letterOut = reinterpret_cast<__m128i*>(scratch.States.data());
-    for (std::size_t i = 0; i < Plane; ++i, out += 4) {
-        const __m256i c = _mm256_load_si256(counts + i);
-        const __m256i d = _mm256_load_si256(counts + Plane + i);
-        const __m256i t = _mm256_sub_epi16(c, d);
+    for (std::size_t i = 0; i < Cells / 16; ++i, out += 4) {
+        // Two registers of words packed into one of halves, within each 128-bit lane:
+        // cells 0-3 and 8-11 in the low lane, 4-7 and 12-15 in the high.
+        const __m256i w0 = _mm256_load_si256(counts + 2 * i);
+        const __m256i w1 = _mm256_load_si256(counts + 2 * i + 1);
+        const __m256i t = _mm256_packs_epi32(_mm256_srai_epi32(w0, 16), _mm256_srai_epi32(w1, 16));
         const __m256i on =
-            _mm256_add_epi16(_mm256_add_epi16(c, d), _mm256_load_si256(counts + 2 * Plane + i));
+            _mm256_packus_epi32(_mm256_and_si256(w0, low), _mm256_and_si256(w1, low));
         const __m256i positive = _mm256_cmpgt_epi16(t, zero);
         const __m256i below = _mm256_cmpgt_epi16(zero, t);
         const __m256i state =
             _mm256_blendv_epi8(_mm256_blendv_epi8(empty, carrier, positive), negative, below);
         onPositive = _mm256_add_epi16(onPositive, _mm256_and_si256(on, positive));
         onNegative = _mm256_add_epi16(onNegative, _mm256_and_si256(on, below));
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(state, state), 0b1000);
+        const __m256i bytes =
+            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(state, state), letterOrder);
         _mm_store_si128(letterOut + i, _mm256_castsi256_si128(bytes));
 
-        // In-lane interleaving: words 0 1 | 8 9, 2 3 | 10 11, and so on, put in order by
-        // the stores' halves.
+        // In-lane interleaving: cells 0 1 | 4 5, 2 3 | 6 7, 8 9 | 12 13 and 10 11 | 14 15,
+        // put in order by the stores' halves.
         const __m256i sign = _mm256_srai_epi16(t, 15);
         const __m256i tLow = _mm256_unpacklo_epi16(t, sign), tHigh = _mm256_unpackhi_epi16(t, sign);
         const __m256i sLow = _mm256_unpacklo_epi16(state, zero);
         const __m256i sHigh = _mm256_unpackhi_epi16(state, zero);
-        const __m256i w0 = _mm256_unpacklo_epi32(sLow, tLow),
-                      w1 = _mm256_unpackhi_epi32(sLow, tLow);
-        const __m256i w2 = _mm256_unpacklo_epi32(sHigh, tHigh);
-        const __m256i w3 = _mm256_unpackhi_epi32(sHigh, tHigh);
-        _mm256_storeu_si256(out, _mm256_permute2x128_si256(w0, w1, 0x20));
-        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(w2, w3, 0x20));
-        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(w0, w1, 0x31));
-        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(w2, w3, 0x31));
+        const __m256i c0 = _mm256_unpacklo_epi32(sLow, tLow),
+                      c1 = _mm256_unpackhi_epi32(sLow, tLow);
+        const __m256i c2 = _mm256_unpacklo_epi32(sHigh, tHigh);
+        const __m256i c3 = _mm256_unpackhi_epi32(sHigh, tHigh);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(c0, c1, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(c0, c1, 0x31));
+        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(c2, c3, 0x20));
+        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(c2, c3, 0x31));
     }
     // The sums' lanes, widened so that they add up without overflow: positive sums in
     // the even lanes, negative in the odd.

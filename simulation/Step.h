@@ -73,11 +73,8 @@ inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
     byState[static_cast<unsigned char>(s.BertaReached ? StateDenier : StatePassive)] =
         on.OnNegative;
     // Her cell with a balance is the one that turns to denial.
-    if (berta.Tally == 0) {
-        for (int kind = KindCarrier; kind < Kinds; ++kind)
-            byState[static_cast<unsigned char>(StateDenier)] +=
-                scratch.Occupants[static_cast<std::size_t>(kind) * Cells + bertaCell];
-    }
+    if (berta.Tally == 0)
+        byState[static_cast<unsigned char>(StateDenier)] += scratch.Persons(bertaCell);
     for (int k : {n - 2, n - 1})
         --byState[static_cast<unsigned char>(
             FieldCell(s.Field, scratch.CellOf[static_cast<std::size_t>(k)]).State)];

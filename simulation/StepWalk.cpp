@@ -187,26 +187,24 @@ template <std::size_t L, class Isa>
     constexpr V X1 = Gather<L>(0, 1), X2 = Gather<L>(0, 2);
     constexpr V Y1 = Gather<L>(1, 1), Y2 = Gather<L>(1, 2);
     constexpr V S1 = Gather<L>(2, 1), S2 = Gather<L>(2, 2);
-    constexpr V YIntoX = IntoXOrder<L>(1), SIntoX = IntoXOrder<L>(2), YFromX = FromXOrder<L>(1);
+    constexpr V YIntoX = IntoXOrder<L>(1), YFromX = FromXOrder<L>(1);
     constexpr V NumberIntoX = MakeVec<L>([](std::size_t i) { return PersonAt<L>(0, i); });
-    constexpr V CellsInOrder = PersonOrder<L>();
+    constexpr V CellsInOrder = PersonOrder<L>(0), StatesInOrder = PersonOrder<L>(2);
     constexpr V XBack0 = PutBack<L>(0, 0), XBack1 = PutBack<L>(0, 1), XBack2 = PutBack<L>(0, 2);
     constexpr V YBack0 = PutBack<L>(1, 0), YBack1 = PutBack<L>(1, 1), YBack2 = PutBack<L>(1, 2);
-    // A person's place in the planes from its state letter: the letters' low bits tell
-    // the four states apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
-    // shuffle of the planes' offsets by the state word picks it, whatever the padding
-    // after the letter holds.
-    // (A person's state is always one of the four letters.)
+    // What a person adds to its cell's count, from its state letter: the letters' low
+    // bits tell the three apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
+    // shuffle of the three words by the state word picks it, whatever the padding after
+    // the letter holds. (A person's state is always one of the four letters.)
     constexpr auto low = [](char letter) { return static_cast<unsigned char>(letter) & (L - 1); };
     static_assert(low(StateCarrier) != low(StateDenier) && low(StateCarrier) != low(StatePassive) &&
                   low(StateCarrier) != low(StateUntouched) &&
                   low(StateDenier) != low(StatePassive) && low(StateDenier) != low(StateUntouched));
-    constexpr auto PlaneOffsets = MakeVec<L>([](std::size_t i) {
+    constexpr auto AddOfLetter = MakeVec<L>([](std::size_t i) {
         const auto is = [&](char letter) {
             return i == (static_cast<unsigned char>(letter) & (L - 1));
         };
-        return is(StateCarrier) ? KindCarrier * Cells
-                                : (is(StateDenier) ? KindDenier * Cells : KindOther * Cells);
+        return is(StateCarrier) ? AddOfCarrier : (is(StateDenier) ? AddOfDenier : AddOfOther);
     });
 
     // The rules in one register, all nine or the first eight, and the ninth apart.
@@ -229,7 +227,7 @@ template <std::size_t L, class Isa>
     const V dyOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDY.size() ? CodeDY[c] : 0; });
 
     const std::size_t groups =
-        std::min({persons.size() - first, numbers.size(), scratch.Places.size()}) / L;
+        std::min({persons.size() - first, numbers.size(), scratch.Adds.size()}) / L;
     std::size_t g = 0;
     for (; g < groups; ++g) {
         V number;
@@ -244,8 +242,8 @@ template <std::size_t L, class Isa>
         std::memcpy(&v2, group + 2 * sizeof v0, sizeof v2);
         V x = __builtin_shuffle(__builtin_shuffle(v0, v1, X1), v2, X2);
         V y = __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, Y1), v2, Y2), YIntoX);
-        const V state =
-            __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), SIntoX);
+        const V state = __builtin_shuffle( // in the persons' order
+            __builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), StatesInOrder);
         number = __builtin_shuffle(number, NumberIntoX);
 
         V corner;
@@ -265,12 +263,12 @@ template <std::size_t L, class Isa>
         x += __builtin_shuffle(dxOfCode, move);
         y += __builtin_shuffle(dyOfCode, move);
 
-        // Each person's place in the planes (its kind's plane, its cell), counted below.
+        // Each person's cell and what it adds there, in the persons' order, added below.
         const V cell = x * rowLength + y;
-        const V place = cell + __builtin_shuffle(PlaneOffsets, state);
         const V cells = __builtin_shuffle(cell, CellsInOrder);
+        const V adds = __builtin_shuffle(AddOfLetter, state);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
-        std::memcpy(&scratch.Places[g * L], &place, sizeof place);
+        std::memcpy(&scratch.Adds[g * L], &adds, sizeof adds);
 
         // Back into place, the state words as they were.
         y = __builtin_shuffle(y, YFromX);
@@ -282,13 +280,14 @@ template <std::size_t L, class Isa>
         std::memcpy(group + 2 * sizeof v0, &v2, sizeof v2);
     }
     // The counts one person at a time, as persons of a group may share a cell, read back
-    // from memory two instructions a person (lifting them out of the lanes would take two
-    // more), and only once the whole block is walked: an increment reading its place
-    // right after the group's vector store waits for that store to reach the cache, as
-    // this processor does not forward it, and would hold up every group behind it.
-    asm("" : "+m"(scratch.Places)); // read back from memory, not lifted from the lanes
+    // from memory (lifting them out of the lanes would take more instructions), and only
+    // once the whole block is walked: an addition reading its word right after the
+    // group's vector store waits for that store to reach the cache, as this processor
+    // does not forward it, and would hold up every group behind it.
+    asm("" : "+m"(scratch.Adds)); // read back from memory, not lifted from the lanes
+#pragma GCC unroll 8
     for (std::size_t k = 0; k < g * L; ++k)
-        ++scratch.Occupants[scratch.Places[k]];
+        scratch.Counts[scratch.CellOf[first + k]] += scratch.Adds[k];
     return g * L;
 }
 
@@ -327,11 +326,10 @@ std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
         TPerson& p = persons[first + i];
         const walk::TMoveRule& rule = walk::RuleAt(p.X, p.Y);
         const auto r = static_cast<std::size_t>((std::uint64_t{numbers[i]} * rule.Choices) >> 32);
-        const auto kind = static_cast<TKind>(KindOfState[static_cast<unsigned char>(p.State)]);
         p.X += rule.DX[r];
         p.Y += rule.DY[r];
         const std::size_t cell = CellIndex(p);
-        ++scratch.Occupant(kind, cell);
+        scratch.Count(p.State, cell);
         scratch.CellOf[first + i] = static_cast<std::uint32_t>(cell);
     }
     return i;

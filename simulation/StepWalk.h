@@ -64,10 +64,9 @@ template <RandomSource R>
 void WalkOne(std::span<TPerson> persons, std::size_t k, R& random, TScratch& scratch)
 {
     TPerson& p = persons[k];
-    const auto kind = static_cast<TKind>(KindOfState[static_cast<unsigned char>(p.State)]);
     walk::Move(p, random);
     const std::size_t cell = CellIndex(p);
-    ++scratch.Occupant(kind, cell);
+    scratch.Count(p.State, cell);
     scratch.CellOf[k] = static_cast<std::uint32_t>(cell);
 }
 

@@ -97,10 +97,10 @@ template <std::size_t L> constexpr TVec<L> FromXOrder(std::size_t c)
 {
     return MakeVec<L>([=](std::size_t i) { return PlaceOf<L>(0, PersonAt<L>(c, i)); });
 }
-// The persons' own order from X's, for their cells.
-template <std::size_t L> constexpr TVec<L> PersonOrder()
+// The persons' own order from part c's, for their cells and what they add.
+template <std::size_t L> constexpr TVec<L> PersonOrder(std::size_t c)
 {
-    return MakeVec<L>([=](std::size_t person) { return PlaceOf<L>(0, person); });
+    return MakeVec<L>([=](std::size_t person) { return PlaceOf<L>(c, person); });
 }
 // Part c put back into register q where it belongs.
 template <std::size_t L> constexpr TVec<L> PutBack(std::size_t c, std::size_t q)

@@ -189,7 +189,7 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                     ASSERT_EQ(walkedGrouped + rest, walkedPlain);
 
                     ExpectSame(*grouped, *reference, "persons");
-                    EXPECT_EQ(groupedScratch.Occupants, plainScratch.Occupants);
+                    EXPECT_EQ(groupedScratch.Counts, plainScratch.Counts);
                     for (std::size_t k = first; k < first + walkedPlain; ++k)
                         ASSERT_EQ(groupedScratch.CellOf[k], plainScratch.CellOf[k])
                             << "person " << k;
