@@ -81,12 +81,16 @@ TOccupancy ClassifyPlain(TScratch& scratch, TField& field, bool bertaReached)
     return on;
 }
 
-// The letter alone is written; the padding after it is never read.
+// The letter written as a word with the padding after it, as zeros: a whole word is
+// stored faster than a byte.
+static_assert(sizeof(TPerson) - offsetof(TPerson, State) == sizeof(std::uint32_t));
 void TakeCellStatesFrom(std::size_t k, std::span<TPerson> ordinary, const TScratch& scratch)
 {
 #pragma GCC unroll 8
-    for (; k < ordinary.size(); ++k)
-        ordinary[k].State = scratch.States[scratch.CellOf[k]];
+    for (; k < ordinary.size(); ++k) {
+        const std::uint32_t word = static_cast<unsigned char>(scratch.States[scratch.CellOf[k]]);
+        std::memcpy(&ordinary[k].State, &word, sizeof word);
+    }
 }
 
 void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch)
