@@ -139,6 +139,39 @@ __attribute__((target("avx2"))) inline TVec<8> Where(TVec<8> holds, TVec<8> then
     return out;
 }
 
+// A coordinate moved by the move's code in the low four bits of each lane, the rest of
+// the lane ignored: the change, -1, 0 or +1, picked by a byte shuffle within each 128-bit
+// half from `changes` (the change of code c in byte c of each half, 0 in every byte a
+// lane's other bytes pick once masked to 0) and added byte by byte, which for the low
+// byte is the coordinate's sum (it stays on the field) and leaves the others 0. Faster
+// than a shuffle of 32-bit lanes across the register.
+__attribute__((target("avx2"))) inline TVec<8> Moved(TAvx2, TVec<8> coordinate, TVec<8> move,
+                                                     TVec<8> changes)
+{
+    __m256i c, m, t;
+    std::memcpy(&c, &coordinate, sizeof c);
+    std::memcpy(&m, &move, sizeof m);
+    std::memcpy(&t, &changes, sizeof t);
+    const __m256i code = _mm256_and_si256(m, _mm256_set1_epi32(0xF));
+    const __m256i moved = _mm256_add_epi8(c, _mm256_shuffle_epi8(t, code));
+    TVec<8> out;
+    std::memcpy(&out, &moved, sizeof out);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> Moved(TAvx512, TVec<16> coordinate,
+                                                                TVec<16> move, TVec<16> changes)
+{
+    __m512i c, m, t;
+    std::memcpy(&c, &coordinate, sizeof c);
+    std::memcpy(&m, &move, sizeof m);
+    std::memcpy(&t, &changes, sizeof t);
+    const __m512i code = _mm512_and_si512(m, _mm512_set1_epi32(0xF));
+    const __m512i moved = _mm512_add_epi8(c, _mm512_shuffle_epi8(t, code));
+    TVec<16> out;
+    std::memcpy(&out, &moved, sizeof out);
+    return out;
+}
+
 // Sixteen lanes with AVX2, as two halves: for the tests only (see SixteenLanesWithAvx2).
 __attribute__((target("avx2"))) inline std::array<TVec<8>, 2> Halves(TVec<16> v)
 {
@@ -162,6 +195,12 @@ __attribute__((target("avx2"))) inline TVec<16> HighHalf(TAvx2, TVec<16> a, TVec
 {
     const auto u = Halves(a), v = Halves(b);
     return Whole(HighHalf(TAvx2{}, u[0], v[0]), HighHalf(TAvx2{}, u[1], v[1]));
+}
+__attribute__((target("avx2"))) inline TVec<16> Moved(TAvx2, TVec<16> coordinate, TVec<16> move,
+                                                      TVec<16> changes)
+{
+    const auto c = Halves(coordinate), m = Halves(move), t = Halves(changes);
+    return Whole(Moved(TAvx2{}, c[0], m[0], t[0]), Moved(TAvx2{}, c[1], m[1], t[1]));
 }
 __attribute__((target("avx2"))) inline TVec<16> RuleIndex(TAvx2, TVec<16> xy,
                                                           const TBorderConstants& c, TVec<16>&)
@@ -223,8 +262,7 @@ template <std::size_t L, class Isa>
         asm("" : "+m"(rowLength), "+m"(zeros), "+m"(lastRule)); // no register that wide
     else
         asm("" : "+x"(rowLength), "+x"(zeros), "+x"(lastRule));
-    const V dxOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDX.size() ? CodeDX[c] : 0; });
-    const V dyOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDY.size() ? CodeDY[c] : 0; });
+    const V dxOfCode = ChangesOfCode<L>(CodeDX), dyOfCode = ChangesOfCode<L>(CodeDY);
 
     const std::size_t groups =
         std::min({persons.size() - first, numbers.size(), scratch.Adds.size()}) / L;
@@ -260,8 +298,8 @@ template <std::size_t L, class Isa>
         const V r = HighHalf(Isa{}, number, choices);
 
         const V move = rule >> (4 * r);
-        x += __builtin_shuffle(dxOfCode, move);
-        y += __builtin_shuffle(dyOfCode, move);
+        x = Moved(Isa{}, x, move, dxOfCode);
+        y = Moved(Isa{}, y, move, dyOfCode);
 
         // Each person's cell and what it adds there, in the persons' order, added below.
         const V cell = x * rowLength + y;
