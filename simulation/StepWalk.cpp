@@ -214,6 +214,7 @@ __attribute__((target("avx2"))) inline TVec<16> RuleIndex(TAvx2, TVec<16> xy,
 // instructions per person on loads, index arithmetic and table lookups; here most of them
 // serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
 // three registers, taken apart and put together again by shuffles.
+constexpr std::size_t CountLag = 2; // groups: more were no faster here
 template <std::size_t L, class Isa>
 [[gnu::always_inline]] inline std::size_t WalkGroups(std::span<TPerson> persons, std::size_t first,
                                                      std::span<const std::uint32_t> numbers,
@@ -266,6 +267,17 @@ template <std::size_t L, class Isa>
 
     const std::size_t groups =
         std::min({persons.size() - first, numbers.size(), scratch.Adds.size()}) / L;
+    // The counts one person at a time, as persons of a group may share a cell, read back
+    // from memory (lifting them out of the lanes would take more instructions), and
+    // CountLag groups later: an addition reading its word right after the group's
+    // vector store waits for that store to reach the cache, as this processor does not
+    // forward it, and would hold up every group behind it. Counted amid the walk of
+    // later groups, the additions' stores go while the vector work goes on.
+    const auto CountGroup = [&](std::size_t d) {
+        asm("" : "+m"(scratch.Adds), "+m"(scratch.CellOf)); // from memory, not the lanes
+        for (std::size_t k = d * L; k < (d + 1) * L; ++k)
+            scratch.Counts[scratch.CellOf[first + k]] += scratch.Adds[k];
+    };
     std::size_t g = 0;
     for (; g < groups; ++g) {
         V number;
@@ -316,16 +328,12 @@ template <std::size_t L, class Isa>
         std::memcpy(group, &v0, sizeof v0);
         std::memcpy(group + sizeof v0, &v1, sizeof v1);
         std::memcpy(group + 2 * sizeof v0, &v2, sizeof v2);
+
+        if (g >= CountLag)
+            CountGroup(g - CountLag);
     }
-    // The counts one person at a time, as persons of a group may share a cell, read back
-    // from memory (lifting them out of the lanes would take more instructions), and only
-    // once the whole block is walked: an addition reading its word right after the
-    // group's vector store waits for that store to reach the cache, as this processor
-    // does not forward it, and would hold up every group behind it.
-    asm("" : "+m"(scratch.Adds)); // read back from memory, not lifted from the lanes
-#pragma GCC unroll 8
-    for (std::size_t k = 0; k < g * L; ++k)
-        scratch.Counts[scratch.CellOf[first + k]] += scratch.Adds[k];
+    for (std::size_t d = g >= CountLag ? g - CountLag : 0; d < g; ++d)
+        CountGroup(d);
     return g * L;
 }
 
