@@ -275,8 +275,9 @@ template <std::size_t L, class Isa>
     // later groups, the additions' stores go while the vector work goes on.
     const auto CountGroup = [&](std::size_t d) {
         asm("" : "+m"(scratch.Adds), "+m"(scratch.CellOf)); // from memory, not the lanes
-        for (std::size_t k = d * L; k < (d + 1) * L; ++k)
-            scratch.Counts[scratch.CellOf[first + k]] += scratch.Adds[k];
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < L; ++k)
+            scratch.Counts[scratch.CellOf[first + d * L + k]] += scratch.Adds[d * L + k];
     };
     std::size_t g = 0;
     for (; g < groups; ++g) {
