@@ -100,65 +100,66 @@ void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch)
 
 #ifdef ZIRPAX_FIELD_VECTORS
 
-// Sixteen cells at a time in 16-bit lanes, as wide as the counts' halves: the tally, the sign's
-// letter and the sums. All persons of the run together are at most MaxPersons, so no
-// lane of the sums can overflow. Then letters and tallies widened to 32 bits and
-// interleaved, letter then tally, four cells to a store. AVX-512 machines run it too:
-// the step's time is elsewhere.
-static_assert(MaxPersons <= INT16_MAX);
+// Eight cells at a time, a count word to a lane: the tally is the word's high half
+// shifted down with its sign, the letter picked by its sign, and letter and tally
+// interleaved as the field's cells, four to a store. The sums add the words of the
+// cells on each side: the persons are their low halves, which never carry, as all
+// persons of the run together are fewer than 2^16. AVX-512 machines run it too: the
+// step's time is elsewhere.
+static_assert(MaxPersons < 0x10000);
+struct TClassifyConstants
+{
+    __m256i Carrier, Negative, Empty, Zero;
+    __m256i OnPositive, OnNegative; // the sums so far
+};
+
+// Eight cells' letters and tallies into the field, their letters given back.
+__attribute__((target("avx2"))) inline __m256i ClassifyWords(__m256i w, __m256i* cells,
+                                                             TClassifyConstants& c)
+{
+    const __m256i t = _mm256_srai_epi32(w, 16);
+    const __m256i positive = _mm256_cmpgt_epi32(t, c.Zero);
+    const __m256i below = _mm256_cmpgt_epi32(c.Zero, t);
+    const __m256i state =
+        _mm256_blendv_epi8(_mm256_blendv_epi8(c.Empty, c.Carrier, positive), c.Negative, below);
+    c.OnPositive = _mm256_add_epi32(c.OnPositive, _mm256_and_si256(w, positive));
+    c.OnNegative = _mm256_add_epi32(c.OnNegative, _mm256_and_si256(w, below));
+    // In-lane interleaving: cells 0 1 | 4 5 and 2 3 | 6 7, put in order by the stores'
+    // halves.
+    const __m256i c0 = _mm256_unpacklo_epi32(state, t), c1 = _mm256_unpackhi_epi32(state, t);
+    _mm256_storeu_si256(cells, _mm256_permute2x128_si256(c0, c1, 0x20));
+    _mm256_storeu_si256(cells + 1, _mm256_permute2x128_si256(c0, c1, 0x31));
+    return state;
+}
+
 __attribute__((target("avx2"))) TOccupancy ClassifyEight(TScratch& scratch, TField& field,
                                                          bool bertaReached)
 {
     const TLetters letters = LettersFor(bertaReached);
-    const __m256i carrier = _mm256_set1_epi16(letters.Carrier);
-    const __m256i negative = _mm256_set1_epi16(letters.Negative);
-    const __m256i empty = _mm256_set1_epi16(letters.Empty);
+    const __m256i carrier = _mm256_set1_epi32(letters.Carrier);
+    const __m256i negative = _mm256_set1_epi32(letters.Negative);
+    const __m256i empty = _mm256_set1_epi32(letters.Empty);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    // The letters' bytes in the cells' order from the packed words' (below).
+    // The letters' bytes in the cells' order from two packs within 128-bit lanes.
     const __m256i letterOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
     const auto* counts = reinterpret_cast<const __m256i*>(scratch.Counts.data());
     auto* out = reinterpret_cast<__m256i*>(static_cast<void*>(field.data()));
-    __m256i onPositive = zero, onNegative = zero;
     auto* letterOut = reinterpret_cast<__m128i*>(scratch.States.data());
+    TClassifyConstants c{carrier, negative, empty, zero, zero, zero};
     for (std::size_t i = 0; i < Cells / 16; ++i, out += 4) {
-        // Two registers of words packed into one of halves, within each 128-bit lane:
-        // cells 0-3 and 8-11 in the low lane, 4-7 and 12-15 in the high.
-        const __m256i w0 = _mm256_load_si256(counts + 2 * i);
-        const __m256i w1 = _mm256_load_si256(counts + 2 * i + 1);
-        const __m256i t = _mm256_packs_epi32(_mm256_srai_epi32(w0, 16), _mm256_srai_epi32(w1, 16));
-        const __m256i on =
-            _mm256_packus_epi32(_mm256_and_si256(w0, low), _mm256_and_si256(w1, low));
-        const __m256i positive = _mm256_cmpgt_epi16(t, zero);
-        const __m256i below = _mm256_cmpgt_epi16(zero, t);
-        const __m256i state =
-            _mm256_blendv_epi8(_mm256_blendv_epi8(empty, carrier, positive), negative, below);
-        onPositive = _mm256_add_epi16(onPositive, _mm256_and_si256(on, positive));
-        onNegative = _mm256_add_epi16(onNegative, _mm256_and_si256(on, below));
+        const __m256i s0 = ClassifyWords(_mm256_load_si256(counts + 2 * i), out, c);
+        const __m256i s1 = ClassifyWords(_mm256_load_si256(counts + 2 * i + 1), out + 2, c);
+        // Words to bytes within 128-bit lanes: cells 0-3, 8-11 in the low, 4-7, 12-15
+        // in the high.
+        const __m256i halves = _mm256_packus_epi32(s0, s1);
         const __m256i bytes =
-            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(state, state), letterOrder);
+            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(halves, halves), letterOrder);
         _mm_store_si128(letterOut + i, _mm256_castsi256_si128(bytes));
-
-        // In-lane interleaving: cells 0 1 | 4 5, 2 3 | 6 7, 8 9 | 12 13 and 10 11 | 14 15,
-        // put in order by the stores' halves.
-        const __m256i sign = _mm256_srai_epi16(t, 15);
-        const __m256i tLow = _mm256_unpacklo_epi16(t, sign), tHigh = _mm256_unpackhi_epi16(t, sign);
-        const __m256i sLow = _mm256_unpacklo_epi16(state, zero);
-        const __m256i sHigh = _mm256_unpackhi_epi16(state, zero);
-        const __m256i c0 = _mm256_unpacklo_epi32(sLow, tLow),
-                      c1 = _mm256_unpackhi_epi32(sLow, tLow);
-        const __m256i c2 = _mm256_unpacklo_epi32(sHigh, tHigh);
-        const __m256i c3 = _mm256_unpackhi_epi32(sHigh, tHigh);
-        _mm256_storeu_si256(out, _mm256_permute2x128_si256(c0, c1, 0x20));
-        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(c0, c1, 0x31));
-        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(c2, c3, 0x20));
-        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(c2, c3, 0x31));
     }
-    // The sums' lanes, widened so that they add up without overflow: positive sums in
-    // the even lanes, negative in the odd.
-    const __m256i one = _mm256_set1_epi16(1);
+    // The persons on each side: the sums' low halves.
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i sums =
-        _mm256_hadd_epi32(_mm256_madd_epi16(onPositive, one), _mm256_madd_epi16(onNegative, one));
+        _mm256_hadd_epi32(_mm256_and_si256(c.OnPositive, low), _mm256_and_si256(c.OnNegative, low));
     std::uint32_t lanes[8];
     std::memcpy(lanes, &sums, sizeof lanes);
     // hadd: lanes 0 1 and 4 5 from the first, 2 3 and 6 7 from the second.
