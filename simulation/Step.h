@@ -110,7 +110,8 @@ template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* 
     fused::WalkAndCount(s.Persons.First(n), random, scratch);
 
     // The field in one sweep of wide stores, with the counts of the states the persons
-    // are about to take; then the persons take them from it.
+    // are about to take and a byte a cell of the letters; then the persons take theirs
+    // from those.
     const TOrdinaryCounts taken = fused::ClassifyCells(s, n, scratch);
     fused::TakeCellStates(s.Persons.First(OrdinaryCount(n)), scratch);
     if (counts)

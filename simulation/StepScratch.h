@@ -36,8 +36,9 @@ inline constexpr auto AddOfState = [] {
 // first-level cache, so tallies would often wait for the next level. These (14 KiB)
 // stay there; the field is written once, front to back, at the end, in wide stores.
 //
-// The walk notes for each person of a block what it adds and then adds the block's
-// words into the counts from memory, three instructions a person. Words of 32 bits, as
+// The walk notes for each person of a group what it adds and adds the group's words
+// into the counts from memory two groups later, three instructions a person. Words of
+// 32 bits, as
 // narrower stores to scattered places take half as long again on this processor; one
 // word for both counts, so that a person is one addition. The persons on a cell and its
 // tally give the counts of the states taken per cell instead of per person.
