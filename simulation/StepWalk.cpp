@@ -270,9 +270,9 @@ template <std::size_t L, class Isa>
     // The counts one person at a time, as persons of a group may share a cell, read back
     // from memory (lifting them out of the lanes would take more instructions), and
     // CountLag groups later: an addition reading its word right after the group's
-    // vector store waits for that store to reach the cache, as this processor does not
-    // forward it, and would hold up every group behind it. Counted amid the walk of
-    // later groups, the additions' stores go while the vector work goes on.
+    // vector store waits some ten cycles for the store to be passed on to it (a scalar
+    // store's is all but free), which held up the groups behind it. Counted amid the
+    // walk of later groups, the additions' stores go while the vector work goes on.
     const auto CountGroup = [&](std::size_t d) {
         asm("" : "+m"(scratch.Adds), "+m"(scratch.CellOf)); // from memory, not the lanes
 #pragma GCC unroll 16
