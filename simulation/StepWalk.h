@@ -15,7 +15,8 @@ namespace zirpax::fused {
 
 // The walk and count of persons[first], persons[first + 1] ... with their draws taken
 // from `numbers` in order, as long as both last and no draw may need Lemire's second
-// try; notes their cells and gives the number of persons walked.
+// try, at most WalkedAtOnce persons in groups (the generator's block); notes their cells
+// and gives the number of persons walked.
 //
 // For the walk's bounds (3, 4 and 5 choices) a draw needs a second try only for the
 // number 0: its low half, number * choices mod 2^32, must fall below 2^32 mod choices,
