@@ -31,8 +31,10 @@ struct TCell
 };
 
 // The person table is numbered 1..MaxPersons: with N persons, entry N is Anton and
-// entry N-1 is Berta, so the roles move with N and there is no entry 0.
-class TPersonTable
+// entry N-1 is Berta, so the roles move with N and there is no entry 0. On a cache
+// line's start, so that the step's 32-byte loads and stores of persons never straddle
+// two lines: from wherever the allocator put it, the step took a fifth longer.
+class alignas(64) TPersonTable
 {
 public:
     TPerson& operator[](int k)

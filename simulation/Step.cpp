@@ -1,5 +1,6 @@
 #include "Step.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -25,10 +26,10 @@ ZIRPAX_VECTOR_CLONES __attribute__((optimize("no-tree-loop-distribute-patterns")
 ClearCounts(TScratch& scratch)
 {
     typedef std::uint16_t TWide __attribute__((vector_size(32)));
-    static_assert(sizeof scratch.Occupants % sizeof(TWide) == 0);
-    char* out = reinterpret_cast<char*>(scratch.Occupants.data());
+    static_assert(sizeof scratch.Counts % sizeof(TWide) == 0);
+    char* out = reinterpret_cast<char*>(scratch.Counts.data());
 #pragma GCC unroll 8
-    for (std::size_t i = 0; i < sizeof scratch.Occupants; i += sizeof(TWide)) {
+    for (std::size_t i = 0; i < sizeof scratch.Counts; i += sizeof(TWide)) {
         const TWide zero{};
         std::memcpy(out + i, &zero, sizeof zero);
     }
@@ -61,102 +62,115 @@ TLetters LettersFor(bool bertaReached)
 }
 
 // The plain way, one cell at a time.
-TOccupancy ClassifyPlain(const TScratch& scratch, TField& field, bool bertaReached)
+TOccupancy ClassifyPlain(TScratch& scratch, TField& field, bool bertaReached)
 {
     const TLetters letters = LettersFor(bertaReached);
     auto* out = reinterpret_cast<char*>(static_cast<void*>(field.data()));
     TOccupancy on;
     for (std::size_t i = 0; i < Cells; ++i) {
-        const std::uint32_t carriers = scratch.Occupants[KindCarrier * Cells + i];
-        const std::uint32_t deniers = scratch.Occupants[KindDenier * Cells + i];
-        const std::uint32_t others = scratch.Occupants[KindOther * Cells + i];
-        const auto t = static_cast<std::int32_t>(carriers - deniers);
+        const std::int32_t t = scratch.Tally(i);
+        const std::uint32_t persons = scratch.Persons(i);
         const char state = t > 0 ? letters.Carrier : (t < 0 ? letters.Negative : letters.Empty);
         const std::uint64_t w = static_cast<std::uint8_t>(state) |
                                 std::uint64_t{static_cast<std::uint32_t>(t)} << TallyShift;
         std::memcpy(out + i * sizeof(TCell), &w, sizeof w);
-        on.OnPositive += t > 0 ? carriers + deniers + others : 0;
-        on.OnNegative += t < 0 ? carriers + deniers + others : 0;
+        scratch.States[i] = state;
+        on.OnPositive += t > 0 ? persons : 0;
+        on.OnNegative += t < 0 ? persons : 0;
     }
     return on;
 }
 
-void TakeCellStatesFrom(std::size_t k, std::span<TPerson> ordinary, const TScratch& scratch,
-                        const TField& field)
+// The letter written as a word with the padding after it, as zeros: a whole word is
+// stored faster than a byte.
+static_assert(sizeof(TPerson) - offsetof(TPerson, State) == sizeof(std::uint32_t));
+void TakeCellStatesFrom(std::size_t k, std::span<TPerson> ordinary, const TScratch& scratch)
 {
-    const TCell* cells = field.data()->data();
-    for (; k < ordinary.size(); ++k)
-        ordinary[k].State = cells[scratch.CellOf[k]].State;
+#pragma GCC unroll 8
+    for (; k < ordinary.size(); ++k) {
+        const std::uint32_t word = static_cast<unsigned char>(scratch.States[scratch.CellOf[k]]);
+        std::memcpy(&ordinary[k].State, &word, sizeof word);
+    }
 }
 
-void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)
+void TakeCellStatesPlain(std::span<TPerson> ordinary, const TScratch& scratch)
 {
-    TakeCellStatesFrom(0, ordinary, scratch, field);
+    TakeCellStatesFrom(0, ordinary, scratch);
 }
 
 #ifdef ZIRPAX_FIELD_VECTORS
 
-// Sixteen cells at a time in 16-bit lanes, as wide as the counts: the tally, the sign's
-// letter and the sums. All persons of the run together are at most MaxPersons, so no
-// lane of the sums can overflow. Then letters and tallies widened to 32 bits and
-// interleaved, letter then tally, four cells to a store. AVX-512 machines run it too:
-// the step's time is elsewhere.
-static_assert(MaxPersons <= INT16_MAX);
-__attribute__((target("avx2"))) TOccupancy ClassifyEight(const TScratch& scratch, TField& field,
+// Eight cells at a time, a count word to a lane: the tally is the word's high half
+// shifted down with its sign, the letter picked by its sign, and letter and tally
+// interleaved as the field's cells, four to a store. The sums add the words of the
+// cells on each side: the persons are their low halves, which never carry, as all
+// persons of the run together are fewer than 2^16. AVX-512 machines run it too: the
+// step's time is elsewhere.
+static_assert(MaxPersons < 0x10000);
+struct TClassifyConstants
+{
+    __m256i Carrier, Negative, Empty, Zero;
+    __m256i OnPositive, OnNegative; // the sums so far
+};
+
+// Eight cells' letters and tallies into the field, their letters given back.
+__attribute__((target("avx2"))) inline __m256i ClassifyWords(__m256i w, __m256i* cells,
+                                                             TClassifyConstants& c)
+{
+    const __m256i t = _mm256_srai_epi32(w, 16);
+    const __m256i positive = _mm256_cmpgt_epi32(t, c.Zero);
+    const __m256i below = _mm256_cmpgt_epi32(c.Zero, t);
+    const __m256i state =
+        _mm256_blendv_epi8(_mm256_blendv_epi8(c.Empty, c.Carrier, positive), c.Negative, below);
+    c.OnPositive = _mm256_add_epi32(c.OnPositive, _mm256_and_si256(w, positive));
+    c.OnNegative = _mm256_add_epi32(c.OnNegative, _mm256_and_si256(w, below));
+    // In-lane interleaving: cells 0 1 | 4 5 and 2 3 | 6 7, put in order by the stores'
+    // halves.
+    const __m256i c0 = _mm256_unpacklo_epi32(state, t), c1 = _mm256_unpackhi_epi32(state, t);
+    _mm256_storeu_si256(cells, _mm256_permute2x128_si256(c0, c1, 0x20));
+    _mm256_storeu_si256(cells + 1, _mm256_permute2x128_si256(c0, c1, 0x31));
+    return state;
+}
+
+__attribute__((target("avx2"))) TOccupancy ClassifyEight(TScratch& scratch, TField& field,
                                                          bool bertaReached)
 {
     const TLetters letters = LettersFor(bertaReached);
-    const __m256i carrier = _mm256_set1_epi16(letters.Carrier);
-    const __m256i negative = _mm256_set1_epi16(letters.Negative);
-    const __m256i empty = _mm256_set1_epi16(letters.Empty);
+    const __m256i carrier = _mm256_set1_epi32(letters.Carrier);
+    const __m256i negative = _mm256_set1_epi32(letters.Negative);
+    const __m256i empty = _mm256_set1_epi32(letters.Empty);
     const __m256i zero = _mm256_setzero_si256();
-    const auto* counts = reinterpret_cast<const __m256i*>(scratch.Occupants.data());
-    constexpr std::size_t Plane = Cells / 16; // registers a plane
+    // The letters' bytes in the cells' order from two packs within 128-bit lanes.
+    const __m256i letterOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    const auto* counts = reinterpret_cast<const __m256i*>(scratch.Counts.data());
     auto* out = reinterpret_cast<__m256i*>(static_cast<void*>(field.data()));
-    __m256i onPositive = zero, onNegative = zero;
-    for (std::size_t i = 0; i < Plane; ++i, out += 4) {
-        const __m256i c = _mm256_load_si256(counts + i);
-        const __m256i d = _mm256_load_si256(counts + Plane + i);
-        const __m256i t = _mm256_sub_epi16(c, d);
-        const __m256i on =
-            _mm256_add_epi16(_mm256_add_epi16(c, d), _mm256_load_si256(counts + 2 * Plane + i));
-        const __m256i positive = _mm256_cmpgt_epi16(t, zero);
-        const __m256i below = _mm256_cmpgt_epi16(zero, t);
-        const __m256i state =
-            _mm256_blendv_epi8(_mm256_blendv_epi8(empty, carrier, positive), negative, below);
-        onPositive = _mm256_add_epi16(onPositive, _mm256_and_si256(on, positive));
-        onNegative = _mm256_add_epi16(onNegative, _mm256_and_si256(on, below));
-
-        // In-lane interleaving: words 0 1 | 8 9, 2 3 | 10 11, and so on, put in order by
-        // the stores' halves.
-        const __m256i sign = _mm256_srai_epi16(t, 15);
-        const __m256i tLow = _mm256_unpacklo_epi16(t, sign), tHigh = _mm256_unpackhi_epi16(t, sign);
-        const __m256i sLow = _mm256_unpacklo_epi16(state, zero);
-        const __m256i sHigh = _mm256_unpackhi_epi16(state, zero);
-        const __m256i w0 = _mm256_unpacklo_epi32(sLow, tLow),
-                      w1 = _mm256_unpackhi_epi32(sLow, tLow);
-        const __m256i w2 = _mm256_unpacklo_epi32(sHigh, tHigh);
-        const __m256i w3 = _mm256_unpackhi_epi32(sHigh, tHigh);
-        _mm256_storeu_si256(out, _mm256_permute2x128_si256(w0, w1, 0x20));
-        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(w2, w3, 0x20));
-        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(w0, w1, 0x31));
-        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(w2, w3, 0x31));
+    auto* letterOut = reinterpret_cast<__m128i*>(scratch.States.data());
+    TClassifyConstants c{carrier, negative, empty, zero, zero, zero};
+    for (std::size_t i = 0; i < Cells / 16; ++i, out += 4) {
+        const __m256i s0 = ClassifyWords(_mm256_load_si256(counts + 2 * i), out, c);
+        const __m256i s1 = ClassifyWords(_mm256_load_si256(counts + 2 * i + 1), out + 2, c);
+        // Words to bytes within 128-bit lanes: cells 0-3, 8-11 in the low, 4-7, 12-15
+        // in the high.
+        const __m256i halves = _mm256_packus_epi32(s0, s1);
+        const __m256i bytes =
+            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(halves, halves), letterOrder);
+        _mm_store_si128(letterOut + i, _mm256_castsi256_si128(bytes));
     }
-    // The sums' lanes, widened so that they add up without overflow: positive sums in
-    // the even lanes, negative in the odd.
-    const __m256i one = _mm256_set1_epi16(1);
+    // The persons on each side: the sums' low halves.
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i sums =
-        _mm256_hadd_epi32(_mm256_madd_epi16(onPositive, one), _mm256_madd_epi16(onNegative, one));
+        _mm256_hadd_epi32(_mm256_and_si256(c.OnPositive, low), _mm256_and_si256(c.OnNegative, low));
     std::uint32_t lanes[8];
     std::memcpy(lanes, &sums, sizeof lanes);
     // hadd: lanes 0 1 and 4 5 from the first, 2 3 and 6 7 from the second.
     return {lanes[0] + lanes[1] + lanes[4] + lanes[5], lanes[2] + lanes[3] + lanes[6] + lanes[7]};
 }
 
-// A group's states with one gather of the cells' first four bytes, the letter and
-// zeros, put into the state words of the group's person entries by one permute and a
-// blend for each of the three registers the entries fill: no letter is taken out of a
-// lane by itself.
+// With AVX-512 a group's states come from one gather of four bytes a cell from the
+// letters, its letter kept and the rest zero, put into the state words of the group's
+// person entries by one permute and a blend for each of the three registers the entries
+// fill. Elsewhere each person's letter is one load and one store, which on AVX2
+// processors is faster than a gather of eight.
 static_assert(sizeof(TPerson) == 12 && offsetof(TPerson, State) == 8);
 
 // The state words of register q of a group of L persons, and whose they are.
@@ -179,40 +193,14 @@ template <std::size_t L> constexpr int StateMask(std::size_t q)
     return mask;
 }
 
-__attribute__((target("avx2"))) void
-TakeCellStatesEight(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)
-{
-    const auto* letters = reinterpret_cast<const int*>(static_cast<const void*>(field.data()));
-    const __m256i owners =
-        _mm256_setr_epi32(StateOwner<8>(0), StateOwner<8>(1), StateOwner<8>(2), StateOwner<8>(3),
-                          StateOwner<8>(4), StateOwner<8>(5), StateOwner<8>(6), StateOwner<8>(7));
-    // The words kept, as the blend's second operand, which it may read from memory.
-    constexpr int Keep0 = ~StateMask<8>(0) & 0xFF, Keep1 = ~StateMask<8>(1) & 0xFF,
-                  Keep2 = ~StateMask<8>(2) & 0xFF;
-    char* group = reinterpret_cast<char*>(static_cast<void*>(ordinary.data()));
-    std::size_t k = 0;
-    for (; k + 8 <= ordinary.size(); k += 8, group += 8 * sizeof(TPerson)) {
-        const __m256i cells =
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(&scratch.CellOf[k]));
-        const __m256i states = _mm256_permutevar8x32_epi32(
-            _mm256_i32gather_epi32(letters, cells, sizeof(TCell)), owners);
-        auto* words = reinterpret_cast<__m256i*>(group);
-        _mm256_storeu_si256(words, _mm256_blend_epi32(states, _mm256_loadu_si256(words), Keep0));
-        _mm256_storeu_si256(words + 1,
-                            _mm256_blend_epi32(states, _mm256_loadu_si256(words + 1), Keep1));
-        _mm256_storeu_si256(words + 2,
-                            _mm256_blend_epi32(states, _mm256_loadu_si256(words + 2), Keep2));
-    }
-    TakeCellStatesFrom(k, ordinary, scratch, field);
-}
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("arch=x86-64-v4"))) void
-TakeCellStatesSixteen(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)
+__attribute__((target("arch=x86-64-v4"))) void TakeCellStatesSixteen(std::span<TPerson> ordinary,
+                                                                     const TScratch& scratch)
 {
-    const auto* letters = static_cast<const void*>(field.data());
+    const auto* letters = static_cast<const void*>(scratch.States.data());
+    const __m512i letter = _mm512_set1_epi32(0xFF);
     const __m512i owners = _mm512_setr_epi32(
         StateOwner<16>(0), StateOwner<16>(1), StateOwner<16>(2), StateOwner<16>(3),
         StateOwner<16>(4), StateOwner<16>(5), StateOwner<16>(6), StateOwner<16>(7),
@@ -222,8 +210,8 @@ TakeCellStatesSixteen(std::span<TPerson> ordinary, const TScratch& scratch, cons
     std::size_t k = 0;
     for (; k + 16 <= ordinary.size(); k += 16, group += 16 * sizeof(TPerson)) {
         const __m512i cells = _mm512_load_si512(&scratch.CellOf[k]);
-        const __m512i states =
-            _mm512_permutexvar_epi32(owners, _mm512_i32gather_epi32(cells, letters, sizeof(TCell)));
+        const __m512i states = _mm512_permutexvar_epi32(
+            owners, _mm512_and_si512(_mm512_i32gather_epi32(cells, letters, 1), letter));
         auto* words = reinterpret_cast<__m512i*>(group);
         _mm512_storeu_si512(
             words, _mm512_mask_blend_epi32(StateMask<16>(0), _mm512_loadu_si512(words), states));
@@ -234,26 +222,24 @@ TakeCellStatesSixteen(std::span<TPerson> ordinary, const TScratch& scratch, cons
             words + 2,
             _mm512_mask_blend_epi32(StateMask<16>(2), _mm512_loadu_si512(words + 2), states));
     }
-    TakeCellStatesFrom(k, ordinary, scratch, field);
+    TakeCellStatesFrom(k, ordinary, scratch);
 }
 #pragma GCC diagnostic pop
 
 #endif // ZIRPAX_FIELD_VECTORS
 
-using TTakeCellStates = void(std::span<TPerson>, const TScratch&, const TField&);
+using TTakeCellStates = void(std::span<TPerson>, const TScratch&);
 
 TTakeCellStates* PickTakeCellStates()
 {
 #ifdef ZIRPAX_FIELD_VECTORS
     if (__builtin_cpu_supports("x86-64-v4"))
         return TakeCellStatesSixteen;
-    if (__builtin_cpu_supports("avx2"))
-        return TakeCellStatesEight;
 #endif
     return TakeCellStatesPlain;
 }
 
-using TClassify = TOccupancy(const TScratch&, TField&, bool);
+using TClassify = TOccupancy(TScratch&, TField&, bool);
 
 TClassify* PickClassify()
 {
@@ -266,16 +252,18 @@ TClassify* PickClassify()
 
 } // namespace
 
-TOccupancy ClassifyIntoField(const TScratch& scratch, TField& field, bool bertaReached)
+TOccupancy ClassifyIntoField(TScratch& scratch, TField& field, bool bertaReached)
 {
     static TClassify* const classify = PickClassify();
+    std::fill(scratch.States.begin() + Cells, scratch.States.end(),
+              '\0'); // what a gather reads past the end
     return classify(scratch, field, bertaReached);
 }
 
-void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field)
+void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch)
 {
     static TTakeCellStates* const take = PickTakeCellStates();
-    take(ordinary, scratch, field);
+    take(ordinary, scratch);
 }
 
 } // namespace zirpax::fused

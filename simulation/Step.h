@@ -36,7 +36,7 @@ struct TOccupancy
 
 // Every cell of the field, its tally and its state by the common rule as UpdateStates
 // gives them, from the counts; and who stands where.
-TOccupancy ClassifyIntoField(const TScratch& scratch, TField& field, bool bertaReached);
+TOccupancy ClassifyIntoField(TScratch& scratch, TField& field, bool bertaReached);
 void ClearCounts(TScratch& scratch);
 
 inline TCell& FieldCell(TField& field, std::size_t cell)
@@ -66,17 +66,15 @@ inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
     });
     if (n < 2)
         return {};
+    scratch.States[bertaCell] = berta.State;
 
     std::uint32_t byState[256]{};
     byState[static_cast<unsigned char>(StateCarrier)] = on.OnPositive;
     byState[static_cast<unsigned char>(s.BertaReached ? StateDenier : StatePassive)] =
         on.OnNegative;
     // Her cell with a balance is the one that turns to denial.
-    if (berta.Tally == 0) {
-        for (int kind = KindCarrier; kind < Kinds; ++kind)
-            byState[static_cast<unsigned char>(StateDenier)] +=
-                scratch.Occupants[static_cast<std::size_t>(kind) * Cells + bertaCell];
-    }
+    if (berta.Tally == 0)
+        byState[static_cast<unsigned char>(StateDenier)] += scratch.Persons(bertaCell);
     for (int k : {n - 2, n - 1})
         --byState[static_cast<unsigned char>(
             FieldCell(s.Field, scratch.CellOf[static_cast<std::size_t>(k)]).State)];
@@ -89,7 +87,7 @@ inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
 }
 
 // Every ordinary person takes on the state of the cell the walk noted for it.
-void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch, const TField& field);
+void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch);
 
 } // namespace fused
 
@@ -112,9 +110,10 @@ template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* 
     fused::WalkAndCount(s.Persons.First(n), random, scratch);
 
     // The field in one sweep of wide stores, with the counts of the states the persons
-    // are about to take; then the persons take them from it.
+    // are about to take and a byte a cell of the letters; then the persons take theirs
+    // from those.
     const TOrdinaryCounts taken = fused::ClassifyCells(s, n, scratch);
-    fused::TakeCellStates(s.Persons.First(OrdinaryCount(n)), scratch, s.Field);
+    fused::TakeCellStates(s.Persons.First(OrdinaryCount(n)), scratch);
     if (counts)
         *counts = taken;
 

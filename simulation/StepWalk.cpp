@@ -139,6 +139,39 @@ __attribute__((target("avx2"))) inline TVec<8> Where(TVec<8> holds, TVec<8> then
     return out;
 }
 
+// A coordinate moved by the move's code in the low four bits of each lane, the rest of
+// the lane ignored: the change, -1, 0 or +1, picked by a byte shuffle within each 128-bit
+// half from `changes` (the change of code c in byte c of each half, 0 in every byte a
+// lane's other bytes pick once masked to 0) and added byte by byte, which for the low
+// byte is the coordinate's sum (it stays on the field) and leaves the others 0. Faster
+// than a shuffle of 32-bit lanes across the register.
+__attribute__((target("avx2"))) inline TVec<8> Moved(TAvx2, TVec<8> coordinate, TVec<8> move,
+                                                     TVec<8> changes)
+{
+    __m256i c, m, t;
+    std::memcpy(&c, &coordinate, sizeof c);
+    std::memcpy(&m, &move, sizeof m);
+    std::memcpy(&t, &changes, sizeof t);
+    const __m256i code = _mm256_and_si256(m, _mm256_set1_epi32(0xF));
+    const __m256i moved = _mm256_add_epi8(c, _mm256_shuffle_epi8(t, code));
+    TVec<8> out;
+    std::memcpy(&out, &moved, sizeof out);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> Moved(TAvx512, TVec<16> coordinate,
+                                                                TVec<16> move, TVec<16> changes)
+{
+    __m512i c, m, t;
+    std::memcpy(&c, &coordinate, sizeof c);
+    std::memcpy(&m, &move, sizeof m);
+    std::memcpy(&t, &changes, sizeof t);
+    const __m512i code = _mm512_and_si512(m, _mm512_set1_epi32(0xF));
+    const __m512i moved = _mm512_add_epi8(c, _mm512_shuffle_epi8(t, code));
+    TVec<16> out;
+    std::memcpy(&out, &moved, sizeof out);
+    return out;
+}
+
 // Sixteen lanes with AVX2, as two halves: for the tests only (see SixteenLanesWithAvx2).
 __attribute__((target("avx2"))) inline std::array<TVec<8>, 2> Halves(TVec<16> v)
 {
@@ -163,6 +196,12 @@ __attribute__((target("avx2"))) inline TVec<16> HighHalf(TAvx2, TVec<16> a, TVec
     const auto u = Halves(a), v = Halves(b);
     return Whole(HighHalf(TAvx2{}, u[0], v[0]), HighHalf(TAvx2{}, u[1], v[1]));
 }
+__attribute__((target("avx2"))) inline TVec<16> Moved(TAvx2, TVec<16> coordinate, TVec<16> move,
+                                                      TVec<16> changes)
+{
+    const auto c = Halves(coordinate), m = Halves(move), t = Halves(changes);
+    return Whole(Moved(TAvx2{}, c[0], m[0], t[0]), Moved(TAvx2{}, c[1], m[1], t[1]));
+}
 __attribute__((target("avx2"))) inline TVec<16> RuleIndex(TAvx2, TVec<16> xy,
                                                           const TBorderConstants& c, TVec<16>&)
 {
@@ -175,6 +214,7 @@ __attribute__((target("avx2"))) inline TVec<16> RuleIndex(TAvx2, TVec<16> xy,
 // instructions per person on loads, index arithmetic and table lookups; here most of them
 // serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
 // three registers, taken apart and put together again by shuffles.
+constexpr std::size_t CountLag = 2; // groups: more were no faster here
 template <std::size_t L, class Isa>
 [[gnu::always_inline]] inline std::size_t WalkGroups(std::span<TPerson> persons, std::size_t first,
                                                      std::span<const std::uint32_t> numbers,
@@ -187,26 +227,24 @@ template <std::size_t L, class Isa>
     constexpr V X1 = Gather<L>(0, 1), X2 = Gather<L>(0, 2);
     constexpr V Y1 = Gather<L>(1, 1), Y2 = Gather<L>(1, 2);
     constexpr V S1 = Gather<L>(2, 1), S2 = Gather<L>(2, 2);
-    constexpr V YIntoX = IntoXOrder<L>(1), SIntoX = IntoXOrder<L>(2), YFromX = FromXOrder<L>(1);
+    constexpr V YIntoX = IntoXOrder<L>(1), YFromX = FromXOrder<L>(1);
     constexpr V NumberIntoX = MakeVec<L>([](std::size_t i) { return PersonAt<L>(0, i); });
-    constexpr V CellsInOrder = PersonOrder<L>();
+    constexpr V CellsInOrder = PersonOrder<L>(0), StatesInOrder = PersonOrder<L>(2);
     constexpr V XBack0 = PutBack<L>(0, 0), XBack1 = PutBack<L>(0, 1), XBack2 = PutBack<L>(0, 2);
     constexpr V YBack0 = PutBack<L>(1, 0), YBack1 = PutBack<L>(1, 1), YBack2 = PutBack<L>(1, 2);
-    // A person's place in the planes from its state letter: the letters' low bits tell
-    // the four states apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
-    // shuffle of the planes' offsets by the state word picks it, whatever the padding
-    // after the letter holds.
-    // (A person's state is always one of the four letters.)
+    // What a person adds to its cell's count, from its state letter: the letters' low
+    // bits tell the three apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
+    // shuffle of the three words by the state word picks it, whatever the padding after
+    // the letter holds. (A person's state is always one of the four letters.)
     constexpr auto low = [](char letter) { return static_cast<unsigned char>(letter) & (L - 1); };
     static_assert(low(StateCarrier) != low(StateDenier) && low(StateCarrier) != low(StatePassive) &&
                   low(StateCarrier) != low(StateUntouched) &&
                   low(StateDenier) != low(StatePassive) && low(StateDenier) != low(StateUntouched));
-    constexpr auto PlaneOffsets = MakeVec<L>([](std::size_t i) {
+    constexpr auto AddOfLetter = MakeVec<L>([](std::size_t i) {
         const auto is = [&](char letter) {
             return i == (static_cast<unsigned char>(letter) & (L - 1));
         };
-        return is(StateCarrier) ? KindCarrier * Cells
-                                : (is(StateDenier) ? KindDenier * Cells : KindOther * Cells);
+        return is(StateCarrier) ? AddOfCarrier : (is(StateDenier) ? AddOfDenier : AddOfOther);
     });
 
     // The rules in one register, all nine or the first eight, and the ninth apart.
@@ -225,10 +263,22 @@ template <std::size_t L, class Isa>
         asm("" : "+m"(rowLength), "+m"(zeros), "+m"(lastRule)); // no register that wide
     else
         asm("" : "+x"(rowLength), "+x"(zeros), "+x"(lastRule));
-    const V dxOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDX.size() ? CodeDX[c] : 0; });
-    const V dyOfCode = MakeVec<L>([](std::size_t c) { return c < CodeDY.size() ? CodeDY[c] : 0; });
+    const V dxOfCode = ChangesOfCode<L>(CodeDX), dyOfCode = ChangesOfCode<L>(CodeDY);
 
-    const std::size_t groups = std::min(persons.size() - first, numbers.size()) / L;
+    const std::size_t groups =
+        std::min({persons.size() - first, numbers.size(), scratch.Adds.size()}) / L;
+    // The counts one person at a time, as persons of a group may share a cell, read back
+    // from memory (lifting them out of the lanes would take more instructions), and
+    // CountLag groups later: an addition reading its word right after the group's
+    // vector store waits some ten cycles for the store to be passed on to it (a scalar
+    // store's is all but free), which held up the groups behind it. Counted amid the
+    // walk of later groups, the additions' stores go while the vector work goes on.
+    const auto CountGroup = [&](std::size_t d) {
+        asm("" : "+m"(scratch.Adds), "+m"(scratch.CellOf)); // from memory, not the lanes
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < L; ++k)
+            scratch.Counts[scratch.CellOf[first + d * L + k]] += scratch.Adds[d * L + k];
+    };
     std::size_t g = 0;
     for (; g < groups; ++g) {
         V number;
@@ -243,8 +293,8 @@ template <std::size_t L, class Isa>
         std::memcpy(&v2, group + 2 * sizeof v0, sizeof v2);
         V x = __builtin_shuffle(__builtin_shuffle(v0, v1, X1), v2, X2);
         V y = __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, Y1), v2, Y2), YIntoX);
-        const V state =
-            __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), SIntoX);
+        const V state = __builtin_shuffle( // in the persons' order
+            __builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), StatesInOrder);
         number = __builtin_shuffle(number, NumberIntoX);
 
         V corner;
@@ -261,22 +311,15 @@ template <std::size_t L, class Isa>
         const V r = HighHalf(Isa{}, number, choices);
 
         const V move = rule >> (4 * r);
-        x += __builtin_shuffle(dxOfCode, move);
-        y += __builtin_shuffle(dyOfCode, move);
+        x = Moved(Isa{}, x, move, dxOfCode);
+        y = Moved(Isa{}, y, move, dyOfCode);
 
-        // The counts one person at a time, as persons of a group may share a cell: each
-        // person's place in the planes (its kind's plane, its cell) goes to memory with
-        // the others', and the increments read them back from there, two instructions a
-        // person; lifting them out of the vector lanes would take two more.
+        // Each person's cell and what it adds there, in the persons' order, added below.
         const V cell = x * rowLength + y;
-        const V place = cell + __builtin_shuffle(PlaneOffsets, state);
         const V cells = __builtin_shuffle(cell, CellsInOrder);
+        const V adds = __builtin_shuffle(AddOfLetter, state);
         std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
-        static_assert(sizeof place <= sizeof scratch.Places);
-        std::memcpy(scratch.Places.data(), &place, sizeof place);
-        asm("" : "+m"(scratch.Places)); // read back from memory, not lifted from the lanes
-        for (std::size_t k = 0; k < L; ++k)
-            ++scratch.Occupants[scratch.Places[k]];
+        std::memcpy(&scratch.Adds[g * L], &adds, sizeof adds);
 
         // Back into place, the state words as they were.
         y = __builtin_shuffle(y, YFromX);
@@ -286,7 +329,12 @@ template <std::size_t L, class Isa>
         std::memcpy(group, &v0, sizeof v0);
         std::memcpy(group + sizeof v0, &v1, sizeof v1);
         std::memcpy(group + 2 * sizeof v0, &v2, sizeof v2);
+
+        if (g >= CountLag)
+            CountGroup(g - CountLag);
     }
+    for (std::size_t d = g >= CountLag ? g - CountLag : 0; d < g; ++d)
+        CountGroup(d);
     return g * L;
 }
 
@@ -325,11 +373,10 @@ std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
         TPerson& p = persons[first + i];
         const walk::TMoveRule& rule = walk::RuleAt(p.X, p.Y);
         const auto r = static_cast<std::size_t>((std::uint64_t{numbers[i]} * rule.Choices) >> 32);
-        const auto kind = static_cast<TKind>(KindOfState[static_cast<unsigned char>(p.State)]);
         p.X += rule.DX[r];
         p.Y += rule.DY[r];
         const std::size_t cell = CellIndex(p);
-        ++scratch.Occupant(kind, cell);
+        scratch.Count(p.State, cell);
         scratch.CellOf[first + i] = static_cast<std::uint32_t>(cell);
     }
     return i;

@@ -15,7 +15,8 @@ namespace zirpax::fused {
 
 // The walk and count of persons[first], persons[first + 1] ... with their draws taken
 // from `numbers` in order, as long as both last and no draw may need Lemire's second
-// try; notes their cells and gives the number of persons walked.
+// try, at most WalkedAtOnce persons in groups (the generator's block); notes their cells
+// and gives the number of persons walked.
 //
 // For the walk's bounds (3, 4 and 5 choices) a draw needs a second try only for the
 // number 0: its low half, number * choices mod 2^32, must fall below 2^32 mod choices,
@@ -64,10 +65,9 @@ template <RandomSource R>
 void WalkOne(std::span<TPerson> persons, std::size_t k, R& random, TScratch& scratch)
 {
     TPerson& p = persons[k];
-    const auto kind = static_cast<TKind>(KindOfState[static_cast<unsigned char>(p.State)]);
     walk::Move(p, random);
     const std::size_t cell = CellIndex(p);
-    ++scratch.Occupant(kind, cell);
+    scratch.Count(p.State, cell);
     scratch.CellOf[k] = static_cast<std::uint32_t>(cell);
 }
 

@@ -58,6 +58,23 @@ template <std::size_t L, class F> constexpr TVec<L> MakeVec(F f)
     return MakeVec<L>(f, std::make_index_sequence<L>{});
 }
 
+// The change of each code as a byte, at byte c of every 16 for code c, for a byte
+// shuffle within each 128-bit half; every other byte 0.
+template <std::size_t L> constexpr TVec<L> ChangesOfCode(const std::array<int, 5>& change)
+{
+    // A lane's upper bytes, masked to 0, pick code 0's change, which must be none.
+    static_assert(CodeDX[0] == 0 && CodeDY[0] == 0);
+    return MakeVec<L>([&](std::size_t word) {
+        std::uint32_t w = 0;
+        for (std::size_t b = 0; b < 4; ++b) {
+            const std::size_t c = (4 * word + b) % 16;
+            const auto byte = static_cast<std::uint8_t>(c < change.size() ? change[c] : 0);
+            w |= std::uint32_t{byte} << (8 * b);
+        }
+        return w;
+    });
+}
+
 // The three registers holding L persons, word w of them being part w % 3 (X, Y, state)
 // of person w / 3. As L is not a multiple of 3, each position of a register holds a
 // different part in each of the three registers, so a part is gathered by two blends,
@@ -97,10 +114,10 @@ template <std::size_t L> constexpr TVec<L> FromXOrder(std::size_t c)
 {
     return MakeVec<L>([=](std::size_t i) { return PlaceOf<L>(0, PersonAt<L>(c, i)); });
 }
-// The persons' own order from X's, for their cells.
-template <std::size_t L> constexpr TVec<L> PersonOrder()
+// The persons' own order from part c's, for their cells and what they add.
+template <std::size_t L> constexpr TVec<L> PersonOrder(std::size_t c)
 {
-    return MakeVec<L>([=](std::size_t person) { return PlaceOf<L>(0, person); });
+    return MakeVec<L>([=](std::size_t person) { return PlaceOf<L>(c, person); });
 }
 // Part c put back into register q where it belongs.
 template <std::size_t L> constexpr TVec<L> PutBack(std::size_t c, std::size_t q)

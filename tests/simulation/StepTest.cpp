@@ -157,15 +157,16 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
             continue;
         ++tried;
         const std::size_t lanes = version.Lanes;
-        for (std::size_t zeroAt :
-             {std::size_t{1000}, std::size_t{0}, std::size_t{7}, std::size_t{37}}) {
+        for (std::size_t zeroAt : {std::size_t{1000}, std::size_t{0}, std::size_t{7},
+                                   std::size_t{37}, std::size_t{300}}) {
             std::vector<std::uint32_t> numbers;
-            for (int i = 0; i < 100; ++i)
+            for (int i = 0; i < 400; ++i)
                 numbers.push_back(source.Next());
             if (zeroAt < numbers.size())
                 numbers[zeroAt] = 0;
             for (std::size_t first : {std::size_t{0}, std::size_t{3}, std::size_t{1790}}) {
-                for (std::size_t shown : {std::size_t{100}, std::size_t{20}, std::size_t{5}}) {
+                for (std::size_t shown :
+                     {std::size_t{400}, std::size_t{100}, std::size_t{20}, std::size_t{5}}) {
                     SCOPED_TRACE(std::to_string(lanes) + " lanes, zero at " +
                                  std::to_string(zeroAt) + ", first " + std::to_string(first) +
                                  ", " + std::to_string(shown) + " shown");
@@ -178,18 +179,19 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                     const std::size_t walkedPlain = plain.Walk(
                         reference->Persons.First(DefaultPersons), first, span, plainScratch);
 
-                    // Whole groups only, as many as the numbers and persons allow; the
-                    // plain walk goes on from there.
+                    // Whole groups only, as many as the numbers and persons allow and
+                    // at most a block's worth; the plain walk goes on from there.
                     const std::size_t expected = std::min({DefaultPersons - first, shown, zeroAt});
                     ASSERT_EQ(walkedPlain, expected);
-                    ASSERT_EQ(walkedGrouped, expected / lanes * lanes);
+                    ASSERT_EQ(walkedGrouped,
+                              std::min(expected, fused::WalkedAtOnce) / lanes * lanes);
                     const std::size_t rest =
                         plain.Walk(grouped->Persons.First(DefaultPersons), first + walkedGrouped,
                                    span.subspan(walkedGrouped), groupedScratch);
                     ASSERT_EQ(walkedGrouped + rest, walkedPlain);
 
                     ExpectSame(*grouped, *reference, "persons");
-                    EXPECT_EQ(groupedScratch.Occupants, plainScratch.Occupants);
+                    EXPECT_EQ(groupedScratch.Counts, plainScratch.Counts);
                     for (std::size_t k = first; k < first + walkedPlain; ++k)
                         ASSERT_EQ(groupedScratch.CellOf[k], plainScratch.CellOf[k])
                             << "person " << k;
