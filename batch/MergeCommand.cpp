@@ -4,7 +4,7 @@
 #include "Interrupts.h"
 #include "Options.h"
 #include "Outputs.h"
-#include "QtStart.h"
+#include "Pictures.h"
 #include "plot/ExperimentPlot.h"
 #include "tables/Merge.h"
 
@@ -61,9 +61,14 @@ int DryMerge(const tables::TMergePlan& tables, const TOutputs& outputs, TProgres
 int Merge(const TMergeOptions& o, const tables::TMergePlan& tables, TOutputs& outputs,
           TProgress& done)
 {
-    std::optional<TQtApplication> qt;
-    if (!o.PlotPath.empty() || !o.SensitivityPlotPath.empty())
-        qt.emplace();
+    std::optional<TPicturesApplication> qt;
+    try {
+        // Before any file is created, so that a missing module leaves nothing half done.
+        if (!o.PlotPath.empty() || !o.SensitivityPlotPath.empty())
+            qt.emplace();
+    } catch (const EPicturesMissing& error) {
+        return GiveUp(&outputs, error, ExitFailed, done);
+    }
     try {
         // An output that streams gets its bytes only once every row has passed.
         outputs.Files().Open({}, true);

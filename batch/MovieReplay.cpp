@@ -1,24 +1,20 @@
 #include "MovieReplay.h"
 
-#include "Interrupts.h"
 #include "experiment/Run.h"
 #include "view/RunMovie.h"
 
 #include <memory>
-#include <string_view>
 #include <vector>
 
 namespace zirpax::batch {
 
 void RecordMovie(const experiment::TExperiment& e, const TMovieOptions& movie,
-                 tables::TOutputFile& file)
+                 const std::function<void(std::string_view)>& write, const std::atomic<bool>* stop)
 {
     const auto s = std::make_unique<TSimulation>();
     std::vector<experiment::TStepCounts> steps;
-    view::TRunMovie recording([&file](std::string_view bytes) { file.Write(bytes); }, movie.Every,
-                              movie.DelayMs);
-    if (experiment::PlayRun(*s, e.Configuration(0), e.Seed, movie.Run, steps, &InterruptFlag(),
-                            recording))
+    view::TRunMovie recording(write, movie.Every, movie.DelayMs);
+    if (experiment::PlayRun(*s, e.Configuration(0), e.Seed, movie.Run, steps, stop, recording))
         recording.Finish();
 }
 

@@ -6,7 +6,6 @@
 #include "ZirpaxVersion.h"
 #include "plot/ExperimentPlot.h"
 #include "tables/PointsFile.h"
-#include "view/GifMovie.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,7 +20,6 @@ using experiment::EValueFault;
 using experiment::MaxRuns;
 using experiment::MaxSteps;
 using experiment::ReadWhole;
-constexpr int MaxMovieDelayMs = view::TGifMovie::MaxDelayMs;
 constexpr unsigned MaxThreads = std::numeric_limits<unsigned>::max();
 
 // A range and a default as every option's help states them: "1..65535 (1000)". The

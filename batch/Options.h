@@ -19,6 +19,10 @@ public:
 };
 
 // The run a movie records, and how.
+// The longest time a GIF frame is shown (a 16-bit count of 10 ms), which the pictures'
+// module holds equal to its GIF writer's.
+inline constexpr int MaxMovieDelayMs = 655350;
+
 struct TMovieOptions
 {
     std::uint64_t Run = 0; // of the one configuration

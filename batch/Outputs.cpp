@@ -1,7 +1,7 @@
 #include "Outputs.h"
 
+#include "Pictures.h"
 #include "experiment/ExperimentText.h"
-#include "plot/SensitivityPlot.h"
 #include "tables/GzipWriter.h"
 #include "tables/Statistics.h"
 #include "tables/Summary.h"
@@ -160,7 +160,8 @@ void TOutputs::End(const std::atomic<bool>* stop)
 {
     EndConfiguration();
     if (Plot)
-        File(TOutputKind::Plot)->Write(Plot->Render(plot::PlotFormatOf(Paths.PlotPath)));
+        File(TOutputKind::Plot)
+            ->Write(Pictures().RenderPlot(*Plot, plot::PlotFormatOf(Paths.PlotPath)));
     if (Sensitivity) {
         // One computation for the table and the picture: the bootstrap is the costly part.
         const std::vector<sensitivity::TSensitivityRow> rows = Sensitivity->Indices(stop, Threads);
@@ -169,9 +170,8 @@ void TOutputs::End(const std::atomic<bool>* stop)
         if (TOutputFile* table = File(TOutputKind::Sensitivity))
             table->Write(tables::SensitivityTable(rows));
         if (TOutputFile* picture = File(TOutputKind::SensitivityPlot))
-            picture->Write(
-                plot::RenderSensitivityPlot(plot::SensitivityPlotData(Experiment, rows),
-                                            plot::PlotFormatOf(Paths.SensitivityPlotPath)));
+            picture->Write(Pictures().RenderSensitivityPlot(
+                Experiment, rows, plot::PlotFormatOf(Paths.SensitivityPlotPath)));
     }
     AllFiles.Finish();
 }

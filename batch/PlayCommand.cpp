@@ -2,11 +2,10 @@
 #include "Commands.h"
 #include "DryRun.h"
 #include "Interrupts.h"
-#include "MovieReplay.h"
 #include "Options.h"
 #include "Outputs.h"
+#include "Pictures.h"
 #include "Progress.h"
-#include "QtStart.h"
 #include "Resume.h"
 #include "experiment/Runner.h"
 #include "runtime/Random.h"
@@ -209,11 +208,18 @@ std::uint64_t TPlay::PlayRuns(experiment::TRunPlan plan, TProgress& done, TProgr
 
 int TPlay::Play()
 {
-    std::optional<TQtApplication> qt;
-    if (!Options.PlotPath.empty() || !Options.SensitivityPlotPath.empty())
-        qt.emplace();
     const experiment::TRunPlan plan = RunPlan();
     TProgress done{0, plan.End - plan.Begin, true};
+    std::optional<TPicturesApplication> qt;
+    try {
+        // Before any file is created, so that a missing module leaves nothing half done.
+        if (!Options.MoviePath.empty())
+            Pictures();
+        if (!Options.PlotPath.empty() || !Options.SensitivityPlotPath.empty())
+            qt.emplace();
+    } catch (const EPicturesMissing& error) {
+        return GiveUp(&*Outputs, error, ExitFailed, {0, done.Total, false});
+    }
     TProgressBar bar(done.Total, stderr, ProgressMode(Options.Progress));
     try {
         // Only now is anything created: the temporaries, removed again on any failure.
@@ -235,7 +241,10 @@ int TPlay::Play()
         else
             bar.Finish(done.Done);
         if (!InterruptAsked() && Outputs->Movie())
-            RecordMovie(Options.Experiment, Options.Movie, *Outputs->Movie());
+            Pictures().RecordMovie(
+                Options.Experiment, Options.Movie,
+                [file = Outputs->Movie()](std::string_view bytes) { file->Write(bytes); },
+                &InterruptFlag());
         const int exitCode = Conclude(*Outputs, done, Hint);
         Forget(exitCode != ExitOk);
         return exitCode;

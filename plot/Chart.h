@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlotData.h"
+
 #include <functional>
 #include <optional>
 #include <span>
@@ -19,13 +21,6 @@ namespace zirpax::plot {
 
 inline constexpr int PlotWidth = 960;
 inline constexpr int PlotHeight = 600;
-
-enum class TPlotFormat
-{
-    Unknown,
-    Svg,
-    Png
-};
 
 // What `paint` draws on a page of PlotWidth x PlotHeight, as the bytes of an SVG or PNG
 // file. One painting serves both: Qt's painter onto an SVG generator or an image. The

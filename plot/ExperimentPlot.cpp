@@ -134,17 +134,18 @@ std::string TExperimentPlot::Subtitle() const
     return text;
 }
 
-std::string TExperimentPlot::Render(TPlotFormat format)
+std::variant<TPlotData, TSweepPlotData> TExperimentPlot::Data() const
 {
     if (Bands)
-        return RenderPlot({Title(), Subtitle(), Experiment.Steps, Bands->Points()}, format);
-    std::ranges::stable_sort(Points, {}, &TSweepPoint::X);
+        return TPlotData{Title(), Subtitle(), Experiment.Steps, Bands->Points()};
+    std::vector<TSweepPoint> points = Points;
+    std::ranges::stable_sort(points, {}, &TSweepPoint::X);
     const TAxis axis = Experiment.Axis();
     const char* label = axis == TAxis::Persons ? "persons"
                         : axis == TAxis::Anton ? "Anton's start cell (x,y)"
                                                : "Berta's start cell (x,y)";
-    return RenderSweepPlot(
-        {Title(), Subtitle(), label, Experiment.Steps, Points, axis != TAxis::Persons}, format);
+    return TSweepPlotData{Title(),          Subtitle(),        label,
+                          Experiment.Steps, std::move(points), axis != TAxis::Persons};
 }
 
 } // namespace zirpax::plot

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Plot.h"
+#include "PlotData.h"
 #include "experiment/Experiment.h"
 #include "experiment/Statistics.h"
 #include "experiment/StepBands.h"
@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace zirpax::plot {
@@ -31,8 +32,8 @@ public:
     void AddRun(std::span<const experiment::TStepCounts> steps) { Bands->Add(steps); }
     void AddConfiguration(std::uint64_t index, const experiment::TOutcomeStatistics& statistics);
 
-    // The picture's bytes.
-    std::string Render(TPlotFormat format);
+    // The chart's data, which the drawing in Plot.h turns into a picture.
+    std::variant<TPlotData, TSweepPlotData> Data() const;
 
 private:
     std::string Title() const;

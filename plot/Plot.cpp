@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <type_traits>
+#include <variant>
 
 namespace zirpax::plot {
 
@@ -194,23 +196,6 @@ void PaintSweep(QPainter& p, const TSweepPlotData& plot)
 
 } // namespace
 
-TPlotFormat PlotFormatOf(std::string_view path)
-{
-    const auto endsWith = [&](std::string_view suffix) {
-        if (path.size() < suffix.size())
-            return false;
-        const std::string_view tail = path.substr(path.size() - suffix.size());
-        return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        });
-    };
-    if (endsWith(".svg"))
-        return TPlotFormat::Svg;
-    if (endsWith(".png"))
-        return TPlotFormat::Png;
-    return TPlotFormat::Unknown;
-}
-
 double NiceTickStep(double range, int wanted)
 {
     if (range <= 0 || wanted < 1)
@@ -231,6 +216,18 @@ std::string RenderPlot(const TPlotData& plot, TPlotFormat format)
 std::string RenderSweepPlot(const TSweepPlotData& plot, TPlotFormat format)
 {
     return RenderPicture([&plot](QPainter& p) { PaintSweep(p, plot); }, format);
+}
+
+std::string RenderExperimentPlot(const TExperimentPlot& plot, TPlotFormat format)
+{
+    return std::visit(
+        [format](const auto& data) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(data)>, TPlotData>)
+                return RenderPlot(data, format);
+            else
+                return RenderSweepPlot(data, format);
+        },
+        plot.Data());
 }
 
 } // namespace zirpax::plot

@@ -267,7 +267,7 @@ TEST(ExperimentPlot, TitleAndSubtitleNameTheExperimentAndItsShard)
     // clang-format on
     for (const TCase& c : cases) {
         TExperimentPlot plot(c.Experiment, c.Shard);
-        const std::string svg = plot.Render(TPlotFormat::Svg);
+        const std::string svg = RenderExperimentPlot(plot, TPlotFormat::Svg);
         EXPECT_NE(svg.find(">" + c.Title + "</text>"), std::string::npos) << c.Title;
         EXPECT_NE(svg.find(">" + c.Subtitle + "</text>"), std::string::npos) << c.Subtitle;
     }
