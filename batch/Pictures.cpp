@@ -42,7 +42,7 @@ std::string PicturesPath()
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return PicturesFileName;
-    return (executable.parent_path() / ".." / "lib" / "zirpax" / PicturesFileName)
+    return (executable.parent_path() / ".." / "lib" / "zirpax" / "plugins" / PicturesFileName)
         .lexically_normal()
         .string();
 }

@@ -45,8 +45,8 @@ struct TPictures
 inline constexpr const char* PicturesEntryName = "zirpax_batch_pictures";
 using TPicturesEntry = const TPictures*();
 
-// The module's file name, found from the executable's folder: lib/zirpax/ beside bin/,
-// both in the build tree and installed. ZIRPAX_BATCH_PICTURES names another file.
+// The module's file name, found from the executable's folder: lib/zirpax/plugins/ beside
+// bin/, both in the build tree and installed. ZIRPAX_BATCH_PICTURES names another file.
 inline constexpr const char* PicturesFileName = "zirpax-batch-pictures.so";
 std::string PicturesPath();
 
