@@ -4,7 +4,7 @@
 ZIRPAX_PACKAGES=(
   cmake make g++ pkg-config clang
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev zlib1g-dev libgif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev zlib1g-dev libdeflate-dev libgif-dev
   libgsl-dev libboost-dev
   fonts-dejavu-core time
   help2man bash-completion appstream desktop-file-utils man-db

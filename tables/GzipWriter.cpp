@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -12,66 +13,53 @@ namespace zirpax::tables {
 
 namespace {
 
-// The settings gzdopen(fd, "wb") takes: zlib's default level (or another), a gzip
-// wrapper around a 32 KB window, the default memory and strategy; no name and no time in
-// the header.
+// One gzip member of a whole text, compressed by libdeflate: at the same levels, twice
+// to three times as fast as zlib's stream and a little smaller, and as the text is
+// whole no stream is needed. No name and no time in the header, so a text always gives
+// the same bytes.
 class TDeflater
 {
 public:
-    explicit TDeflater(int level)
+    explicit TDeflater(int level) : Compressor(libdeflate_alloc_compressor(level))
     {
-        if (deflateInit2(&Stream, level, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (!Compressor)
             throw std::bad_alloc();
     }
-    ~TDeflater() { deflateEnd(&Stream); }
+    ~TDeflater() { libdeflate_free_compressor(Compressor); }
     TDeflater(const TDeflater&) = delete;
     TDeflater& operator=(const TDeflater&) = delete;
 
     void Append(std::string_view text, std::string& out)
     {
-        deflateReset(&Stream);
+        if (text.empty())
+            return;
         const std::size_t start = out.size();
-        out.resize(start + deflateBound(&Stream, static_cast<uLong>(text.size())));
-        Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        Stream.avail_in = static_cast<uInt>(text.size());
-        Stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-        Stream.avail_out = static_cast<uInt>(out.size() - start);
-        // deflateBound leaves room for the whole member in one call.
-        if (deflate(&Stream, Z_FINISH) != Z_STREAM_END)
+        out.resize(start + libdeflate_gzip_compress_bound(Compressor, text.size()));
+        const std::size_t written = libdeflate_gzip_compress(
+            Compressor, text.data(), text.size(), out.data() + start, out.size() - start);
+        // The bound leaves room for any text.
+        if (written == 0)
             throw std::runtime_error("gzip compression of a run failed");
-        out.resize(out.size() - Stream.avail_out);
+        out.resize(start + written);
     }
 
 private:
-    z_stream Stream{};
+    libdeflate_compressor* Compressor;
 };
-
-} // namespace
-
-namespace {
-
-void AppendMember(TDeflater& deflater, std::string_view text, std::string& out)
-{
-    if (text.empty())
-        return;
-    // A run stays far below the 4 GB a single call of zlib takes.
-    if (text.size() > (std::size_t{1} << 31))
-        throw std::length_error("a gzip member of more than 2 GB");
-    deflater.Append(text, out);
-}
 
 } // namespace
 
 void AppendGzipMember(std::string_view text, std::string& out)
 {
-    thread_local TDeflater deflater(Z_DEFAULT_COMPRESSION);
-    AppendMember(deflater, text, out);
+    // gzip's own default level.
+    thread_local TDeflater deflater(6);
+    deflater.Append(text, out);
 }
 
 void AppendFastGzipMember(std::string_view text, std::string& out)
 {
-    thread_local TDeflater deflater(Z_BEST_SPEED);
-    AppendMember(deflater, text, out);
+    thread_local TDeflater deflater(1);
+    deflater.Append(text, out);
 }
 
 TGzipWriter::TGzipWriter(int fd, bool watched) : Fd(fd), Watched(watched)
