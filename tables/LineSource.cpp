@@ -92,6 +92,18 @@ private:
 
 } // namespace
 
+int CheckedInput(int fd, const std::string& path, struct stat& info)
+{
+    if (fd < 0)
+        throw EMergeError(Escaped(path) + ": cannot read: " + std::strerror(errno));
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        throw EMergeError(Escaped(path) + ": cannot read: " + std::strerror(error));
+    }
+    return fd;
+}
+
 std::unique_ptr<TByteSource> FileBytes(int fd, const std::string& path, bool watched)
 {
     return std::make_unique<TFileBytes>(fd, path, watched);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace zirpax::tables {
 
@@ -29,6 +30,11 @@ public:
     // Up to `into.size()` bytes, 0 at the end; on a fault 0 with `fault` saying why.
     virtual std::size_t Read(std::span<char> into, std::string& fault) = 0;
 };
+
+// `fd`, just opened to read `path` (or -1, errno saying why), as a file to read: a
+// failed open or a folder throws EMergeError "PATH: cannot read: WHY", the descriptor
+// closed. Fills `info`.
+int CheckedInput(int fd, const std::string& path, struct stat& info);
 
 // The bytes of the file open on `fd`, which it takes over, uncompressed where they are
 // gzip (zlib tells them from their first bytes). With `watched` a signal can cut a read

@@ -129,15 +129,9 @@ THead ReadHead(const std::string& path, std::shared_ptr<TTableInput> input)
 // Opens a table once: "-" is standard input.
 std::shared_ptr<TTableInput> OpenTable(const std::string& path, struct stat& info)
 {
-    const int fd = path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
-                               : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throw EMergeError(Escaped(path) + ": cannot read: " + std::strerror(errno));
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        throw EMergeError(Escaped(path) + ": cannot read: " + std::strerror(error));
-    }
+    const int fd = CheckedInput(path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                                            : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC),
+                                path, info);
     return std::make_shared<TTableInput>(path, fd, S_ISREG(info.st_mode));
 }
 

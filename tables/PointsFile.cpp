@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -121,18 +120,13 @@ std::vector<TStartValues> ReadPointsText(std::string_view text, const std::strin
 
 std::vector<TStartValues> ReadPointsFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    struct stat info
-    {
-    };
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw EValueFault(Escaped(path) + ": cannot read: " + std::strerror(EISDIR));
-    }
-    if (fd < 0)
-        throw EValueFault(Escaped(path) + ": cannot read: " + std::strerror(errno));
     std::string text;
     try {
+        struct stat info
+        {
+        };
+        const int fd =
+            CheckedInput(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC), path, info);
         // A pipe's read ends on SIGINT and SIGTERM as a table's does.
         const std::unique_ptr<TByteSource> bytes = FileBytes(fd, path, true);
         std::array<char, 65536> buffer{};
