@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace zirpax::experiment {
@@ -38,24 +39,37 @@ bool PlayRun(TSimulation& s, const TConfiguration& c, std::uint64_t seed, std::u
     StartConfiguration(s, c.Start, random);
     watcher.Started(s);
 
+    // The run steps as a crowd, which puts it back into `s` only for a watcher and at
+    // the end: the person table and the field are the window's, not the step's.
+    constexpr bool watched = !std::is_same_v<std::remove_cvref_t<TWatcher>, TNoWatcher>;
+    fused::TCrowd crowd;
+    crowd.Load(s);
     steps.clear();
     steps.reserve(static_cast<std::size_t>(c.Steps));
     const auto ordinary = static_cast<std::uint32_t>(OrdinaryCount(c.Start.PersonCount));
     std::optional<TStopTest> stopTest;
     if (!c.StopWhen.empty())
         stopTest.emplace(c.StopWhen, ordinary);
+    bool played = true;
     for (int step = 0; step < c.Steps; ++step) {
         // A long run of many persons takes seconds; an interrupt must not wait for it.
-        if (stop && stop->load(std::memory_order_relaxed))
-            return false;
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            played = false;
+            break;
+        }
         TStepCounts& counts = steps.emplace_back();
-        Step(s, random, &counts);
-        counts.BertaReached = s.BertaReached;
-        watcher.Stepped(s);
+        static_cast<TOrdinaryCounts&>(counts) = fused::Step(crowd, random);
+        counts.BertaReached = crowd.BertaReached;
+        if constexpr (watched) {
+            crowd.Store(s);
+            watcher.Stepped(s);
+        }
         if (stopTest && stopTest->Holds(counts))
             break;
     }
-    return true;
+    if constexpr (!watched)
+        crowd.Store(s);
+    return played;
 }
 
 } // namespace zirpax::experiment

@@ -83,11 +83,13 @@ TSimulationRun::TSimulationRun(const TStartValues& start, std::uint64_t seed, st
     for (auto& column : Model.Field)
         for (TCell& cell : column)
             cell.State = StateUntouched;
+    Crowd->Load(Model);
     LastCounts.Untouched = static_cast<std::uint32_t>(OrdinaryCount(start.PersonCount));
 }
 
 std::string TSimulationRun::Save() const
 {
+    const TSimulation& model = Simulation();
     TWriter w;
     w.Bytes.append(Magic);
     w.Put(RunSeed);
@@ -96,16 +98,16 @@ std::string TSimulationRun::Save() const
     for (const int v : {StartValues.PersonCount, StartValues.AntonX, StartValues.AntonY,
                         StartValues.BertaX, StartValues.BertaY})
         w.Put(static_cast<std::int32_t>(v));
-    w.Put(static_cast<std::uint8_t>(Model.BertaReached));
+    w.Put(static_cast<std::uint8_t>(model.BertaReached));
     for (const std::uint32_t c :
          {LastCounts.Carriers, LastCounts.Deniers, LastCounts.Passive, LastCounts.Untouched})
         w.Put(c);
-    for (const TPerson& p : Model.Persons.First(Model.PersonCount)) {
+    for (const TPerson& p : model.Persons.First(model.PersonCount)) {
         w.Put(p.X);
         w.Put(p.Y);
         w.Bytes.push_back(p.State);
     }
-    for (const auto& column : Model.Field)
+    for (const auto& column : model.Field)
         for (const TCell& cell : column) {
             w.Bytes.push_back(cell.State);
             w.Put(cell.Tally);
@@ -163,6 +165,7 @@ std::unique_ptr<TSimulationRun> TSimulationRun::Restore(std::string_view bytes)
                     "a tally beyond the persons");
         }
     Require(r.AtEnd(), "more than one run");
+    restored->Crowd->Load(s);
     return restored;
 }
 

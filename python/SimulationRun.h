@@ -34,11 +34,20 @@ public:
     // One step, counted as the batch tool counts it.
     void Step()
     {
-        zirpax::Step(Model, Random, &LastCounts);
+        LastCounts = fused::Step(*Crowd, Random);
+        Stored = false;
         ++Steps;
     }
 
-    const TSimulation& Simulation() const { return Model; }
+    // The model as the last step left it: the run steps as a crowd of its own, put back
+    // into the model only when it is looked at.
+    const TSimulation& Simulation() const
+    {
+        if (!Stored)
+            Crowd->Store(Model);
+        Stored = true;
+        return Model;
+    }
     const TStartValues& Start() const { return StartValues; }
     std::uint64_t Seed() const { return RunSeed; }
     std::uint64_t Run() const { return Random.Run(); }
@@ -56,7 +65,9 @@ private:
     TSimulationRun(const TStartValues& start, std::uint64_t seed, std::uint64_t run,
                    std::uint64_t steps);
 
-    TSimulation Model;
+    mutable TSimulation Model;
+    std::unique_ptr<fused::TCrowd> Crowd = std::make_unique<fused::TCrowd>();
+    mutable bool Stored = true;
     TRunRandom Random;
     TStartValues StartValues;
     std::uint64_t RunSeed;

@@ -2,7 +2,7 @@
 
 #include "Model.h"
 #include "RandomSource.h"
-#include "StepScratch.h"
+#include "Crowd.h"
 #include "StepWalk.h"
 #include "UpdateStates.h"
 
@@ -34,50 +34,42 @@ struct TOccupancy
     std::uint32_t OnNegative = 0;
 };
 
-// Every cell of the field, its tally and its state by the common rule as UpdateStates
-// gives them, from the counts; and who stands where.
-TOccupancy ClassifyIntoField(TScratch& scratch, TField& field, bool bertaReached);
-void ClearCounts(TScratch& scratch);
+// Every cell's letter by the common rule as UpdateStates gives it, from the counts; and
+// who stands where.
+TOccupancy ClassifyIntoLetters(TCrowd& crowd, bool bertaReached);
+void ClearCounts(TCrowd& crowd);
 
-inline TCell& FieldCell(TField& field, std::size_t cell)
-{
-    return field[cell / FieldSize][cell % FieldSize];
-}
-
-// Berta's cell: its tally from the counts, before the field has it, and its state in
-// the field.
+// Berta's cell: its tally from the counts and its letter.
 struct TBertaCell
 {
     std::int32_t Tally;
     char& State;
 };
 
-// Every cell of the field, Berta's by her own rule; then the ordinary persons by the
-// state they are about to take. They stand where the walk noted, so the counts come per
-// cell: a cell's persons all take its state. Anton and Berta, who keep theirs, are
-// taken away again.
-inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
+// Every cell, Berta's by her own rule; then the ordinary persons by the state they are
+// about to take. They stand on the cells counted, so the counts come per cell: a cell's
+// persons all take its state. Anton and Berta, who keep theirs, are taken away again.
+inline TOrdinaryCounts ClassifyCells(TCrowd& c)
 {
-    const std::size_t bertaCell = n >= 2 ? scratch.CellOf[static_cast<std::size_t>(n - 2)] : 0;
-    TBertaCell berta{scratch.Tally(bertaCell), FieldCell(s.Field, bertaCell).State};
+    const int n = c.PersonCount;
+    const auto cellOf = [&](int k) { return PackedCell(c.Position[static_cast<std::size_t>(k)]); };
+    const std::size_t bertaCell = n >= 2 ? cellOf(n - 2) : 0;
+    TBertaCell berta{c.Tally(bertaCell), c.States[bertaCell]};
     TOccupancy on;
-    tally::ClassifyWithBerta(n >= 2 ? &berta : nullptr, s.BertaReached, [&](bool reached) {
-        on = ClassifyIntoField(scratch, s.Field, reached);
-    });
+    tally::ClassifyWithBerta(n >= 2 ? &berta : nullptr, c.BertaReached,
+                             [&](bool reached) { on = ClassifyIntoLetters(c, reached); });
     if (n < 2)
         return {};
-    scratch.States[bertaCell] = berta.State;
 
     std::uint32_t byState[256]{};
     byState[static_cast<unsigned char>(StateCarrier)] = on.OnPositive;
-    byState[static_cast<unsigned char>(s.BertaReached ? StateDenier : StatePassive)] =
+    byState[static_cast<unsigned char>(c.BertaReached ? StateDenier : StatePassive)] =
         on.OnNegative;
     // Her cell with a balance is the one that turns to denial.
     if (berta.Tally == 0)
-        byState[static_cast<unsigned char>(StateDenier)] += scratch.Persons(bertaCell);
+        byState[static_cast<unsigned char>(StateDenier)] += c.Persons(bertaCell);
     for (int k : {n - 2, n - 1})
-        --byState[static_cast<unsigned char>(
-            FieldCell(s.Field, scratch.CellOf[static_cast<std::size_t>(k)]).State)];
+        --byState[static_cast<unsigned char>(c.States[cellOf(k)])];
 
     const std::uint32_t carriers = byState[static_cast<unsigned char>(StateCarrier)];
     const std::uint32_t deniers = byState[static_cast<unsigned char>(StateDenier)];
@@ -86,38 +78,39 @@ inline TOrdinaryCounts ClassifyCells(TSimulation& s, int n, TScratch& scratch)
     return {carriers, deniers, passive, ordinary - carriers - deniers - passive};
 }
 
-// Every ordinary person takes on the state of the cell the walk noted for it.
-void TakeCellStates(std::span<TPerson> ordinary, const TScratch& scratch);
+// One step of the crowd: the walk, the new states, the count. From then on the
+// ordinary persons' states are their cells'.
+template <RandomSource R> TOrdinaryCounts Step(TCrowd& c, R& random)
+{
+    ClearCounts(c);
+    // Walk and count in one pass: the person's new cell is at hand right after the move,
+    // and a count does not depend on the order it is summed in. The states read here are
+    // still the ones from before this step.
+    random.Randomize();
+    WalkAndCount(c, random);
+    const TOrdinaryCounts taken = ClassifyCells(c);
+    c.StatesByCell = true;
+    c.StepCount = static_cast<std::uint16_t>(c.StepCount + 1);
+    return taken;
+}
 
 } // namespace fused
 
 // One step of a run as the step command plays it: the walk, the new states, the count.
-// The window paints after it; the batch tool takes its counts from it.
+// The window paints after it; the batch tool steps a crowd of its own through a whole
+// run and takes its counts from it.
 //
 // It gives exactly what MovePersons, then UpdateStates, then the count give (the same
 // draws in the same order, the same field, persons and flag), in fewer passes; those
 // two stay the plain statement of the rules, and a test holds this to them.
 template <RandomSource R> void Step(TSimulation& s, R& random, TOrdinaryCounts* counts = nullptr)
 {
-    const int n = RunSize(s);
-    fused::TScratch scratch;
-    fused::ClearCounts(scratch);
-
-    // Walk and count in one pass: the person's new cell is at hand right after the move,
-    // and a count does not depend on the order it is summed in. The states read here are
-    // still the ones from before this step.
-    random.Randomize();
-    fused::WalkAndCount(s.Persons.First(n), random, scratch);
-
-    // The field in one sweep of wide stores, with the counts of the states the persons
-    // are about to take and a byte a cell of the letters; then the persons take theirs
-    // from those.
-    const TOrdinaryCounts taken = fused::ClassifyCells(s, n, scratch);
-    fused::TakeCellStates(s.Persons.First(OrdinaryCount(n)), scratch);
+    fused::TCrowd crowd;
+    crowd.Load(s);
+    const TOrdinaryCounts taken = fused::Step(crowd, random);
+    crowd.Store(s);
     if (counts)
         *counts = taken;
-
-    s.StepCount = static_cast<std::uint16_t>(s.StepCount + 1);
 }
 
 } // namespace zirpax

@@ -139,36 +139,46 @@ __attribute__((target("avx2"))) inline TVec<8> Where(TVec<8> holds, TVec<8> then
     return out;
 }
 
-// A coordinate moved by the move's code in the low four bits of each lane, the rest of
-// the lane ignored: the change, -1, 0 or +1, picked by a byte shuffle within each 128-bit
-// half from `changes` (the change of code c in byte c of each half, 0 in every byte a
-// lane's other bytes pick once masked to 0) and added byte by byte, which for the low
-// byte is the coordinate's sum (it stays on the field) and leaves the others 0. Faster
-// than a shuffle of 32-bit lanes across the register.
-__attribute__((target("avx2"))) inline TVec<8> Moved(TAvx2, TVec<8> coordinate, TVec<8> move,
-                                                     TVec<8> changes)
+// The cell X * 60 + Y of each position, X and Y side by side in the halves of a lane:
+// one multiply-add of 16-bit halves.
+__attribute__((target("avx2"))) inline TVec<8> CellOf(TAvx2, TVec<8> xy)
 {
-    __m256i c, m, t;
-    std::memcpy(&c, &coordinate, sizeof c);
-    std::memcpy(&m, &move, sizeof m);
-    std::memcpy(&t, &changes, sizeof t);
-    const __m256i code = _mm256_and_si256(m, _mm256_set1_epi32(0xF));
-    const __m256i moved = _mm256_add_epi8(c, _mm256_shuffle_epi8(t, code));
+    __m256i u;
+    std::memcpy(&u, &xy, sizeof u);
+    const __m256i cell = _mm256_madd_epi16(u, _mm256_set1_epi32(0x0001'0000 | FieldSize));
     TVec<8> out;
-    std::memcpy(&out, &moved, sizeof out);
+    std::memcpy(&out, &cell, sizeof out);
     return out;
 }
-__attribute__((target("arch=x86-64-v4"))) inline TVec<16> Moved(TAvx512, TVec<16> coordinate,
-                                                                TVec<16> move, TVec<16> changes)
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> CellOf(TAvx512, TVec<16> xy)
 {
-    __m512i c, m, t;
-    std::memcpy(&c, &coordinate, sizeof c);
-    std::memcpy(&m, &move, sizeof m);
-    std::memcpy(&t, &changes, sizeof t);
-    const __m512i code = _mm512_and_si512(m, _mm512_set1_epi32(0xF));
-    const __m512i moved = _mm512_add_epi8(c, _mm512_shuffle_epi8(t, code));
+    __m512i u;
+    std::memcpy(&u, &xy, sizeof u);
+    const __m512i cell = _mm512_madd_epi16(u, _mm512_set1_epi32(0x0001'0000 | FieldSize));
     TVec<16> out;
-    std::memcpy(&out, &moved, sizeof out);
+    std::memcpy(&out, &cell, sizeof out);
+    return out;
+}
+
+// Four bytes from `table` at each lane's offset: its letter in the low byte, whatever
+// follows above it.
+__attribute__((target("avx2"))) inline TVec<8> GatherBytes(TAvx2, const char* table, TVec<8> at)
+{
+    __m256i u;
+    std::memcpy(&u, &at, sizeof u);
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), u, 1);
+    TVec<8> out;
+    std::memcpy(&out, &words, sizeof out);
+    return out;
+}
+__attribute__((target("arch=x86-64-v4"))) inline TVec<16> GatherBytes(TAvx512, const char* table,
+                                                                      TVec<16> at)
+{
+    __m512i u;
+    std::memcpy(&u, &at, sizeof u);
+    const __m512i words = _mm512_i32gather_epi32(u, table, 1);
+    TVec<16> out;
+    std::memcpy(&out, &words, sizeof out);
     return out;
 }
 
@@ -196,12 +206,6 @@ __attribute__((target("avx2"))) inline TVec<16> HighHalf(TAvx2, TVec<16> a, TVec
     const auto u = Halves(a), v = Halves(b);
     return Whole(HighHalf(TAvx2{}, u[0], v[0]), HighHalf(TAvx2{}, u[1], v[1]));
 }
-__attribute__((target("avx2"))) inline TVec<16> Moved(TAvx2, TVec<16> coordinate, TVec<16> move,
-                                                      TVec<16> changes)
-{
-    const auto c = Halves(coordinate), m = Halves(move), t = Halves(changes);
-    return Whole(Moved(TAvx2{}, c[0], m[0], t[0]), Moved(TAvx2{}, c[1], m[1], t[1]));
-}
 __attribute__((target("avx2"))) inline TVec<16> RuleIndex(TAvx2, TVec<16> xy,
                                                           const TBorderConstants& c, TVec<16>&)
 {
@@ -209,33 +213,43 @@ __attribute__((target("avx2"))) inline TVec<16> RuleIndex(TAvx2, TVec<16> xy,
     TVec<8> corner; // sixteen lanes hold all nine rules
     return Whole(RuleIndex(TAvx2{}, u[0], c, corner), RuleIndex(TAvx2{}, u[1], c, corner));
 }
+__attribute__((target("avx2"))) inline TVec<16> CellOf(TAvx2, TVec<16> xy)
+{
+    const auto u = Halves(xy);
+    return Whole(CellOf(TAvx2{}, u[0]), CellOf(TAvx2{}, u[1]));
+}
+__attribute__((target("avx2"))) inline TVec<16> GatherBytes(TAvx2, const char* table, TVec<16> at)
+{
+    const auto u = Halves(at);
+    return Whole(GatherBytes(TAvx2{}, table, u[0]), GatherBytes(TAvx2{}, table, u[1]));
+}
+
+// The lanes of each 128-bit part of `a` and `b` side by side, the first two of each
+// part in `First` and the last two in `Second`: one unpack each, within the parts.
+template <std::size_t L> constexpr TVec<L> Interleaved(std::size_t half)
+{
+    return MakeVec<L>([=](std::size_t i) { return (i / 4) * 4 + 2 * half + (i % 4) / 2 + (i % 2) * L; });
+}
 
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
 // instructions per person on loads, index arithmetic and table lookups; here most of them
-// serve L persons at once. The persons lie in memory as X, Y, state, so L of them are
-// three registers, taken apart and put together again by shuffles.
+// serve L persons at once. A group's positions are one load and one store, its draws one
+// load, and the states before the step one gather from the cells' letters (or, on the
+// first step after Load, one load of the persons' own).
 constexpr std::size_t CountLag = 2; // groups: more were no faster here
-template <std::size_t L, class Isa>
-[[gnu::always_inline]] inline std::size_t WalkGroups(std::span<TPerson> persons, std::size_t first,
-                                                     std::span<const std::uint32_t> numbers,
-                                                     TScratch& scratch)
+template <std::size_t L, class Isa, bool ByCell>
+[[gnu::always_inline]] inline std::size_t WalkGroups(TCrowd& crowd, std::size_t first,
+                                                     std::size_t end,
+                                                     std::span<const std::uint32_t> numbers)
 {
     using V = TVec<L>;
-    static_assert(sizeof(TPerson) == 3 * sizeof(std::uint32_t));
+    typedef std::uint16_t THalves __attribute__((vector_size(4 * L)));
+    typedef std::uint8_t TBytes __attribute__((vector_size(L)));
     static_assert(L >= CodeDX.size() && L <= 16); // a shuffle reads 3 or 4 bits of a code
-    // The shuffles, worked out while compiling.
-    constexpr V X1 = Gather<L>(0, 1), X2 = Gather<L>(0, 2);
-    constexpr V Y1 = Gather<L>(1, 1), Y2 = Gather<L>(1, 2);
-    constexpr V S1 = Gather<L>(2, 1), S2 = Gather<L>(2, 2);
-    constexpr V YIntoX = IntoXOrder<L>(1), YFromX = FromXOrder<L>(1);
-    constexpr V NumberIntoX = MakeVec<L>([](std::size_t i) { return PersonAt<L>(0, i); });
-    constexpr V CellsInOrder = PersonOrder<L>(0), StatesInOrder = PersonOrder<L>(2);
-    constexpr V XBack0 = PutBack<L>(0, 0), XBack1 = PutBack<L>(0, 1), XBack2 = PutBack<L>(0, 2);
-    constexpr V YBack0 = PutBack<L>(1, 0), YBack1 = PutBack<L>(1, 1), YBack2 = PutBack<L>(1, 2);
     // What a person adds to its cell's count, from its state letter: the letters' low
     // bits tell the three apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
-    // shuffle of the three words by the state word picks it, whatever the padding after
-    // the letter holds. (A person's state is always one of the four letters.)
+    // shuffle of the three words by the state word picks it, whatever the bytes after
+    // the letter hold. (A person's state is always one of the four letters.)
     constexpr auto low = [](char letter) { return static_cast<unsigned char>(letter) & (L - 1); };
     static_assert(low(StateCarrier) != low(StateDenier) && low(StateCarrier) != low(StatePassive) &&
                   low(StateCarrier) != low(StateUntouched) &&
@@ -246,6 +260,14 @@ template <std::size_t L, class Isa>
         };
         return is(StateCarrier) ? AddOfCarrier : (is(StateDenier) ? AddOfDenier : AddOfOther);
     });
+    // Each move's change as a word, X's in the low half and Y's in the high, each as
+    // 16 bits: a move is one addition of halves.
+    constexpr V ChangeOfCode = MakeVec<L>([](std::size_t c) {
+        return c < CodeDX.size() ? (static_cast<std::uint32_t>(static_cast<std::uint16_t>(CodeDX[c])) |
+                                    static_cast<std::uint32_t>(static_cast<std::uint16_t>(CodeDY[c]))
+                                        << 16)
+                                 : 0u;
+    });
 
     // The rules in one register, all nine or the first eight, and the ninth apart.
     V rules{};
@@ -253,20 +275,17 @@ template <std::size_t L, class Isa>
     V lastRule = V{} + RuleWords[walk::MoveRules.size() - 1];
     // The constants of the loop, hidden from the compiler: it would otherwise make each
     // anew from an immediate, three instructions every group, rather than keep it in a
-    // register or read it from the stack. The cells' rows by a multiply rather than
-    // shifts: fewer instructions.
+    // register or read it from the stack.
     TBorderConstants borders{TVec<8>{} + ((FieldSize - 1) * 0x10001u), TVec<8>{} + 0x10001u,
                              TVec<8>{} + 0x10003u};
     asm("" : "+x"(borders.High), "+x"(borders.One), "+x"(borders.Weights));
-    V rowLength = V{} + FieldSize, zeros{};
+    V zeros{}, changes = ChangeOfCode, adds = AddOfLetter;
     if constexpr (sizeof(V) == 64 && std::is_same_v<Isa, TAvx2>)
-        asm("" : "+m"(rowLength), "+m"(zeros), "+m"(lastRule)); // no register that wide
+        asm("" : "+m"(zeros), "+m"(lastRule), "+m"(changes), "+m"(adds)); // no register that wide
     else
-        asm("" : "+x"(rowLength), "+x"(zeros), "+x"(lastRule));
-    const V dxOfCode = ChangesOfCode<L>(CodeDX), dyOfCode = ChangesOfCode<L>(CodeDY);
+        asm("" : "+x"(zeros), "+x"(lastRule), "+x"(changes), "+x"(adds));
 
-    const std::size_t groups =
-        std::min({persons.size() - first, numbers.size(), scratch.Adds.size()}) / L;
+    const std::size_t groups = std::min({end - first, numbers.size(), WalkedAtOnce}) / L;
     // The counts one person at a time, as persons of a group may share a cell, read back
     // from memory (lifting them out of the lanes would take more instructions), and
     // CountLag groups later: an addition reading its word right after the group's
@@ -274,10 +293,14 @@ template <std::size_t L, class Isa>
     // store's is all but free), which held up the groups behind it. Counted amid the
     // walk of later groups, the additions' stores go while the vector work goes on.
     const auto CountGroup = [&](std::size_t d) {
-        asm("" : "+m"(scratch.Adds), "+m"(scratch.CellOf)); // from memory, not the lanes
+        asm("" : "+m"(crowd.NotedCell), "+m"(crowd.NotedAdd)); // from memory, not the lanes
 #pragma GCC unroll 16
-        for (std::size_t k = 0; k < L; ++k)
-            scratch.Counts[scratch.CellOf[first + d * L + k]] += scratch.Adds[d * L + k];
+        for (std::size_t k = 0; k < L; ++k) {
+            if constexpr (ByCell)
+                crowd.Counts[crowd.NotedCell[d * L + k]] += AddOfState[static_cast<unsigned char>(crowd.States[crowd.NotedAdd[d * L + k]])];
+            else
+                crowd.Counts[crowd.NotedCell[d * L + k]] += crowd.NotedAdd[d * L + k];
+        }
     };
     std::size_t g = 0;
     for (; g < groups; ++g) {
@@ -286,19 +309,19 @@ template <std::size_t L, class Isa>
         if (HoldsZero(Isa{}, number, zeros)) [[unlikely]]
             break;
         const std::size_t k0 = first + g * L;
-        char* group = reinterpret_cast<char*>(static_cast<void*>(persons.data() + k0));
-        V v0, v1, v2;
-        std::memcpy(&v0, group, sizeof v0);
-        std::memcpy(&v1, group + sizeof v0, sizeof v1);
-        std::memcpy(&v2, group + 2 * sizeof v0, sizeof v2);
-        V x = __builtin_shuffle(__builtin_shuffle(v0, v1, X1), v2, X2);
-        V y = __builtin_shuffle(__builtin_shuffle(__builtin_shuffle(v0, v1, Y1), v2, Y2), YIntoX);
-        const V state = __builtin_shuffle( // in the persons' order
-            __builtin_shuffle(__builtin_shuffle(v0, v1, S1), v2, S2), StatesInOrder);
-        number = __builtin_shuffle(number, NumberIntoX);
+        V xy;
+        std::memcpy(&xy, &crowd.Position[k0], sizeof xy);
+        V state;
+        if constexpr (ByCell) {
+            state = CellOf(Isa{}, xy);
+        } else {
+            TBytes letters;
+            std::memcpy(&letters, &crowd.PersonState[k0], sizeof letters);
+            state = __builtin_convertvector(letters, V);
+        }
 
         V corner;
-        const V index = RuleIndex(Isa{}, x | (y << 16), borders, corner);
+        const V index = RuleIndex(Isa{}, xy, borders, corner);
         V rule = __builtin_shuffle(rules, index);
         if constexpr (L < walk::MoveRules.size()) {
             // Eight lanes pick from the first eight rules (an index counts modulo the
@@ -310,25 +333,21 @@ template <std::size_t L, class Isa>
         // Lemire's draw: the high half of number * choices.
         const V r = HighHalf(Isa{}, number, choices);
 
+        // The move's code in the low bits, which are all a shuffle of L lanes reads.
         const V move = rule >> (4 * r);
-        x = Moved(Isa{}, x, move, dxOfCode);
-        y = Moved(Isa{}, y, move, dyOfCode);
+        xy = reinterpret_cast<V>(reinterpret_cast<THalves>(xy) +
+                                 reinterpret_cast<THalves>(__builtin_shuffle(changes, move)));
+        std::memcpy(&crowd.Position[k0], &xy, sizeof xy);
 
-        // Each person's cell and what it adds there, in the persons' order, added below.
-        const V cell = x * rowLength + y;
-        const V cells = __builtin_shuffle(cell, CellsInOrder);
-        const V adds = __builtin_shuffle(AddOfLetter, state);
-        std::memcpy(&scratch.CellOf[k0], &cells, sizeof cells);
-        std::memcpy(&scratch.Adds[g * L], &adds, sizeof adds);
-
-        // Back into place, the state words as they were.
-        y = __builtin_shuffle(y, YFromX);
-        v0 = __builtin_shuffle(__builtin_shuffle(v0, x, XBack0), y, YBack0);
-        v1 = __builtin_shuffle(__builtin_shuffle(v1, x, XBack1), y, YBack1);
-        v2 = __builtin_shuffle(__builtin_shuffle(v2, x, XBack2), y, YBack2);
-        std::memcpy(group, &v0, sizeof v0);
-        std::memcpy(group + sizeof v0, &v1, sizeof v1);
-        std::memcpy(group + 2 * sizeof v0, &v2, sizeof v2);
+        // Each person's new cell and what it adds there, side by side, counted below.
+        const V cell = CellOf(Isa{}, xy);
+        V add;
+        if constexpr (ByCell)
+            add = state;
+        else
+            add = __builtin_shuffle(adds, state);
+        std::memcpy(&crowd.NotedCell[g * L], &cell, sizeof cell);
+        std::memcpy(&crowd.NotedAdd[g * L], &add, sizeof add);
 
         if (g >= CountLag)
             CountGroup(g - CountLag);
@@ -339,23 +358,30 @@ template <std::size_t L, class Isa>
 }
 
 // The group walk as AVX2 and AVX-512 give it, each compiled for its processors.
-__attribute__((target("avx2"))) std::size_t WalkEight(std::span<TPerson> persons, std::size_t first,
-                                                      std::span<const std::uint32_t> numbers,
-                                                      TScratch& scratch)
+template <std::size_t L, class Isa>
+[[gnu::always_inline]] inline std::size_t WalkGroupsOf(TCrowd& crowd, std::size_t first,
+                                                       std::size_t end,
+                                                       std::span<const std::uint32_t> numbers)
 {
-    return WalkGroups<8, TAvx2>(persons, first, numbers, scratch);
+    return crowd.StatesByCell ? WalkGroups<L, Isa, true>(crowd, first, end, numbers)
+                              : WalkGroups<L, Isa, false>(crowd, first, end, numbers);
+}
+__attribute__((target("avx2"))) std::size_t WalkEight(TCrowd& crowd, std::size_t first,
+                                                      std::size_t end,
+                                                      std::span<const std::uint32_t> numbers)
+{
+    return WalkGroupsOf<8, TAvx2>(crowd, first, end, numbers);
 }
 __attribute__((target("arch=x86-64-v4"))) std::size_t
-WalkSixteen(std::span<TPerson> persons, std::size_t first, std::span<const std::uint32_t> numbers,
-            TScratch& scratch)
+WalkSixteen(TCrowd& crowd, std::size_t first, std::size_t end, std::span<const std::uint32_t> numbers)
 {
-    return WalkGroups<16, TAvx512>(persons, first, numbers, scratch);
+    return WalkGroupsOf<16, TAvx512>(crowd, first, end, numbers);
 }
 __attribute__((target("avx2"))) std::size_t
-WalkSixteenWithAvx2(std::span<TPerson> persons, std::size_t first,
-                    std::span<const std::uint32_t> numbers, TScratch& scratch)
+WalkSixteenWithAvx2(TCrowd& crowd, std::size_t first, std::size_t end,
+                    std::span<const std::uint32_t> numbers)
 {
-    return WalkGroups<16, TAvx2>(persons, first, numbers, scratch);
+    return WalkGroupsOf<16, TAvx2>(crowd, first, end, numbers);
 }
 
 #pragma GCC diagnostic pop
@@ -364,20 +390,16 @@ WalkSixteenWithAvx2(std::span<TPerson> persons, std::size_t first,
 
 // Lemire's draw as the generator gives it, but from the numbers shown; a 0, whose draw
 // may need a second try, is left to the generator.
-std::size_t WalkPlain(std::span<TPerson> persons, std::size_t first,
-                      std::span<const std::uint32_t> numbers, TScratch& scratch)
+std::size_t WalkPlain(TCrowd& crowd, std::size_t first, std::size_t end,
+                      std::span<const std::uint32_t> numbers)
 {
-    const std::size_t count = std::min(persons.size() - first, numbers.size());
+    const std::size_t count = std::min(end - first, numbers.size());
     std::size_t i = 0;
     for (; i < count && numbers[i] != 0; ++i) {
-        TPerson& p = persons[first + i];
-        const walk::TMoveRule& rule = walk::RuleAt(p.X, p.Y);
-        const auto r = static_cast<std::size_t>((std::uint64_t{numbers[i]} * rule.Choices) >> 32);
-        p.X += rule.DX[r];
-        p.Y += rule.DY[r];
-        const std::size_t cell = CellIndex(p);
-        scratch.Count(p.State, cell);
-        scratch.CellOf[first + i] = static_cast<std::uint32_t>(cell);
+        const std::size_t k = first + i;
+        const walk::TMoveRule& rule = RuleOf(crowd.Position[k]);
+        const auto r = static_cast<std::uint32_t>((std::uint64_t{numbers[i]} * rule.Choices) >> 32);
+        MoveAndCount(crowd, k, end, rule, r);
     }
     return i;
 }
@@ -406,8 +428,8 @@ const TWalkVersion SixteenLanesWithAvx2{16, [] { return false; }, nullptr};
 
 namespace {
 
-std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
-                          std::span<const std::uint32_t> numbers, TScratch& scratch);
+std::size_t LookUpAndWalk(TCrowd& crowd, std::size_t first, std::size_t end,
+                          std::span<const std::uint32_t> numbers);
 
 // The version the step walks with. At first a stand-in that looks it up, puts it here
 // and walks with it; from then on a call goes straight to it, with no check and no
@@ -415,13 +437,13 @@ std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
 // calls at once (all put the same version here).
 constinit std::atomic<TBlockWalk*> Picked{LookUpAndWalk};
 
-std::size_t LookUpAndWalk(std::span<TPerson> persons, std::size_t first,
-                          std::span<const std::uint32_t> numbers, TScratch& scratch)
+std::size_t LookUpAndWalk(TCrowd& crowd, std::size_t first, std::size_t end,
+                          std::span<const std::uint32_t> numbers)
 {
     TBlockWalk* const walk =
         std::ranges::find_if(WalkVersions, [](const TWalkVersion& v) { return v.Runs(); })->Walk;
     Picked.store(walk, std::memory_order_relaxed);
-    return walk(persons, first, numbers, scratch);
+    return walk(crowd, first, end, numbers);
 }
 
 } // namespace
@@ -431,10 +453,10 @@ void PickWalkVersion(const TWalkVersion& version)
     Picked.store(version.Walk, std::memory_order_relaxed);
 }
 
-std::size_t WalkFromBlock(std::span<TPerson> persons, std::size_t first,
-                          std::span<const std::uint32_t> numbers, TScratch& scratch)
+std::size_t WalkFromBlock(TCrowd& crowd, std::size_t first, std::size_t end,
+                          std::span<const std::uint32_t> numbers)
 {
-    return Picked.load(std::memory_order_relaxed)(persons, first, numbers, scratch);
+    return Picked.load(std::memory_order_relaxed)(crowd, first, end, numbers);
 }
 
 } // namespace zirpax::fused

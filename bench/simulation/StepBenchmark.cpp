@@ -3,15 +3,18 @@
 // and the branch predictor gets no easy ride. Times are per step; person_step is the
 // time per person and step.
 //
-// BM_Step is the step the window and the batch tool run (the fused fast path);
-// BM_StepCounted the same with the counts of the ordinary persons, as the batch tool
-// records every step;
+// BM_Step is the step the window runs (the fused fast path, its crowd loaded from the
+// person table and stored back every step); BM_StepCounted the same with the counts of
+// the ordinary persons; BM_CrowdStep the step as the batch tool runs it, a crowd stepping
+// through a run with its counts, never stored;
 // BM_Operations runs the same step as its separate operations, MovePersons then
 // UpdateStates, which stay the plain statement of the rules.
 #include "runtime/Random.h"
 #include "simulation/Simulation.h"
 
 #include <benchmark/benchmark.h>
+
+#include <utility>
 
 namespace {
 
@@ -59,6 +62,17 @@ void BM_StepCounted(benchmark::State& state)
     });
 }
 
+void BM_CrowdStep(benchmark::State& state)
+{
+    static fused::TCrowd crowd;
+    bool loaded = false;
+    OnRun(state, [&](TSimulation& s, TClockRandom& random) {
+        if (!std::exchange(loaded, true)) // the run's first step reads the persons' states
+            crowd.Load(s);
+        benchmark::DoNotOptimize(fused::Step(crowd, random));
+    });
+}
+
 void BM_Operations(benchmark::State& state)
 {
     OnRun(state, [](TSimulation& s, TClockRandom& random) {
@@ -80,6 +94,7 @@ void BM_UpdateStates(benchmark::State& state)
 
 BENCHMARK(BM_Step)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_StepCounted)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_CrowdStep)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Operations)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_MovePersons)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_UpdateStates)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,13 +74,47 @@ const RunCase RunCases[] = {
     {MaxPersons - 1, {30, 0}, {0, 30}, 200},
 };
 
+// The two ways the fast step is played: a step of the model, its crowd loaded and stored
+// back, as the window plays it; or one crowd stepping through the whole run, its
+// persons' states kept by their cells, as the batch tool plays it (stored here after
+// every step, to be compared).
+enum class TWay
+{
+    Model,
+    Crowd
+};
+
+class TFastStep
+{
+public:
+    explicit TFastStep(TWay way) : Way(way) {}
+
+    template <class R> TOrdinaryCounts Step(TSimulation& s, R& random)
+    {
+        TOrdinaryCounts counts;
+        if (Way == TWay::Model) {
+            zirpax::Step(s, random, &counts);
+            return counts;
+        }
+        if (!std::exchange(Loaded, true))
+            Crowd->Load(s);
+        counts = fused::Step(*Crowd, random);
+        Crowd->Store(s);
+        return counts;
+    }
+
+private:
+    TWay Way;
+    bool Loaded = false;
+    std::unique_ptr<fused::TCrowd> Crowd = std::make_unique<fused::TCrowd>();
+};
+
 // One step played fast and by the operations, everything compared, the counts too.
 template <class R>
-void StepBoth(TSimulation& fast, R& fastRandom, TSimulation& reference, R& referenceRandom,
-              const std::string& where)
+void StepBoth(TFastStep& step, TSimulation& fast, R& fastRandom, TSimulation& reference,
+              R& referenceRandom, const std::string& where)
 {
-    TOrdinaryCounts counts;
-    Step(fast, fastRandom, &counts);
+    const TOrdinaryCounts counts = step.Step(fast, fastRandom);
     ReferenceStep(reference, referenceRandom);
     ASSERT_EQ(counts, CountOrdinary(reference)) << where;
     ASSERT_NO_FATAL_FAILURE(ExpectSame(fast, reference, where));
@@ -87,11 +122,16 @@ void StepBoth(TSimulation& fast, R& fastRandom, TSimulation& reference, R& refer
 
 } // namespace
 
-TEST(Step, FusedStepMatchesTheOperationsOverManyRandomSteps)
+class StepWays : public testing::TestWithParam<TWay>
+{
+};
+
+TEST_P(StepWays, FusedStepMatchesTheOperationsOverManyRandomSteps)
 {
     std::uint64_t seed = 1;
     for (const RunCase& c : RunCases) {
         ++seed;
+        TFastStep fastStep(GetParam());
         const std::string run = "persons " + std::to_string(c.persons);
         auto fast = Start(c.persons, c.anton, c.berta, seed);
         auto reference = Start(c.persons, c.anton, c.berta, seed);
@@ -99,7 +139,8 @@ TEST(Step, FusedStepMatchesTheOperationsOverManyRandomSteps)
         FixedSeedRandom referenceRandom(seed * 1000);
         bool reached = false;
         for (int step = 1; step <= c.steps; ++step) {
-            ASSERT_NO_FATAL_FAILURE(StepBoth(*fast, fastRandom, *reference, referenceRandom,
+            ASSERT_NO_FATAL_FAILURE(StepBoth(fastStep, *fast, fastRandom, *reference,
+                                             referenceRandom,
                                              run + ", step " + std::to_string(step)));
             // Both took the same number of draws: the generators are still in step.
             ASSERT_EQ(fastRandom.Next(), referenceRandom.Next()) << run << ", step " << step;
@@ -117,7 +158,7 @@ TEST(Step, FusedStepMatchesTheOperationsOverManyRandomSteps)
 // try. A number 0 always goes the second try's way (its low half, 0, is below every
 // bound), and redraws for bounds 3 and 5; here such numbers come every so often, and
 // blocks end at every offset, so both ways meet in every position of a group.
-TEST(Step, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
+TEST_P(StepWays, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
 {
     std::vector<std::uint32_t> numbers;
     FixedSeedRandom source(11);
@@ -130,19 +171,27 @@ TEST(Step, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
         auto fast = Start(c.persons, c.anton, c.berta, 5);
         auto reference = Start(c.persons, c.anton, c.berta, 5);
         ScriptedBlockRandom fastRandom(numbers, windows), referenceRandom(numbers, windows);
+        TFastStep fastStep(GetParam());
         for (int step = 1; step <= 60; ++step) {
-            ASSERT_NO_FATAL_FAILURE(StepBoth(*fast, fastRandom, *reference, referenceRandom,
+            ASSERT_NO_FATAL_FAILURE(StepBoth(fastStep, *fast, fastRandom, *reference,
+                                             referenceRandom,
                                              run + ", step " + std::to_string(step)));
             ASSERT_EQ(fastRandom.Taken, referenceRandom.Taken) << run << ", step " << step;
         }
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Ways, StepWays, testing::Values(TWay::Model, TWay::Crowd),
+                         [](const testing::TestParamInfo<TWay>& way) {
+                             return way.param == TWay::Model ? "ModelByModel" : "CrowdThroughARun";
+                         });
+
 // Every walk in groups this processor can run (8 with AVX2, 16 with AVX-512; the step
 // uses the widest) walks under the same terms as the plain walk that processors without
-// AVX2 use: the same persons walked, moves, tallies and cells, stopping at the same
-// draw that needs a second try. The code of 16 at a time is also tried built for AVX2,
-// so that a processor without AVX-512 checks it too.
+// AVX2 use: the same persons walked, moves and counts, stopping at the same draw that
+// needs a second try, with the states before the step read from the persons (the first
+// step after Load) or from the cells (every later one). The code of 16 at a time is also
+// tried built for AVX2, so that a processor without AVX-512 checks it too.
 TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
 {
     const fused::TWalkVersion& plain = fused::WalkVersions.back();
@@ -151,6 +200,16 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                                               fused::WalkVersions.end() - 1);
     versions.push_back(fused::SixteenLanesWithAvx2);
     FixedSeedRandom source(21);
+    // Cells' letters of every kind, and persons' own letters of every kind.
+    const char letters[] = {StateCarrier, StateDenier, StatePassive, StateUntouched};
+    auto s = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
+    for (int k = 1; k <= DefaultPersons; ++k)
+        s->Persons[k].State = letters[source.Next() % 4];
+    auto crowd = std::make_unique<fused::TCrowd>();
+    crowd->Load(*s);
+    for (std::size_t cell = 0; cell < fused::Cells; ++cell)
+        crowd->States[cell] = letters[source.Next() % 4];
+    const std::size_t ordinary = OrdinaryCount(DefaultPersons);
     int tried = 0;
     for (const fused::TWalkVersion& version : versions) {
         if (!version.Runs())
@@ -164,37 +223,38 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                 numbers.push_back(source.Next());
             if (zeroAt < numbers.size())
                 numbers[zeroAt] = 0;
-            for (std::size_t first : {std::size_t{0}, std::size_t{3}, std::size_t{1790}}) {
-                for (std::size_t shown :
-                     {std::size_t{400}, std::size_t{100}, std::size_t{20}, std::size_t{5}}) {
-                    SCOPED_TRACE(std::to_string(lanes) + " lanes, zero at " +
-                                 std::to_string(zeroAt) + ", first " + std::to_string(first) +
-                                 ", " + std::to_string(shown) + " shown");
-                    auto grouped = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
-                    auto reference = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
-                    fused::TScratch groupedScratch{}, plainScratch{};
-                    const auto span = std::span<const std::uint32_t>(numbers).first(shown);
-                    const std::size_t walkedGrouped = version.Walk(
-                        grouped->Persons.First(DefaultPersons), first, span, groupedScratch);
-                    const std::size_t walkedPlain = plain.Walk(
-                        reference->Persons.First(DefaultPersons), first, span, plainScratch);
+            for (bool byCell : {false, true}) {
+                for (std::size_t first : {std::size_t{0}, std::size_t{3}, std::size_t{1782}}) {
+                    for (std::size_t shown :
+                         {std::size_t{400}, std::size_t{100}, std::size_t{20}, std::size_t{5}}) {
+                        SCOPED_TRACE(std::to_string(lanes) + " lanes, zero at " +
+                                     std::to_string(zeroAt) + (byCell ? ", by cell" : "") +
+                                     ", first " + std::to_string(first) + ", " +
+                                     std::to_string(shown) + " shown");
+                        auto grouped = std::make_unique<fused::TCrowd>(*crowd);
+                        auto reference = std::make_unique<fused::TCrowd>(*crowd);
+                        for (fused::TCrowd* c : {grouped.get(), reference.get()}) {
+                            c->StatesByCell = byCell;
+                            fused::ClearCounts(*c);
+                        }
+                        const auto span = std::span<const std::uint32_t>(numbers).first(shown);
+                        const std::size_t walkedGrouped =
+                            version.Walk(*grouped, first, ordinary, span);
+                        const std::size_t walkedPlain = plain.Walk(*reference, first, ordinary, span);
 
-                    // Whole groups only, as many as the numbers and persons allow and
-                    // at most a block's worth; the plain walk goes on from there.
-                    const std::size_t expected = std::min({DefaultPersons - first, shown, zeroAt});
-                    ASSERT_EQ(walkedPlain, expected);
-                    ASSERT_EQ(walkedGrouped,
-                              std::min(expected, fused::WalkedAtOnce) / lanes * lanes);
-                    const std::size_t rest =
-                        plain.Walk(grouped->Persons.First(DefaultPersons), first + walkedGrouped,
-                                   span.subspan(walkedGrouped), groupedScratch);
-                    ASSERT_EQ(walkedGrouped + rest, walkedPlain);
+                        // Whole groups only, as many as the numbers and persons allow and
+                        // at most a block's worth; the plain walk goes on from there.
+                        const std::size_t expected = std::min({ordinary - first, shown, zeroAt});
+                        ASSERT_EQ(walkedPlain, expected);
+                        ASSERT_EQ(walkedGrouped,
+                                  std::min(expected, fused::WalkedAtOnce) / lanes * lanes);
+                        const std::size_t rest = plain.Walk(*grouped, first + walkedGrouped, ordinary,
+                                                            span.subspan(walkedGrouped));
+                        ASSERT_EQ(walkedGrouped + rest, walkedPlain);
 
-                    ExpectSame(*grouped, *reference, "persons");
-                    EXPECT_EQ(groupedScratch.Counts, plainScratch.Counts);
-                    for (std::size_t k = first; k < first + walkedPlain; ++k)
-                        ASSERT_EQ(groupedScratch.CellOf[k], plainScratch.CellOf[k])
-                            << "person " << k;
+                        EXPECT_EQ(grouped->Position, reference->Position);
+                        EXPECT_EQ(grouped->Counts, reference->Counts);
+                    }
                 }
             }
         }
@@ -215,8 +275,10 @@ TEST(Step, WalksWithTheWidestVersionThisProcessorRuns)
     for (int i = 0; i < 12; ++i)
         numbers.push_back(source.Next());
     auto s = Start(DefaultPersons, {0, 0}, {59, 59}, 4);
-    fused::TScratch scratch{};
-    EXPECT_EQ(fused::WalkFromBlock(s->Persons.First(DefaultPersons), 0, numbers, scratch),
+    auto crowd = std::make_unique<fused::TCrowd>();
+    crowd->Load(*s);
+    fused::ClearCounts(*crowd);
+    EXPECT_EQ(fused::WalkFromBlock(*crowd, 0, OrdinaryCount(DefaultPersons), numbers),
               numbers.size() / widest->Lanes * widest->Lanes)
         << "widest version: " << widest->Lanes << " lanes";
 }

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Model.h"
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+namespace zirpax::fused {
+
+inline constexpr std::size_t Cells = FieldSize * FieldSize;
+// The most persons the walk takes from one block of draws at once.
+inline constexpr std::size_t WalkedAtOnce = 256;
+
+// A cell's count is one 32-bit word: the persons standing on it in the low half, its
+// tally (carriers minus deniers) in the high half, modulo 2^16. A person adds one word
+// to its cell by its state, carrier, denier or any other, so one addition counts it on
+// both. No count of persons reaches 2^16, so the low half never carries into the high.
+inline constexpr std::uint32_t AddOfCarrier = 0x0001'0001u;
+inline constexpr std::uint32_t AddOfDenier = 0xFFFF'0001u; // -1 in the high half
+inline constexpr std::uint32_t AddOfOther = 0x0000'0001u;  // passive or untouched
+static_assert(MaxPersons < 0x8000);
+
+inline constexpr auto AddOfState = [] {
+    std::array<std::uint32_t, 256> add{};
+    add.fill(AddOfOther);
+    add[static_cast<unsigned char>(StateCarrier)] = AddOfCarrier;
+    add[static_cast<unsigned char>(StateDenier)] = AddOfDenier;
+    return add;
+}();
+
+// A position as the step keeps it: X in the low half of a word, Y in the high half.
+// Side by side in vector lanes, both borders and the cell come out of a few 16-bit
+// operations, and a move is one 16-bit addition.
+inline constexpr std::uint32_t PackedPosition(int x, int y)
+{
+    return static_cast<std::uint32_t>(x) | static_cast<std::uint32_t>(y) << 16;
+}
+inline constexpr int PackedX(std::uint32_t xy)
+{
+    return static_cast<int>(xy & 0xFFFFu);
+}
+inline constexpr int PackedY(std::uint32_t xy)
+{
+    return static_cast<int>(xy >> 16);
+}
+inline constexpr std::size_t CellIndex(int x, int y)
+{
+    return static_cast<std::size_t>(x * FieldSize + y);
+}
+inline constexpr std::size_t PackedCell(std::uint32_t xy)
+{
+    return CellIndex(PackedX(xy), PackedY(xy));
+}
+
+// A run as the step works on it. The persons' positions lie in an array of their own,
+// a word each, so a group of persons is one vector load and store. An ordinary person's
+// state is always its cell's after the step before, so once the crowd has stepped it is
+// not kept per person at all: the walk reads it from the letters of the cells, where
+// the person stood (a table of 3.6 KB that stays in the first-level cache). Only the
+// first step after Load, whose states may be anyone's, reads them from the persons.
+//
+// The window's person table and field stay as the rules describe them: Load takes a
+// run from them and Store puts it back, so the window, the batch tool and the tests
+// see the same simulation whichever way it stepped.
+struct TCrowd
+{
+    alignas(64) std::array<std::uint32_t, MaxPersons> Position;
+    // The persons' letters as loaded. Anton's and Berta's never change, and only they
+    // are read once StatesByCell.
+    alignas(64) std::array<char, MaxPersons> PersonState;
+    alignas(64) std::array<std::uint32_t, Cells> Counts;
+    // Every cell's letter after the last step, a byte each. Four bytes past the end, as
+    // a gather reads four.
+    alignas(64) std::array<char, Cells + 4> States;
+    // For each person of the block being walked, its new cell in the low half and what
+    // it adds there in the high: read back as one word when counting.
+    alignas(64) std::array<std::uint32_t, WalkedAtOnce> NotedCell;
+    alignas(64) std::array<std::uint32_t, WalkedAtOnce> NotedAdd;
+
+    int PersonCount = 0;
+    std::uint16_t StepCount = 0;
+    bool BertaReached = false;
+    bool StatesByCell = false;
+
+    void Count(char state, std::size_t cell)
+    {
+        Counts[cell] += AddOfState[static_cast<unsigned char>(state)];
+    }
+    std::int32_t Tally(std::size_t cell) const
+    {
+        return static_cast<std::int16_t>(Counts[cell] >> 16);
+    }
+    std::uint32_t Persons(std::size_t cell) const { return Counts[cell] & 0xFFFFu; }
+
+    // The run of `s`: its persons, counter and flag. The field is not read; every step
+    // writes it anew.
+    void Load(const TSimulation& s);
+    // The run back into `s` as the step left it: the persons, the counter, the flag,
+    // and the field once the crowd has stepped since Load (before, `s` keeps its own).
+    void Store(TSimulation& s) const;
+};
+
+} // namespace zirpax::fused
