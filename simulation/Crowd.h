@@ -30,6 +30,37 @@ inline constexpr auto AddOfState = [] {
     return add;
 }();
 
+// The five moves of the walk, numbered: staying, X + 1, X - 1, Y + 1, Y - 1.
+inline constexpr std::array<int, 5> MoveDX{0, +1, -1, 0, 0}, MoveDY{0, 0, 0, +1, -1};
+inline constexpr std::size_t Moves = MoveDX.size();
+constexpr std::uint32_t MoveCode(int dx, int dy)
+{
+    for (std::size_t c = 0; c < Moves; ++c)
+        if (MoveDX[c] == dx && MoveDY[c] == dy)
+            return static_cast<std::uint32_t>(c);
+    throw "not a move of the walk";
+}
+
+// Once the ordinary persons' states are their cells', the walk does not count each
+// person on its new cell by its state, which would first need its old cell's letter.
+// It counts the persons leaving each cell by each move instead, one byte for each
+// (cell, move), in five planes of the cells; a sweep over the field then sums what
+// arrives at every cell from its neighbours, the tally by the sign of each neighbour's
+// state. A person is then one byte incremented, no state looked up. Each plane has a
+// row of zeros before and after it, so a cell on the field's edge reads nothing from
+// beyond; a move never leaves the field, so the arrivals read across a row's end are
+// zero too.
+inline constexpr std::size_t FlowPad = 64; // at least a row
+inline constexpr std::size_t FlowStride = Cells + FlowPad;
+inline constexpr std::size_t FlowBytes = FlowPad + Moves * FlowStride;
+constexpr std::size_t FlowSlot(std::uint32_t code, std::size_t cell)
+{
+    return FlowPad + code * FlowStride + cell;
+}
+// A byte counts at most this many persons leaving one cell by one move: the crowd
+// counts by moves only while no cell holds more persons.
+inline constexpr std::uint32_t MostOnACellForFlows = 255;
+
 // A position as the step keeps it: X in the low half of a word, Y in the high half.
 // Side by side in vector lanes, both borders and the cell come out of a few 16-bit
 // operations, and a move is one 16-bit addition.
@@ -71,17 +102,28 @@ struct TCrowd
     // are read once StatesByCell.
     alignas(64) std::array<char, MaxPersons> PersonState;
     alignas(64) std::array<std::uint32_t, Cells> Counts;
-    // Every cell's letter after the last step, a byte each. Four bytes past the end, as
-    // a gather reads four.
-    alignas(64) std::array<char, Cells + 4> States;
+    // Every cell's letter after the last step, a byte each.
+    alignas(64) std::array<char, Cells> States;
     // For each person of the block being walked, its new cell in the low half and what
     // it adds there in the high: read back as one word when counting.
-    alignas(64) std::array<std::uint32_t, WalkedAtOnce> NotedCell;
+    // What arrives at each cell, once StatesByCell: the persons leaving each cell by
+    // each move, and the sign of each cell's state after the last step (+1 carrier, -1
+    // denier, 0 other), with a row of zeros around it.
+    alignas(64) std::array<std::uint8_t, (FlowBytes + 63) / 64 * 64> Flows;
+    alignas(64) std::array<std::int8_t, FlowPad + Cells + FlowPad> Signs;
+    // For each person of the block being walked, where it is counted (its new cell,
+    // or its slot among the flows) and, while the states are the persons' own, what it
+    // adds there: read back one person at a time, after the group's vector work.
+    alignas(64) std::array<std::uint32_t, WalkedAtOnce> NotedAt;
     alignas(64) std::array<std::uint32_t, WalkedAtOnce> NotedAdd;
 
     int PersonCount = 0;
     std::uint16_t StepCount = 0;
     bool BertaReached = false;
+    // Whether the crowd has stepped since Load, and whether the ordinary persons'
+    // states are their cells' (after every step but one that left more than
+    // MostOnACellForFlows persons on a cell: then they are written per person again).
+    bool Stepped = false;
     bool StatesByCell = false;
 
     void Count(char state, std::size_t cell)

@@ -48,10 +48,13 @@ inline constexpr std::array<std::uint8_t, FieldSize> BorderOf = [] {
     return t;
 }();
 
+inline std::size_t RuleIndexAt(int x, int y)
+{
+    return 3u * BorderOf[static_cast<std::size_t>(x)] + BorderOf[static_cast<std::size_t>(y)];
+}
 inline const TMoveRule& RuleAt(int x, int y)
 {
-    return MoveRules[3u * BorderOf[static_cast<std::size_t>(x)] +
-                     BorderOf[static_cast<std::size_t>(y)]];
+    return MoveRules[RuleIndexAt(x, y)];
 }
 
 // One person's move: one draw, bounded by the choices its position offers. Always

@@ -32,12 +32,12 @@ struct TOccupancy
 {
     std::uint32_t OnPositive = 0;
     std::uint32_t OnNegative = 0;
+    std::uint32_t MostOnACell = 0;
 };
 
 // Every cell's letter by the common rule as UpdateStates gives it, from the counts; and
 // who stands where.
 TOccupancy ClassifyIntoLetters(TCrowd& crowd, bool bertaReached);
-void ClearCounts(TCrowd& crowd);
 
 // Berta's cell: its tally from the counts and its letter.
 struct TBertaCell
@@ -46,9 +46,20 @@ struct TBertaCell
     char& State;
 };
 
+// Each ordinary person's state written as its own again, from its cell's.
+inline void TakeCellStates(TCrowd& c)
+{
+    for (std::size_t k = 0; k < static_cast<std::size_t>(OrdinaryCount(c.PersonCount)); ++k)
+        c.PersonState[k] = c.States[PackedCell(c.Position[k])];
+}
+
 // Every cell, Berta's by her own rule; then the ordinary persons by the state they are
 // about to take. They stand on the cells counted, so the counts come per cell: a cell's
 // persons all take its state. Anton and Berta, who keep theirs, are taken away again.
+// From then on the ordinary persons' states are their cells', counted by the flows;
+// where a cell holds more persons than a flow's byte counts, they are written per
+// person for the next step (never seen in a run of random starts, but a start may put
+// everyone on one cell).
 inline TOrdinaryCounts ClassifyCells(TCrowd& c)
 {
     const int n = c.PersonCount;
@@ -58,8 +69,13 @@ inline TOrdinaryCounts ClassifyCells(TCrowd& c)
     TOccupancy on;
     tally::ClassifyWithBerta(n >= 2 ? &berta : nullptr, c.BertaReached,
                              [&](bool reached) { on = ClassifyIntoLetters(c, reached); });
+    c.Stepped = true;
+    c.StatesByCell = on.MostOnACell <= MostOnACellForFlows;
+    if (!c.StatesByCell)
+        TakeCellStates(c);
     if (n < 2)
         return {};
+    c.Signs[FlowPad + bertaCell] = tally::Weight[static_cast<unsigned char>(berta.State)];
 
     std::uint32_t byState[256]{};
     byState[static_cast<unsigned char>(StateCarrier)] = on.OnPositive;
@@ -82,14 +98,12 @@ inline TOrdinaryCounts ClassifyCells(TCrowd& c)
 // ordinary persons' states are their cells'.
 template <RandomSource R> TOrdinaryCounts Step(TCrowd& c, R& random)
 {
-    ClearCounts(c);
     // Walk and count in one pass: the person's new cell is at hand right after the move,
     // and a count does not depend on the order it is summed in. The states read here are
     // still the ones from before this step.
     random.Randomize();
     WalkAndCount(c, random);
     const TOrdinaryCounts taken = ClassifyCells(c);
-    c.StatesByCell = true;
     c.StepCount = static_cast<std::uint16_t>(c.StepCount + 1);
     return taken;
 }

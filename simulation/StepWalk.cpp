@@ -160,28 +160,6 @@ __attribute__((target("arch=x86-64-v4"))) inline TVec<16> CellOf(TAvx512, TVec<1
     return out;
 }
 
-// Four bytes from `table` at each lane's offset: its letter in the low byte, whatever
-// follows above it.
-__attribute__((target("avx2"))) inline TVec<8> GatherBytes(TAvx2, const char* table, TVec<8> at)
-{
-    __m256i u;
-    std::memcpy(&u, &at, sizeof u);
-    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), u, 1);
-    TVec<8> out;
-    std::memcpy(&out, &words, sizeof out);
-    return out;
-}
-__attribute__((target("arch=x86-64-v4"))) inline TVec<16> GatherBytes(TAvx512, const char* table,
-                                                                      TVec<16> at)
-{
-    __m512i u;
-    std::memcpy(&u, &at, sizeof u);
-    const __m512i words = _mm512_i32gather_epi32(u, table, 1);
-    TVec<16> out;
-    std::memcpy(&out, &words, sizeof out);
-    return out;
-}
-
 // Sixteen lanes with AVX2, as two halves: for the tests only (see SixteenLanesWithAvx2).
 __attribute__((target("avx2"))) inline std::array<TVec<8>, 2> Halves(TVec<16> v)
 {
@@ -218,24 +196,12 @@ __attribute__((target("avx2"))) inline TVec<16> CellOf(TAvx2, TVec<16> xy)
     const auto u = Halves(xy);
     return Whole(CellOf(TAvx2{}, u[0]), CellOf(TAvx2{}, u[1]));
 }
-__attribute__((target("avx2"))) inline TVec<16> GatherBytes(TAvx2, const char* table, TVec<16> at)
-{
-    const auto u = Halves(at);
-    return Whole(GatherBytes(TAvx2{}, table, u[0]), GatherBytes(TAvx2{}, table, u[1]));
-}
-
-// The lanes of each 128-bit part of `a` and `b` side by side, the first two of each
-// part in `First` and the last two in `Second`: one unpack each, within the parts.
-template <std::size_t L> constexpr TVec<L> Interleaved(std::size_t half)
-{
-    return MakeVec<L>([=](std::size_t i) { return (i / 4) * 4 + 2 * half + (i % 4) / 2 + (i % 2) * L; });
-}
 
 // L persons at a time, in vector registers. Why it pays: the plain walk spends some thirty
 // instructions per person on loads, index arithmetic and table lookups; here most of them
 // serve L persons at once. A group's positions are one load and one store, its draws one
-// load, and the states before the step one gather from the cells' letters (or, on the
-// first step after Load, one load of the persons' own).
+// load; then each person is one byte incremented among the flows, or, while the states
+// are the persons' own, one word added to its cell.
 constexpr std::size_t CountLag = 2; // groups: more were no faster here
 template <std::size_t L, class Isa, bool ByCell>
 [[gnu::always_inline]] inline std::size_t WalkGroups(TCrowd& crowd, std::size_t first,
@@ -245,7 +211,7 @@ template <std::size_t L, class Isa, bool ByCell>
     using V = TVec<L>;
     typedef std::uint16_t THalves __attribute__((vector_size(4 * L)));
     typedef std::uint8_t TBytes __attribute__((vector_size(L)));
-    static_assert(L >= CodeDX.size() && L <= 16); // a shuffle reads 3 or 4 bits of a code
+    static_assert(L >= MoveDX.size() && L <= 16); // a shuffle reads 3 or 4 bits of a code
     // What a person adds to its cell's count, from its state letter: the letters' low
     // bits tell the three apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
     // shuffle of the three words by the state word picks it, whatever the bytes after
@@ -262,9 +228,13 @@ template <std::size_t L, class Isa, bool ByCell>
     });
     // Each move's change as a word, X's in the low half and Y's in the high, each as
     // 16 bits: a move is one addition of halves.
+    // Each move's plane among the flows.
+    constexpr V PlaneOfCode = MakeVec<L>([](std::size_t c) {
+        return c < Moves ? static_cast<std::uint32_t>(FlowSlot(static_cast<std::uint32_t>(c), 0)) : 0u;
+    });
     constexpr V ChangeOfCode = MakeVec<L>([](std::size_t c) {
-        return c < CodeDX.size() ? (static_cast<std::uint32_t>(static_cast<std::uint16_t>(CodeDX[c])) |
-                                    static_cast<std::uint32_t>(static_cast<std::uint16_t>(CodeDY[c]))
+        return c < MoveDX.size() ? (static_cast<std::uint32_t>(static_cast<std::uint16_t>(MoveDX[c])) |
+                                    static_cast<std::uint32_t>(static_cast<std::uint16_t>(MoveDY[c]))
                                         << 16)
                                  : 0u;
     });
@@ -279,11 +249,11 @@ template <std::size_t L, class Isa, bool ByCell>
     TBorderConstants borders{TVec<8>{} + ((FieldSize - 1) * 0x10001u), TVec<8>{} + 0x10001u,
                              TVec<8>{} + 0x10003u};
     asm("" : "+x"(borders.High), "+x"(borders.One), "+x"(borders.Weights));
-    V zeros{}, changes = ChangeOfCode, adds = AddOfLetter;
-    if constexpr (sizeof(V) == 64 && std::is_same_v<Isa, TAvx2>)
-        asm("" : "+m"(zeros), "+m"(lastRule), "+m"(changes), "+m"(adds)); // no register that wide
+    V zeros{}, changes = ChangeOfCode, adds = AddOfLetter, planes = PlaneOfCode;
+    if constexpr (sizeof(V) == 64 && std::is_same_v<Isa, TAvx2>) // no register that wide
+        asm("" : "+m"(zeros), "+m"(lastRule), "+m"(changes), "+m"(adds), "+m"(planes));
     else
-        asm("" : "+x"(zeros), "+x"(lastRule), "+x"(changes), "+x"(adds));
+        asm("" : "+x"(zeros), "+x"(lastRule), "+x"(changes), "+x"(adds), "+x"(planes));
 
     const std::size_t groups = std::min({end - first, numbers.size(), WalkedAtOnce}) / L;
     // The counts one person at a time, as persons of a group may share a cell, read back
@@ -293,13 +263,13 @@ template <std::size_t L, class Isa, bool ByCell>
     // store's is all but free), which held up the groups behind it. Counted amid the
     // walk of later groups, the additions' stores go while the vector work goes on.
     const auto CountGroup = [&](std::size_t d) {
-        asm("" : "+m"(crowd.NotedCell), "+m"(crowd.NotedAdd)); // from memory, not the lanes
+        asm("" : "+m"(crowd.NotedAt), "+m"(crowd.NotedAdd)); // from memory, not the lanes
 #pragma GCC unroll 16
         for (std::size_t k = 0; k < L; ++k) {
             if constexpr (ByCell)
-                crowd.Counts[crowd.NotedCell[d * L + k]] += AddOfState[static_cast<unsigned char>(crowd.States[crowd.NotedAdd[d * L + k]])];
+                ++crowd.Flows[crowd.NotedAt[d * L + k]];
             else
-                crowd.Counts[crowd.NotedCell[d * L + k]] += crowd.NotedAdd[d * L + k];
+                crowd.Counts[crowd.NotedAt[d * L + k]] += crowd.NotedAdd[d * L + k];
         }
     };
     std::size_t g = 0;
@@ -311,14 +281,6 @@ template <std::size_t L, class Isa, bool ByCell>
         const std::size_t k0 = first + g * L;
         V xy;
         std::memcpy(&xy, &crowd.Position[k0], sizeof xy);
-        V state;
-        if constexpr (ByCell) {
-            state = CellOf(Isa{}, xy);
-        } else {
-            TBytes letters;
-            std::memcpy(&letters, &crowd.PersonState[k0], sizeof letters);
-            state = __builtin_convertvector(letters, V);
-        }
 
         V corner;
         const V index = RuleIndex(Isa{}, xy, borders, corner);
@@ -335,19 +297,24 @@ template <std::size_t L, class Isa, bool ByCell>
 
         // The move's code in the low bits, which are all a shuffle of L lanes reads.
         const V move = rule >> (4 * r);
+        const V before = xy;
         xy = reinterpret_cast<V>(reinterpret_cast<THalves>(xy) +
                                  reinterpret_cast<THalves>(__builtin_shuffle(changes, move)));
         std::memcpy(&crowd.Position[k0], &xy, sizeof xy);
 
-        // Each person's new cell and what it adds there, side by side, counted below.
-        const V cell = CellOf(Isa{}, xy);
-        V add;
-        if constexpr (ByCell)
-            add = state;
-        else
-            add = __builtin_shuffle(adds, state);
-        std::memcpy(&crowd.NotedCell[g * L], &cell, sizeof cell);
-        std::memcpy(&crowd.NotedAdd[g * L], &add, sizeof add);
+        // Where each person is counted, and by the persons' own states what it adds
+        // there, counted below.
+        if constexpr (ByCell) {
+            const V at = __builtin_shuffle(planes, move) + CellOf(Isa{}, before);
+            std::memcpy(&crowd.NotedAt[g * L], &at, sizeof at);
+        } else {
+            TBytes letters;
+            std::memcpy(&letters, &crowd.PersonState[k0], sizeof letters);
+            const V add = __builtin_shuffle(adds, __builtin_convertvector(letters, V));
+            const V at = CellOf(Isa{}, xy);
+            std::memcpy(&crowd.NotedAt[g * L], &at, sizeof at);
+            std::memcpy(&crowd.NotedAdd[g * L], &add, sizeof add);
+        }
 
         if (g >= CountLag)
             CountGroup(g - CountLag);
@@ -397,8 +364,9 @@ std::size_t WalkPlain(TCrowd& crowd, std::size_t first, std::size_t end,
     std::size_t i = 0;
     for (; i < count && numbers[i] != 0; ++i) {
         const std::size_t k = first + i;
-        const walk::TMoveRule& rule = RuleOf(crowd.Position[k]);
-        const auto r = static_cast<std::uint32_t>((std::uint64_t{numbers[i]} * rule.Choices) >> 32);
+        const std::size_t rule = RuleOf(crowd.Position[k]);
+        const auto r = static_cast<std::uint32_t>(
+            (std::uint64_t{numbers[i]} * walk::MoveRules[rule].Choices) >> 32);
         MoveAndCount(crowd, k, end, rule, r);
     }
     return i;

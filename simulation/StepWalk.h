@@ -59,45 +59,63 @@ static_assert(std::ranges::all_of(walk::MoveRules, [](const walk::TMoveRule& rul
     return OnlyZeroMayNeedASecondTry(rule.Choices);
 }));
 
-// Person k's state before this step: an ordinary person's is its cell's, once the crowd
-// has stepped; Anton's and Berta's are their own.
-inline char StateBefore(const TCrowd& c, std::size_t k, std::size_t ordinary, std::uint32_t xy)
-{
-    return c.StatesByCell && k < ordinary ? c.States[PackedCell(xy)] : c.PersonState[k];
-}
+// The codes of each rule's choices, as MoveCode numbers them.
+inline constexpr auto CodesOfRules = [] {
+    std::array<std::array<std::uint8_t, 5>, walk::MoveRules.size()> codes{};
+    for (std::size_t rule = 0; rule < walk::MoveRules.size(); ++rule)
+        for (std::size_t r = 0; r < walk::MoveRules[rule].Choices; ++r)
+            codes[rule][r] = static_cast<std::uint8_t>(
+                MoveCode(walk::MoveRules[rule].DX[r], walk::MoveRules[rule].DY[r]));
+    return codes;
+}();
 
-// One person's move from draw r, bounded by the choices of its rule, and its count.
-inline void MoveAndCount(TCrowd& c, std::size_t k, std::size_t ordinary, const walk::TMoveRule& rule,
+// One person's move by choice r of its rule, and its count: an ordinary person's
+// among the flows once its state is its cell's, anyone else's on its new cell by its
+// own state.
+inline void MoveAndCount(TCrowd& c, std::size_t k, std::size_t ordinary, std::size_t rule,
                          std::uint32_t r)
 {
     const std::uint32_t before = c.Position[k];
-    const char state = StateBefore(c, k, ordinary, before);
-    const int x = PackedX(before) + rule.DX[r], y = PackedY(before) + rule.DY[r];
+    const walk::TMoveRule& m = walk::MoveRules[rule];
+    const int x = PackedX(before) + m.DX[r], y = PackedY(before) + m.DY[r];
     c.Position[k] = PackedPosition(x, y);
-    c.Count(state, CellIndex(x, y));
+    if (c.StatesByCell && k < ordinary)
+        ++c.Flows[FlowSlot(CodesOfRules[rule][r], PackedCell(before))];
+    else
+        c.Count(c.PersonState[k], CellIndex(x, y));
 }
 
-inline const walk::TMoveRule& RuleOf(std::uint32_t xy)
+inline std::size_t RuleOf(std::uint32_t xy)
 {
-    return walk::RuleAt(PackedX(xy), PackedY(xy));
+    return walk::RuleIndexAt(PackedX(xy), PackedY(xy));
 }
 
 // The walk and count of person k the plain way, drawing from the generator.
 template <RandomSource R>
 void WalkOne(TCrowd& c, std::size_t k, std::size_t ordinary, R& random)
 {
-    const walk::TMoveRule& rule = RuleOf(c.Position[k]);
-    MoveAndCount(c, k, ordinary, rule, random.Random(rule.Choices));
+    const std::size_t rule = RuleOf(c.Position[k]);
+    MoveAndCount(c, k, ordinary, rule, random.Random(walk::MoveRules[rule].Choices));
 }
+
+void ClearCounts(TCrowd& crowd);
+void ClearFlows(TCrowd& crowd);
+// Every cell's count from the flows and the signs of the cells they leave.
+void CountArrivals(TCrowd& crowd);
 
 // The walk and count of every person of the run, the draws taken in exactly the order
 // of MovePersons. The ordinary persons in groups from the generator's block where it
 // has one; a person the plain way where no whole group is left, the block ends within
-// one, or a draw may need a second try; Anton and Berta, last, the plain way.
+// one, or a draw may need a second try. Anton and Berta, last, the plain way, counted
+// on their cells once the flows have given the counts.
 template <RandomSource R> void WalkAndCount(TCrowd& c, R& random)
 {
     const auto n = static_cast<std::size_t>(c.PersonCount);
     const auto ordinary = static_cast<std::size_t>(OrdinaryCount(c.PersonCount));
+    if (c.StatesByCell)
+        ClearFlows(c);
+    else
+        ClearCounts(c);
     std::size_t next = 0;
     if constexpr (BlockRandomSource<R>) {
         while (next < ordinary) {
@@ -108,6 +126,10 @@ template <RandomSource R> void WalkAndCount(TCrowd& c, R& random)
                 WalkOne(c, next++, ordinary, random);
         }
     }
+    for (; next < ordinary; ++next)
+        WalkOne(c, next, ordinary, random);
+    if (c.StatesByCell)
+        CountArrivals(c);
     for (; next < n; ++next)
         WalkOne(c, next, ordinary, random);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The walk's groups of persons in vector lanes: each rule of the walk as one word, and
-// where each person's parts stand in the lanes, all made at compile time. Used by the
-// walk alone, where GCC's vector extensions pick AVX2 or AVX-512.
+// The walk's groups of persons in vector lanes: each rule of the walk as one word, made
+// at compile time. Used by the walk alone, where GCC's vector extensions pick AVX2 or
+// AVX-512.
 #include "StepWalk.h"
 
 #include <array>
@@ -15,18 +15,10 @@
 namespace zirpax::fused::lanes {
 
 // Each rule of the walk as one word: its number of choices in bits 20..22, and for each
-// choice r the move in bits 4r..4r+3 as one of five codes, which pick the change of X
-// and Y by one shuffle (a shuffle of 8 or 16 lanes reads the low three or four bits, so
+// choice r the move's code in bits 4r..4r+3, which picks the change of X and Y, or the
+// plane of the flows, by one shuffle (a shuffle of 8 or 16 lanes reads the low three or four bits, so
 // the bits above need no mask). A lane's move is then one shift of its rule's word.
 inline constexpr int ChoicesShift = 20;
-inline constexpr std::array<int, 5> CodeDX{0, +1, -1, 0, 0}, CodeDY{0, 0, 0, +1, -1};
-constexpr std::uint32_t MoveCode(int dx, int dy)
-{
-    for (std::size_t c = 0; c < CodeDX.size(); ++c)
-        if (CodeDX[c] == dx && CodeDY[c] == dy)
-            return static_cast<std::uint32_t>(c);
-    throw "not a move of the walk";
-}
 inline constexpr auto RuleWords = [] {
     std::array<std::uint32_t, walk::MoveRules.size()> words{};
     for (std::size_t rule = 0; rule < walk::MoveRules.size(); ++rule) {

@@ -3,7 +3,7 @@
 // rounds of all of them take turns, so a busy neighbour slows each alike.
 //
 // BM_Reference/P: the reference built with -march=native; BM_Step/P/L: zirpax's step
-// as the batch tool runs it (counting), the walk in groups of L (16 with AVX-512, 8
+// as the batch tool runs it (one crowd through the run, counting), the walk in groups of L (16 with AVX-512, 8
 // with AVX2), picked explicitly; a version this processor does not run is skipped.
 // Both play a run of P persons that has been mixing for 300 steps.
 #include "Reference.h"
@@ -51,15 +51,15 @@ void BM_Step(benchmark::State& state)
     }
     fused::PickWalkVersion(*version);
     static TSimulation s;
+    static fused::TCrowd crowd;
     const auto persons = static_cast<int>(state.range(0));
     TRunRandom random(2026, 0);
     StartConfiguration(s, TStartValues(persons, 0, 0, FieldSize - 1, FieldSize - 1), random);
-    TOrdinaryCounts counts;
+    crowd.Load(s);
     for (int step = 0; step < 300; ++step)
-        Step(s, random, &counts);
+        fused::Step(crowd, random);
     for (auto _ : state) {
-        Step(s, random, &counts);
-        benchmark::DoNotOptimize(counts);
+        benchmark::DoNotOptimize(fused::Step(crowd, random));
         benchmark::ClobberMemory();
     }
     PerPersonStep(state, persons);

@@ -20,21 +20,19 @@ namespace {
 
 using namespace zirpax;
 
-template <class R> std::uint32_t Steps(TSimulation& s, R& random, int steps)
+// The steps as the batch tool plays them: one crowd through the run.
+template <class R> std::uint32_t Steps(fused::TCrowd& crowd, R& random, int steps)
 {
     std::uint32_t carriers = 0;
-    for (int step = 0; step < steps; ++step) {
-        TOrdinaryCounts counts;
-        Step(s, random, &counts);
-        carriers += counts.Carriers;
-    }
+    for (int step = 0; step < steps; ++step)
+        carriers += fused::Step(crowd, random).Carriers;
     return carriers;
 }
 
 // Only the steps measured, not the run's start or its mixing, come into the count.
-[[gnu::noinline]] std::uint32_t MeasuredSteps(TSimulation& s, TRunRandom& random, int steps)
+[[gnu::noinline]] std::uint32_t MeasuredSteps(fused::TCrowd& crowd, TRunRandom& random, int steps)
 {
-    return Steps(s, random, steps);
+    return Steps(crowd, random, steps);
 }
 
 bool Read(const char* text, std::uint64_t& value)
@@ -64,9 +62,11 @@ int main(int argc, char** argv)
         fused::PickWalkVersion(*version);
     }
     static TSimulation s;
+    static fused::TCrowd crowd;
     TRunRandom random(2026, 0);
     StartConfiguration(s, TStartValues(static_cast<int>(persons), 0, 0, 59, 59), random);
-    Steps(s, random, static_cast<int>(mixing));
-    std::printf("%u\n", MeasuredSteps(s, random, static_cast<int>(steps)));
+    crowd.Load(s);
+    Steps(crowd, random, static_cast<int>(mixing));
+    std::printf("%u\n", MeasuredSteps(crowd, random, static_cast<int>(steps)));
     return 0;
 }
