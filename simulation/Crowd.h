@@ -46,20 +46,25 @@ constexpr std::uint32_t MoveCode(int dx, int dy)
 // It counts the persons leaving each cell by each move instead, one byte for each
 // (cell, move), in five planes of the cells; a sweep over the field then sums what
 // arrives at every cell from its neighbours, the tally by the sign of each neighbour's
-// state. A person is then one byte incremented, no state looked up. Each plane has a
-// row of zeros before and after it, so a cell on the field's edge reads nothing from
-// beyond; a move never leaves the field, so the arrivals read across a row's end are
-// zero too.
-inline constexpr std::size_t FlowPad = 64; // at least a row
+// state, and classifies the cell, 32 cells at a time in bytes. A person is then one
+// byte incremented, no state looked up. Each plane has rows of zeros before and after
+// it, so a cell on the field's edge reads nothing from beyond; a move never leaves the
+// field, so the arrivals read across a row's end are zero too.
+inline constexpr std::size_t SweptAtOnce = 32; // cells, a byte each
+inline constexpr std::size_t FlowPad = 96;     // a row, and a sweep's reach past the end
 inline constexpr std::size_t FlowStride = Cells + FlowPad;
-inline constexpr std::size_t FlowBytes = FlowPad + Moves * FlowStride;
+inline constexpr std::size_t FlowBytes = (FlowPad + Moves * FlowStride + 63) / 64 * 64;
 constexpr std::size_t FlowSlot(std::uint32_t code, std::size_t cell)
 {
     return FlowPad + code * FlowStride + cell;
 }
-// A byte counts at most this many persons leaving one cell by one move: the crowd
-// counts by moves only while no cell holds more persons.
-inline constexpr std::uint32_t MostOnACellForFlows = 255;
+// Cells to the next multiple of a sweep: the tables a sweep writes are this long.
+inline constexpr std::size_t SweptCells = (Cells + SweptAtOnce - 1) / SweptAtOnce * SweptAtOnce;
+// The crowd counts by moves only while no cell holds more persons than this: then at
+// most five times as many arrive at a cell, with Anton and Berta at most 127, and every
+// count and tally of the sweep fits a signed byte.
+inline constexpr std::uint32_t MostOnACellForFlows = 25;
+static_assert(Moves * MostOnACellForFlows + 2 <= 127);
 
 // A position as the step keeps it: X in the low half of a word, Y in the high half.
 // Side by side in vector lanes, both borders and the cell come out of a few 16-bit
@@ -101,16 +106,25 @@ struct TCrowd
     // The persons' letters as loaded. Anton's and Berta's never change, and only they
     // are read once StatesByCell.
     alignas(64) std::array<char, MaxPersons> PersonState;
+    // Each cell's count as a word, while the states are the persons' own.
     alignas(64) std::array<std::uint32_t, Cells> Counts;
     // Every cell's letter after the last step, a byte each.
-    alignas(64) std::array<char, Cells> States;
-    // For each person of the block being walked, its new cell in the low half and what
-    // it adds there in the high: read back as one word when counting.
-    // What arrives at each cell, once StatesByCell: the persons leaving each cell by
-    // each move, and the sign of each cell's state after the last step (+1 carrier, -1
-    // denier, 0 other), with a row of zeros around it.
-    alignas(64) std::array<std::uint8_t, (FlowBytes + 63) / 64 * 64> Flows;
-    alignas(64) std::array<std::int8_t, FlowPad + Cells + FlowPad> Signs;
+    alignas(64) std::array<char, SweptCells> States;
+
+    // Once StatesByCell: the persons leaving each cell by each move; Anton and Berta,
+    // who keep their states, on their new cells apart; and what the sweep found
+    // arrived at each cell.
+    alignas(64) std::array<std::uint8_t, FlowBytes> Flows;
+    alignas(64) std::array<std::uint8_t, SweptCells> ExtraPersons;
+    alignas(64) std::array<std::int8_t, SweptCells> ExtraTally;
+    alignas(64) std::array<std::uint8_t, SweptCells> ArrivedPersons;
+    alignas(64) std::array<std::int8_t, SweptCells> ArrivedTally;
+    // The sign of each cell's state (+1 carrier, -1 denier, 0 other) after the last
+    // step and after this one, taking turns: the sweep reads the one while it writes
+    // the other. Rows of zeros around each.
+    alignas(64) std::array<std::array<std::int8_t, FlowPad + Cells + FlowPad>, 2> Signs;
+    std::size_t SignsNow = 0;
+
     // For each person of the block being walked, where it is counted (its new cell,
     // or its slot among the flows) and, while the states are the persons' own, what it
     // adds there: read back one person at a time, after the group's vector work.
@@ -120,21 +134,30 @@ struct TCrowd
     int PersonCount = 0;
     std::uint16_t StepCount = 0;
     bool BertaReached = false;
-    // Whether the crowd has stepped since Load, and whether the ordinary persons'
-    // states are their cells' (after every step but one that left more than
-    // MostOnACellForFlows persons on a cell: then they are written per person again).
+    // Whether the crowd has stepped since Load; whether the ordinary persons' states
+    // are their cells' (after every step but one that left more than
+    // MostOnACellForFlows persons on a cell: then they are written per person again);
+    // and whether the last step counted by moves.
     bool Stepped = false;
     bool StatesByCell = false;
+    bool CountedByMoves = false;
 
     void Count(char state, std::size_t cell)
     {
         Counts[cell] += AddOfState[static_cast<unsigned char>(state)];
     }
+    // A cell's tally and persons after the step's count.
     std::int32_t Tally(std::size_t cell) const
     {
-        return static_cast<std::int16_t>(Counts[cell] >> 16);
+        return CountedByMoves ? ArrivedTally[cell] : static_cast<std::int16_t>(Counts[cell] >> 16);
     }
-    std::uint32_t Persons(std::size_t cell) const { return Counts[cell] & 0xFFFFu; }
+    std::uint32_t Persons(std::size_t cell) const
+    {
+        return CountedByMoves ? ArrivedPersons[cell] : Counts[cell] & 0xFFFFu;
+    }
+    // The signs after the last step, with the rows around them: cell i at FlowPad + i.
+    const std::int8_t* SignsBefore() const { return Signs[SignsNow].data(); }
+    std::int8_t* SignsAfter() { return Signs[1 - SignsNow].data(); }
 
     // The run of `s`: its persons, counter and flag. The field is not read; every step
     // writes it anew.

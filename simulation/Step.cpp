@@ -47,84 +47,6 @@ ClearFlows(TCrowd& crowd)
 
 namespace {
 
-// Where the persons arriving at a cell by move m come from: the cell ArrivalFrom(m)
-// before it.
-constexpr std::ptrdiff_t ArrivalFrom(std::size_t m)
-{
-    return MoveDX[m] * FieldSize + MoveDY[m];
-}
-
-void CountArrivalsPlain(TCrowd& crowd)
-{
-    for (std::size_t cell = 0; cell < Cells; ++cell) {
-        std::uint32_t persons = 0;
-        std::int32_t tally = 0;
-        for (std::size_t m = 0; m < Moves; ++m) {
-            // Off the field, into the rows of zeros around it.
-            const std::size_t from = cell + FlowPad - static_cast<std::size_t>(ArrivalFrom(m));
-            const std::uint32_t arrived = crowd.Flows[FlowSlot(static_cast<std::uint32_t>(m), from) - FlowPad];
-            persons += arrived;
-            tally += static_cast<std::int32_t>(arrived) * crowd.Signs[from];
-        }
-        crowd.Counts[cell] = persons | static_cast<std::uint32_t>(tally) << 16;
-    }
-}
-
-#ifdef ZIRPAX_FIELD_VECTORS
-
-// Sixteen cells at a time, a 16-bit lane each: for each move, the bytes of the cells
-// the persons come from widened, added to the persons, and added to the tally with the
-// sign of their cell's state; persons and tally then interleaved into the count words.
-__attribute__((target("avx2"))) void CountArrivalsSixteen(TCrowd& crowd)
-{
-    const std::uint8_t* flows = crowd.Flows.data();
-    const std::int8_t* signs = crowd.Signs.data() + FlowPad;
-    auto* out = reinterpret_cast<__m256i*>(crowd.Counts.data());
-    for (std::size_t cell = 0; cell < Cells; cell += 16, out += 2) {
-        __m256i persons = _mm256_setzero_si256(), tally = _mm256_setzero_si256();
-#pragma GCC unroll 5
-        for (std::size_t m = 0; m < Moves; ++m) {
-            const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(cell) - ArrivalFrom(m);
-            const __m256i arrived = _mm256_cvtepu8_epi16(_mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(flows + FlowSlot(static_cast<std::uint32_t>(m), 0) + from)));
-            const __m256i sign =
-                _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(signs + from)));
-            persons = _mm256_add_epi16(persons, arrived);
-            tally = _mm256_add_epi16(tally, _mm256_sign_epi16(arrived, sign));
-        }
-        // Within 128-bit lanes: cells 0-3 and 8-11, then 4-7 and 12-15.
-        const __m256i low = _mm256_unpacklo_epi16(persons, tally);
-        const __m256i high = _mm256_unpackhi_epi16(persons, tally);
-        _mm256_store_si256(out, _mm256_permute2x128_si256(low, high, 0x20));
-        _mm256_store_si256(out + 1, _mm256_permute2x128_si256(low, high, 0x31));
-    }
-}
-
-#endif
-
-// Picked once, and called through the pointer: GCC 12 drops a direct call from here
-// to the AVX2 version as if it did nothing.
-using TCountArrivals = void(TCrowd&);
-
-TCountArrivals* PickCountArrivals()
-{
-#ifdef ZIRPAX_FIELD_VECTORS
-    if (__builtin_cpu_supports("avx2"))
-        return CountArrivalsSixteen;
-#endif
-    return CountArrivalsPlain;
-}
-
-} // namespace
-
-void CountArrivals(TCrowd& crowd)
-{
-    static TCountArrivals* const count = PickCountArrivals();
-    count(crowd);
-}
-
-namespace {
-
 // The cell-state rule as three letters picked by the tally's sign, and the sign of a
 // negative tally's letter; the persons on each side are summed as they go.
 struct TLetters
@@ -140,16 +62,65 @@ TLetters LettersFor(bool bertaReached)
             tally::CellState(0, bertaReached, false), tally::Weight[static_cast<unsigned char>(negative)]};
 }
 
+// Where the persons arriving at a cell by move m come from: the cell ArrivalFrom(m)
+// before it.
+constexpr std::ptrdiff_t ArrivalFrom(std::size_t m)
+{
+    return MoveDX[m] * FieldSize + MoveDY[m];
+}
+
+// The persons and the tally arriving at one cell, from the flows and the signs before
+// the step; Anton and Berta not included.
+struct TArrived
+{
+    std::uint32_t Persons = 0;
+    std::int32_t Tally = 0;
+};
+TArrived ArrivedAt(const TCrowd& crowd, std::size_t cell)
+{
+    TArrived arrived;
+    for (std::size_t m = 0; m < Moves; ++m) {
+        // Off the field, into the rows of zeros around it.
+        const std::size_t from = cell - static_cast<std::size_t>(ArrivalFrom(m));
+        const std::uint32_t persons = crowd.Flows[FlowSlot(static_cast<std::uint32_t>(m), from)];
+        arrived.Persons += persons;
+        arrived.Tally += static_cast<std::int32_t>(persons) * crowd.SignsBefore()[FlowPad + from];
+    }
+    return arrived;
+}
+
+// The sweep the plain way, one cell at a time.
+TOccupancy SweepPlain(TCrowd& crowd, bool bertaReached)
+{
+    const TLetters letters = LettersFor(bertaReached);
+    std::int8_t* signs = crowd.SignsAfter() + FlowPad;
+    TOccupancy on;
+    for (std::size_t i = 0; i < Cells; ++i) {
+        const TArrived arrived = ArrivedAt(crowd, i);
+        const std::uint32_t persons = arrived.Persons + crowd.ExtraPersons[i];
+        const std::int32_t t = arrived.Tally + crowd.ExtraTally[i];
+        crowd.ArrivedPersons[i] = static_cast<std::uint8_t>(persons);
+        crowd.ArrivedTally[i] = static_cast<std::int8_t>(t);
+        crowd.States[i] = t > 0 ? letters.Carrier : (t < 0 ? letters.Negative : letters.Empty);
+        signs[i] = t > 0 ? std::int8_t{1} : (t < 0 ? letters.NegativeSign : std::int8_t{0});
+        on.OnPositive += t > 0 ? persons : 0;
+        on.OnNegative += t < 0 ? persons : 0;
+        on.MostOnACell = std::max(on.MostOnACell, persons);
+    }
+    return on;
+}
+
 // The plain way, one cell at a time.
 TOccupancy ClassifyPlain(TCrowd& crowd, bool bertaReached)
 {
     const TLetters letters = LettersFor(bertaReached);
+    std::int8_t* signs = crowd.SignsAfter() + FlowPad;
     TOccupancy on;
     for (std::size_t i = 0; i < Cells; ++i) {
         const std::int32_t t = crowd.Tally(i);
         const std::uint32_t persons = crowd.Persons(i);
         crowd.States[i] = t > 0 ? letters.Carrier : (t < 0 ? letters.Negative : letters.Empty);
-        crowd.Signs[FlowPad + i] = t > 0 ? std::int8_t{1} : (t < 0 ? letters.NegativeSign : std::int8_t{0});
+        signs[i] = t > 0 ? std::int8_t{1} : (t < 0 ? letters.NegativeSign : std::int8_t{0});
         on.OnPositive += t > 0 ? persons : 0;
         on.OnNegative += t < 0 ? persons : 0;
         on.MostOnACell = std::max(on.MostOnACell, persons);
@@ -206,7 +177,7 @@ __attribute__((target("avx2"))) TOccupancy ClassifyEight(TCrowd& crowd, bool ber
     const __m256i zero = _mm256_setzero_si256();
     const auto* counts = reinterpret_cast<const __m256i*>(crowd.Counts.data());
     auto* letterOut = reinterpret_cast<__m128i*>(crowd.States.data());
-    auto* signOut = reinterpret_cast<__m128i*>(crowd.Signs.data() + FlowPad);
+    auto* signOut = reinterpret_cast<__m128i*>(crowd.SignsAfter() + FlowPad);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     TClassifyConstants c{carrier, negative, empty, zero, _mm256_set1_epi32(1),
                          _mm256_set1_epi32(letters.NegativeSign), low, zero, zero, zero};
@@ -228,6 +199,67 @@ __attribute__((target("avx2"))) TOccupancy ClassifyEight(TCrowd& crowd, bool ber
             *std::max_element(std::begin(most), std::end(most))};
 }
 
+
+// The sweep 32 cells at a time, a byte each: for each move, the bytes of the cells the
+// persons come from added to the persons, and with the sign of their cell's state to
+// the tally; then the cells classified as ClassifyEight does. The last sweep reaches
+// half a row past the field, where no move arrives (as none leaves the field), so its
+// cells there come out empty and their signs zeros, as the rows around the signs must
+// stay. The sums of persons by sad, eight bytes at a time.
+__attribute__((target("avx2"))) inline __m256i Load(const void* at)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(at));
+}
+__attribute__((target("avx2"))) inline void Store(void* at, __m256i v)
+{
+    _mm256_storeu_si256(static_cast<__m256i*>(at), v);
+}
+
+__attribute__((target("avx2"))) TOccupancy SweepThirtyTwo(TCrowd& crowd, bool bertaReached)
+{
+    static_assert(SweptAtOnce == 32 && Cells % 16 == 0 && SweptCells - Cells == 16);
+    const TLetters letters = LettersFor(bertaReached);
+    const __m256i carrier = _mm256_set1_epi8(letters.Carrier);
+    const __m256i negative = _mm256_set1_epi8(letters.Negative);
+    const __m256i empty = _mm256_set1_epi8(letters.Empty);
+    const __m256i negativeSign = _mm256_set1_epi8(letters.NegativeSign);
+    const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
+    const std::uint8_t* flows = crowd.Flows.data();
+    const std::int8_t* before = crowd.SignsBefore() + FlowPad;
+    std::int8_t* after = crowd.SignsAfter() + FlowPad;
+    __m256i onPositive = zero, onNegative = zero, most = zero;
+    for (std::size_t cell = 0; cell < SweptCells; cell += SweptAtOnce) {
+        __m256i persons = Load(&crowd.ExtraPersons[cell]), tally = Load(&crowd.ExtraTally[cell]);
+#pragma GCC unroll 5
+        for (std::size_t m = 0; m < Moves; ++m) {
+            const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(cell) - ArrivalFrom(m);
+            const __m256i arrived = Load(flows + FlowSlot(static_cast<std::uint32_t>(m), 0) + from);
+            persons = _mm256_add_epi8(persons, arrived);
+            tally = _mm256_add_epi8(tally, _mm256_sign_epi8(arrived, Load(before + from)));
+        }
+        const __m256i positive = _mm256_cmpgt_epi8(tally, zero);
+        const __m256i below = _mm256_cmpgt_epi8(zero, tally);
+        Store(&crowd.States[cell], _mm256_blendv_epi8(_mm256_blendv_epi8(empty, carrier, positive),
+                                                      negative, below));
+        Store(after + cell, _mm256_or_si256(_mm256_and_si256(positive, one),
+                                            _mm256_and_si256(below, negativeSign)));
+        Store(&crowd.ArrivedPersons[cell], persons);
+        Store(&crowd.ArrivedTally[cell], tally);
+        onPositive = _mm256_add_epi64(onPositive, _mm256_sad_epu8(_mm256_and_si256(persons, positive), zero));
+        onNegative = _mm256_add_epi64(onNegative, _mm256_sad_epu8(_mm256_and_si256(persons, below), zero));
+        most = _mm256_max_epu8(most, persons);
+    }
+    std::uint64_t positiveSums[4], negativeSums[4];
+    std::uint8_t mostBytes[32];
+    std::memcpy(positiveSums, &onPositive, sizeof positiveSums);
+    std::memcpy(negativeSums, &onNegative, sizeof negativeSums);
+    std::memcpy(mostBytes, &most, sizeof mostBytes);
+    const auto sum = [](const std::uint64_t(&v)[4]) {
+        return static_cast<std::uint32_t>(v[0] + v[1] + v[2] + v[3]);
+    };
+    return {sum(positiveSums), sum(negativeSums), *std::max_element(std::begin(mostBytes), std::end(mostBytes))};
+}
+
 #endif // ZIRPAX_FIELD_VECTORS
 
 using TClassify = TOccupancy(TCrowd&, bool);
@@ -241,12 +273,32 @@ TClassify* PickClassify()
     return ClassifyPlain;
 }
 
+TClassify* PickSweep()
+{
+#ifdef ZIRPAX_FIELD_VECTORS
+    if (__builtin_cpu_supports("avx2"))
+        return SweepThirtyTwo;
+#endif
+    return SweepPlain;
+}
+
 } // namespace
+
+std::int32_t CountedTally(const TCrowd& crowd, std::size_t cell)
+{
+    return crowd.CountedByMoves ? ArrivedAt(crowd, cell).Tally + crowd.ExtraTally[cell]
+                                : crowd.Tally(cell);
+}
 
 TOccupancy ClassifyIntoLetters(TCrowd& crowd, bool bertaReached)
 {
+    // Both picked once and called through their pointers (GCC 12 dropped a direct
+    // call to an AVX2 version from here as if it did nothing).
     static TClassify* const classify = PickClassify();
-    return classify(crowd, bertaReached);
+    static TClassify* const sweep = PickSweep();
+    const TOccupancy on = (crowd.CountedByMoves ? sweep : classify)(crowd, bertaReached);
+    crowd.SignsNow = 1 - crowd.SignsNow;
+    return on;
 }
 
 void TCrowd::Load(const TSimulation& s)
@@ -261,9 +313,14 @@ void TCrowd::Load(const TSimulation& s)
     BertaReached = s.BertaReached;
     Stepped = false;
     StatesByCell = false;
-    // The rows around the signs are read as zeros and never written.
-    std::fill(Signs.begin(), Signs.begin() + FlowPad, std::int8_t{0});
-    std::fill(Signs.end() - FlowPad, Signs.end(), std::int8_t{0});
+    // The rows around the signs are read as zeros and never written, and the sweep
+    // reads beyond the field in the tables of Anton and Berta.
+    for (auto& signs : Signs) {
+        std::fill(signs.begin(), signs.begin() + FlowPad, std::int8_t{0});
+        std::fill(signs.end() - FlowPad, signs.end(), std::int8_t{0});
+    }
+    ExtraPersons.fill(0);
+    ExtraTally.fill(0);
 }
 
 void TCrowd::Store(TSimulation& s) const

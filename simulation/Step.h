@@ -38,6 +38,8 @@ struct TOccupancy
 // Every cell's letter by the common rule as UpdateStates gives it, from the counts; and
 // who stands where.
 TOccupancy ClassifyIntoLetters(TCrowd& crowd, bool bertaReached);
+// A cell's tally as the walk counted it, before the cells are classified.
+std::int32_t CountedTally(const TCrowd& crowd, std::size_t cell);
 
 // Berta's cell: its tally from the counts and its letter.
 struct TBertaCell
@@ -65,17 +67,25 @@ inline TOrdinaryCounts ClassifyCells(TCrowd& c)
     const int n = c.PersonCount;
     const auto cellOf = [&](int k) { return PackedCell(c.Position[static_cast<std::size_t>(k)]); };
     const std::size_t bertaCell = n >= 2 ? cellOf(n - 2) : 0;
-    TBertaCell berta{c.Tally(bertaCell), c.States[bertaCell]};
+    TBertaCell berta{n >= 2 ? CountedTally(c, bertaCell) : 0, c.States[bertaCell]};
     TOccupancy on;
     tally::ClassifyWithBerta(n >= 2 ? &berta : nullptr, c.BertaReached,
                              [&](bool reached) { on = ClassifyIntoLetters(c, reached); });
     c.Stepped = true;
+    if (c.CountedByMoves) {
+        for (int k : {n - 2, n - 1}) {
+            if (k >= 0) {
+                c.ExtraPersons[cellOf(k)] = 0;
+                c.ExtraTally[cellOf(k)] = 0;
+            }
+        }
+    }
     c.StatesByCell = on.MostOnACell <= MostOnACellForFlows;
     if (!c.StatesByCell)
         TakeCellStates(c);
     if (n < 2)
         return {};
-    c.Signs[FlowPad + bertaCell] = tally::Weight[static_cast<unsigned char>(berta.State)];
+    c.Signs[c.SignsNow][FlowPad + bertaCell] = tally::WeightOf(berta.State);
 
     std::uint32_t byState[256]{};
     byState[static_cast<unsigned char>(StateCarrier)] = on.OnPositive;

@@ -4,6 +4,7 @@
 #include "Model.h"
 #include "MovePersons.h"
 #include "RandomSource.h"
+#include "UpdateStates.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -69,9 +70,9 @@ inline constexpr auto CodesOfRules = [] {
     return codes;
 }();
 
-// One person's move by choice r of its rule, and its count: an ordinary person's
-// among the flows once its state is its cell's, anyone else's on its new cell by its
-// own state.
+// One person's move by choice r of its rule, and its count: once the ordinary persons'
+// states are their cells', an ordinary person's among the flows, Anton's and Berta's
+// apart; before, anyone's on its new cell by its own state.
 inline void MoveAndCount(TCrowd& c, std::size_t k, std::size_t ordinary, std::size_t rule,
                          std::uint32_t r)
 {
@@ -79,10 +80,15 @@ inline void MoveAndCount(TCrowd& c, std::size_t k, std::size_t ordinary, std::si
     const walk::TMoveRule& m = walk::MoveRules[rule];
     const int x = PackedX(before) + m.DX[r], y = PackedY(before) + m.DY[r];
     c.Position[k] = PackedPosition(x, y);
-    if (c.StatesByCell && k < ordinary)
+    const std::size_t cell = CellIndex(x, y);
+    if (!c.StatesByCell) {
+        c.Count(c.PersonState[k], cell);
+    } else if (k < ordinary) {
         ++c.Flows[FlowSlot(CodesOfRules[rule][r], PackedCell(before))];
-    else
-        c.Count(c.PersonState[k], CellIndex(x, y));
+    } else {
+        ++c.ExtraPersons[cell];
+        c.ExtraTally[cell] = static_cast<std::int8_t>(c.ExtraTally[cell] + tally::WeightOf(c.PersonState[k]));
+    }
 }
 
 inline std::size_t RuleOf(std::uint32_t xy)
@@ -100,18 +106,16 @@ void WalkOne(TCrowd& c, std::size_t k, std::size_t ordinary, R& random)
 
 void ClearCounts(TCrowd& crowd);
 void ClearFlows(TCrowd& crowd);
-// Every cell's count from the flows and the signs of the cells they leave.
-void CountArrivals(TCrowd& crowd);
 
 // The walk and count of every person of the run, the draws taken in exactly the order
 // of MovePersons. The ordinary persons in groups from the generator's block where it
 // has one; a person the plain way where no whole group is left, the block ends within
-// one, or a draw may need a second try. Anton and Berta, last, the plain way, counted
-// on their cells once the flows have given the counts.
+// one, or a draw may need a second try. Anton and Berta, last, the plain way.
 template <RandomSource R> void WalkAndCount(TCrowd& c, R& random)
 {
     const auto n = static_cast<std::size_t>(c.PersonCount);
     const auto ordinary = static_cast<std::size_t>(OrdinaryCount(c.PersonCount));
+    c.CountedByMoves = c.StatesByCell;
     if (c.StatesByCell)
         ClearFlows(c);
     else
@@ -126,10 +130,6 @@ template <RandomSource R> void WalkAndCount(TCrowd& c, R& random)
                 WalkOne(c, next++, ordinary, random);
         }
     }
-    for (; next < ordinary; ++next)
-        WalkOne(c, next, ordinary, random);
-    if (c.StatesByCell)
-        CountArrivals(c);
     for (; next < n; ++next)
         WalkOne(c, next, ordinary, random);
 }

@@ -103,6 +103,10 @@ public:
         return counts;
     }
 
+    // Whether the last step counted by moves (only ever when stepping a crowd through
+    // the run).
+    bool CountedByMoves() const { return Loaded && Crowd->CountedByMoves; }
+
 private:
     TWay Way;
     bool Loaded = false;
@@ -177,6 +181,34 @@ TEST_P(StepWays, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
                                              referenceRandom,
                                              run + ", step " + std::to_string(step)));
             ASSERT_EQ(fastRandom.Taken, referenceRandom.Taken) << run << ", step " << step;
+        }
+    }
+}
+
+// A crowd on one cell: more persons on a cell than the step counts by moves in bytes,
+// so it counts them one by one until they have spread, and goes over to the moves then.
+// In a corner and inside, so that the flows' rows around the field are read too.
+TEST_P(StepWays, ACrowdOnOneCellSpreadsAsTheOperationsSay)
+{
+    for (const TCellPosition where : {TCellPosition{0, 0}, TCellPosition{30, 30}}) {
+        const std::string run = "crowd at " + std::to_string(where.X) + ", " + std::to_string(where.Y);
+        auto fast = Start(600, where, where, 9);
+        auto reference = Start(600, where, where, 9);
+        for (TSimulation* s : {fast.get(), reference.get()})
+            for (int k = 1; k <= OrdinaryCount(600); ++k)
+                s->Persons[k] = {where.X, where.Y, k % 3 == 0 ? StateCarrier : StateUntouched};
+        FixedSeedRandom fastRandom(77), referenceRandom(77);
+        TFastStep fastStep(GetParam());
+        int byPerson = 0, byMoves = 0;
+        for (int step = 1; step <= 150; ++step) {
+            ASSERT_NO_FATAL_FAILURE(StepBoth(fastStep, *fast, fastRandom, *reference,
+                                             referenceRandom,
+                                             run + ", step " + std::to_string(step)));
+            ++(fastStep.CountedByMoves() ? byMoves : byPerson);
+        }
+        if (GetParam() == TWay::Crowd) {
+            EXPECT_GT(byPerson, 1) << run << ": the crowded steps were not counted one by one";
+            EXPECT_GT(byMoves, 0) << run << ": the crowd never spread enough to count by moves";
         }
     }
 }
