@@ -23,8 +23,7 @@ namespace zirpax::fused {
 // In wide stores of our own: the C library's fill goes over to the string instructions
 // at this size, which are no faster here and which callgrind counts byte by byte.
 typedef std::uint16_t TWide __attribute__((vector_size(32)));
-template <class Table>
-[[gnu::always_inline]] inline void Clear(Table& table)
+template <class Table> [[gnu::always_inline]] inline void Clear(Table& table)
 {
     static_assert(sizeof table % sizeof(TWide) == 0);
     char* out = reinterpret_cast<char*>(table.data());
@@ -59,7 +58,8 @@ TLetters LettersFor(bool bertaReached)
 {
     const char negative = tally::CellState(-1, bertaReached, false);
     return {tally::CellState(+1, bertaReached, false), negative,
-            tally::CellState(0, bertaReached, false), tally::Weight[static_cast<unsigned char>(negative)]};
+            tally::CellState(0, bertaReached, false),
+            tally::Weight[static_cast<unsigned char>(negative)]};
 }
 
 // Where the persons arriving at a cell by move m come from: the cell ArrivalFrom(m)
@@ -151,7 +151,8 @@ __attribute__((target("avx2"))) inline __m256i ClassifyWords(__m256i w, TClassif
     const __m256i below = _mm256_cmpgt_epi32(c.Zero, t);
     const __m256i state =
         _mm256_blendv_epi8(_mm256_blendv_epi8(c.Empty, c.Carrier, positive), c.Negative, below);
-    sign = _mm256_or_si256(_mm256_and_si256(positive, c.One), _mm256_and_si256(below, c.NegativeSign));
+    sign =
+        _mm256_or_si256(_mm256_and_si256(positive, c.One), _mm256_and_si256(below, c.NegativeSign));
     c.OnPositive = _mm256_add_epi32(c.OnPositive, _mm256_and_si256(w, positive));
     c.OnNegative = _mm256_add_epi32(c.OnNegative, _mm256_and_si256(w, below));
     c.Most = _mm256_max_epu32(c.Most, _mm256_and_si256(w, c.Low));
@@ -179,8 +180,16 @@ __attribute__((target("avx2"))) TOccupancy ClassifyEight(TCrowd& crowd, bool ber
     auto* letterOut = reinterpret_cast<__m128i*>(crowd.States.data());
     auto* signOut = reinterpret_cast<__m128i*>(crowd.SignsAfter() + FlowPad);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
-    TClassifyConstants c{carrier, negative, empty, zero, _mm256_set1_epi32(1),
-                         _mm256_set1_epi32(letters.NegativeSign), low, zero, zero, zero};
+    TClassifyConstants c{carrier,
+                         negative,
+                         empty,
+                         zero,
+                         _mm256_set1_epi32(1),
+                         _mm256_set1_epi32(letters.NegativeSign),
+                         low,
+                         zero,
+                         zero,
+                         zero};
     for (std::size_t i = 0; i < Cells / 16; ++i) {
         __m256i sign0, sign1;
         const __m256i s0 = ClassifyWords(_mm256_load_si256(counts + 2 * i), c, sign0);
@@ -198,7 +207,6 @@ __attribute__((target("avx2"))) TOccupancy ClassifyEight(TCrowd& crowd, bool ber
     return {lanes[0] + lanes[1] + lanes[4] + lanes[5], lanes[2] + lanes[3] + lanes[6] + lanes[7],
             *std::max_element(std::begin(most), std::end(most))};
 }
-
 
 // The sweep 32 cells at a time, a byte each: for each move, the bytes of the cells the
 // persons come from added to the persons, and with the sign of their cell's state to
@@ -239,14 +247,16 @@ __attribute__((target("avx2"))) TOccupancy SweepThirtyTwo(TCrowd& crowd, bool be
         }
         const __m256i positive = _mm256_cmpgt_epi8(tally, zero);
         const __m256i below = _mm256_cmpgt_epi8(zero, tally);
-        Store(&crowd.States[cell], _mm256_blendv_epi8(_mm256_blendv_epi8(empty, carrier, positive),
-                                                      negative, below));
+        Store(&crowd.States[cell],
+              _mm256_blendv_epi8(_mm256_blendv_epi8(empty, carrier, positive), negative, below));
         Store(after + cell, _mm256_or_si256(_mm256_and_si256(positive, one),
                                             _mm256_and_si256(below, negativeSign)));
         Store(&crowd.ArrivedPersons[cell], persons);
         Store(&crowd.ArrivedTally[cell], tally);
-        onPositive = _mm256_add_epi64(onPositive, _mm256_sad_epu8(_mm256_and_si256(persons, positive), zero));
-        onNegative = _mm256_add_epi64(onNegative, _mm256_sad_epu8(_mm256_and_si256(persons, below), zero));
+        onPositive = _mm256_add_epi64(onPositive,
+                                      _mm256_sad_epu8(_mm256_and_si256(persons, positive), zero));
+        onNegative =
+            _mm256_add_epi64(onNegative, _mm256_sad_epu8(_mm256_and_si256(persons, below), zero));
         most = _mm256_max_epu8(most, persons);
     }
     std::uint64_t positiveSums[4], negativeSums[4];
@@ -257,7 +267,8 @@ __attribute__((target("avx2"))) TOccupancy SweepThirtyTwo(TCrowd& crowd, bool be
     const auto sum = [](const std::uint64_t(&v)[4]) {
         return static_cast<std::uint32_t>(v[0] + v[1] + v[2] + v[3]);
     };
-    return {sum(positiveSums), sum(negativeSums), *std::max_element(std::begin(mostBytes), std::end(mostBytes))};
+    return {sum(positiveSums), sum(negativeSums),
+            *std::max_element(std::begin(mostBytes), std::end(mostBytes))};
 }
 
 #endif // ZIRPAX_FIELD_VECTORS
@@ -323,20 +334,35 @@ void TCrowd::Load(const TSimulation& s)
     ExtraTally.fill(0);
 }
 
+// A person as three words, X, Y and its letter with the padding after it as zeros;
+// a cell as one, its letter in the low byte and its tally in the high half. Written a
+// word at a time, the compiler keeps to plain moves, where member by member it works
+// around the padding.
+static_assert(sizeof(TPerson) == 3 * sizeof(std::uint32_t) && offsetof(TPerson, State) == 8);
+static_assert(sizeof(TCell) == sizeof(std::uint64_t) && offsetof(TCell, Tally) == 4);
+
 void TCrowd::Store(TSimulation& s) const
 {
-    const std::span<TPerson> persons = s.Persons.First(PersonCount);
+    const auto n = static_cast<std::size_t>(PersonCount);
     const auto ordinary = static_cast<std::size_t>(OrdinaryCount(PersonCount));
-    for (std::size_t k = 0; k < persons.size(); ++k) {
-        persons[k].X = PackedX(Position[k]);
-        persons[k].Y = PackedY(Position[k]);
-        if (k < ordinary)
-            persons[k].State = Stepped ? States[PackedCell(Position[k])] : PersonState[k];
+    char* persons = reinterpret_cast<char*>(s.Persons.First(PersonCount).data());
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t xy = Position[k];
+        const std::uint32_t words[3] = {xy & 0xFFFFu, xy >> 16,
+                                        static_cast<unsigned char>(Stepped && k < ordinary
+                                                                       ? States[PackedCell(xy)]
+                                                                       : PersonState[k])};
+        for (std::size_t w = 0; w < 3; ++w)
+            std::memcpy(persons + k * sizeof(TPerson) + w * sizeof words[w], &words[w],
+                        sizeof words[w]);
     }
     if (Stepped) {
-        for (int x = 0; x < FieldSize; ++x)
-            for (int y = 0; y < FieldSize; ++y)
-                s.Field[x][y] = {States[CellIndex(x, y)], Tally(CellIndex(x, y))};
+        char* cells = reinterpret_cast<char*>(s.Field.front().data());
+        for (std::size_t i = 0; i < Cells; ++i) {
+            const std::uint64_t word = static_cast<unsigned char>(States[i]) |
+                                       std::uint64_t{static_cast<std::uint32_t>(Tally(i))} << 32;
+            std::memcpy(cells + i * sizeof(TCell), &word, sizeof word);
+        }
     }
     s.StepCount = StepCount;
     s.BertaReached = BertaReached;

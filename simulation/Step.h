@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Crowd.h"
 #include "Model.h"
 #include "RandomSource.h"
-#include "Crowd.h"
 #include "StepWalk.h"
 #include "UpdateStates.h"
 
@@ -27,7 +27,7 @@ struct TOrdinaryCounts
 namespace fused {
 
 // The persons standing on cells of positive and of negative tally, Anton and Berta
-// among them.
+// among them, and the most on any one cell.
 struct TOccupancy
 {
     std::uint32_t OnPositive = 0;
@@ -58,10 +58,10 @@ inline void TakeCellStates(TCrowd& c)
 // Every cell, Berta's by her own rule; then the ordinary persons by the state they are
 // about to take. They stand on the cells counted, so the counts come per cell: a cell's
 // persons all take its state. Anton and Berta, who keep theirs, are taken away again.
-// From then on the ordinary persons' states are their cells', counted by the flows;
-// where a cell holds more persons than a flow's byte counts, they are written per
-// person for the next step (never seen in a run of random starts, but a start may put
-// everyone on one cell).
+// From then on the ordinary persons' states are their cells', and the next step counts
+// by moves; where a cell holds more than MostOnACellForFlows persons, the states are
+// written per person instead, and the next step counts them one by one (never seen in
+// a run from a random start, but a run may begin with everyone on one cell).
 inline TOrdinaryCounts ClassifyCells(TCrowd& c)
 {
     const int n = c.PersonCount;
@@ -104,8 +104,7 @@ inline TOrdinaryCounts ClassifyCells(TCrowd& c)
     return {carriers, deniers, passive, ordinary - carriers - deniers - passive};
 }
 
-// One step of the crowd: the walk, the new states, the count. From then on the
-// ordinary persons' states are their cells'.
+// One step of the crowd: the walk, the new states, the count.
 template <RandomSource R> TOrdinaryCounts Step(TCrowd& c, R& random)
 {
     // Walk and count in one pass: the person's new cell is at hand right after the move,

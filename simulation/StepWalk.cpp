@@ -211,7 +211,7 @@ template <std::size_t L, class Isa, bool ByCell>
     using V = TVec<L>;
     typedef std::uint16_t THalves __attribute__((vector_size(4 * L)));
     typedef std::uint8_t TBytes __attribute__((vector_size(L)));
-    static_assert(L >= MoveDX.size() && L <= 16); // a shuffle reads 3 or 4 bits of a code
+    static_assert(L >= Moves && L <= 16); // a shuffle reads 3 or 4 bits of a code
     // What a person adds to its cell's count, from its state letter: the letters' low
     // bits tell the three apart (g 7, d 4, b 2, n 6 in three bits; n 14 in four), so one
     // shuffle of the three words by the state word picks it, whatever the bytes after
@@ -227,16 +227,16 @@ template <std::size_t L, class Isa, bool ByCell>
         return is(StateCarrier) ? AddOfCarrier : (is(StateDenier) ? AddOfDenier : AddOfOther);
     });
     // Each move's change as a word, X's in the low half and Y's in the high, each as
-    // 16 bits: a move is one addition of halves.
-    // Each move's plane among the flows.
-    constexpr V PlaneOfCode = MakeVec<L>([](std::size_t c) {
-        return c < Moves ? static_cast<std::uint32_t>(FlowSlot(static_cast<std::uint32_t>(c), 0)) : 0u;
-    });
+    // 16 bits: a move is one addition of halves. And each move's plane among the flows.
     constexpr V ChangeOfCode = MakeVec<L>([](std::size_t c) {
-        return c < MoveDX.size() ? (static_cast<std::uint32_t>(static_cast<std::uint16_t>(MoveDX[c])) |
-                                    static_cast<std::uint32_t>(static_cast<std::uint16_t>(MoveDY[c]))
-                                        << 16)
-                                 : 0u;
+        const auto half = [](int change) {
+            return std::uint32_t{static_cast<std::uint16_t>(change)};
+        };
+        return c < Moves ? half(MoveDX[c]) | half(MoveDY[c]) << 16 : 0u;
+    });
+    constexpr V PlaneOfCode = MakeVec<L>([](std::size_t c) {
+        return c < Moves ? static_cast<std::uint32_t>(FlowSlot(static_cast<std::uint32_t>(c), 0))
+                         : 0u;
     });
 
     // The rules in one register, all nine or the first eight, and the ninth apart.
@@ -333,14 +333,14 @@ template <std::size_t L, class Isa>
     return crowd.StatesByCell ? WalkGroups<L, Isa, true>(crowd, first, end, numbers)
                               : WalkGroups<L, Isa, false>(crowd, first, end, numbers);
 }
-__attribute__((target("avx2"))) std::size_t WalkEight(TCrowd& crowd, std::size_t first,
-                                                      std::size_t end,
-                                                      std::span<const std::uint32_t> numbers)
+__attribute__((target("avx2"))) std::size_t
+WalkEight(TCrowd& crowd, std::size_t first, std::size_t end, std::span<const std::uint32_t> numbers)
 {
     return WalkGroupsOf<8, TAvx2>(crowd, first, end, numbers);
 }
 __attribute__((target("arch=x86-64-v4"))) std::size_t
-WalkSixteen(TCrowd& crowd, std::size_t first, std::size_t end, std::span<const std::uint32_t> numbers)
+WalkSixteen(TCrowd& crowd, std::size_t first, std::size_t end,
+            std::span<const std::uint32_t> numbers)
 {
     return WalkGroupsOf<16, TAvx512>(crowd, first, end, numbers);
 }

@@ -87,7 +87,8 @@ inline void MoveAndCount(TCrowd& c, std::size_t k, std::size_t ordinary, std::si
         ++c.Flows[FlowSlot(CodesOfRules[rule][r], PackedCell(before))];
     } else {
         ++c.ExtraPersons[cell];
-        c.ExtraTally[cell] = static_cast<std::int8_t>(c.ExtraTally[cell] + tally::WeightOf(c.PersonState[k]));
+        c.ExtraTally[cell] =
+            static_cast<std::int8_t>(c.ExtraTally[cell] + tally::WeightOf(c.PersonState[k]));
     }
 }
 
@@ -97,8 +98,7 @@ inline std::size_t RuleOf(std::uint32_t xy)
 }
 
 // The walk and count of person k the plain way, drawing from the generator.
-template <RandomSource R>
-void WalkOne(TCrowd& c, std::size_t k, std::size_t ordinary, R& random)
+template <RandomSource R> void WalkOne(TCrowd& c, std::size_t k, std::size_t ordinary, R& random)
 {
     const std::size_t rule = RuleOf(c.Position[k]);
     MoveAndCount(c, k, ordinary, rule, random.Random(walk::MoveRules[rule].Choices));

@@ -16,8 +16,8 @@ namespace zirpax::fused::lanes {
 
 // Each rule of the walk as one word: its number of choices in bits 20..22, and for each
 // choice r the move's code in bits 4r..4r+3, which picks the change of X and Y, or the
-// plane of the flows, by one shuffle (a shuffle of 8 or 16 lanes reads the low three or four bits, so
-// the bits above need no mask). A lane's move is then one shift of its rule's word.
+// plane of the flows, by one shuffle (a shuffle of 8 or 16 lanes reads the low three or four bits,
+// so the bits above need no mask). A lane's move is then one shift of its rule's word.
 inline constexpr int ChoicesShift = 20;
 inline constexpr auto RuleWords = [] {
     std::array<std::uint32_t, walk::MoveRules.size()> words{};

@@ -3,9 +3,9 @@
 // rounds of all of them take turns, so a busy neighbour slows each alike.
 //
 // BM_Reference/P: the reference built with -march=native; BM_Step/P/L: zirpax's step
-// as the batch tool runs it (one crowd through the run, counting), the walk in groups of L (16 with AVX-512, 8
-// with AVX2), picked explicitly; a version this processor does not run is skipped.
-// Both play a run of P persons that has been mixing for 300 steps.
+// as the batch tool runs it (one crowd through the run, counting), the walk in groups of L (16 with
+// AVX-512, 8 with AVX2), picked explicitly; a version this processor does not run is skipped. Both
+// play a run of P persons that has been mixing for 300 steps.
 #include "Reference.h"
 #include "runtime/RunRandom.h"
 #include "simulation/Simulation.h"

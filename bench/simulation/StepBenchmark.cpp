@@ -12,9 +12,9 @@
 #include "runtime/Random.h"
 #include "simulation/Simulation.h"
 
-#include <benchmark/benchmark.h>
-
 #include <utility>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -94,7 +94,7 @@ void BM_UpdateStates(benchmark::State& state)
 
 BENCHMARK(BM_Step)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_StepCounted)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_CrowdStep)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_CrowdStep)->Arg(2)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_Operations)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_MovePersons)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_UpdateStates)->Arg(1800)->Arg(5000)->Unit(benchmark::kNanosecond);

@@ -191,7 +191,8 @@ TEST_P(StepWays, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
 TEST_P(StepWays, ACrowdOnOneCellSpreadsAsTheOperationsSay)
 {
     for (const TCellPosition where : {TCellPosition{0, 0}, TCellPosition{30, 30}}) {
-        const std::string run = "crowd at " + std::to_string(where.X) + ", " + std::to_string(where.Y);
+        const std::string run =
+            "crowd at " + std::to_string(where.X) + ", " + std::to_string(where.Y);
         auto fast = Start(600, where, where, 9);
         auto reference = Start(600, where, where, 9);
         for (TSimulation* s : {fast.get(), reference.get()})
@@ -272,7 +273,8 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                         const auto span = std::span<const std::uint32_t>(numbers).first(shown);
                         const std::size_t walkedGrouped =
                             version.Walk(*grouped, first, ordinary, span);
-                        const std::size_t walkedPlain = plain.Walk(*reference, first, ordinary, span);
+                        const std::size_t walkedPlain =
+                            plain.Walk(*reference, first, ordinary, span);
 
                         // Whole groups only, as many as the numbers and persons allow and
                         // at most a block's worth; the plain walk goes on from there.
@@ -280,8 +282,8 @@ TEST(Step, EveryGroupWalkAgreesWithThePlainWalk)
                         ASSERT_EQ(walkedPlain, expected);
                         ASSERT_EQ(walkedGrouped,
                                   std::min(expected, fused::WalkedAtOnce) / lanes * lanes);
-                        const std::size_t rest = plain.Walk(*grouped, first + walkedGrouped, ordinary,
-                                                            span.subspan(walkedGrouped));
+                        const std::size_t rest = plain.Walk(*grouped, first + walkedGrouped,
+                                                            ordinary, span.subspan(walkedGrouped));
                         ASSERT_EQ(walkedGrouped + rest, walkedPlain);
 
                         EXPECT_EQ(grouped->Position, reference->Position);
