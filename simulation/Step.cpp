@@ -223,6 +223,12 @@ __attribute__((target("avx2"))) inline void Store(void* at, __m256i v)
     _mm256_storeu_si256(static_cast<__m256i*>(at), v);
 }
 
+// A sweep reads a row before and a row and a sweep's width after each cell: within each
+// plane's rows of zeros, and within the signs'.
+static_assert(FlowPad >= FieldSize && SweptCells + FieldSize <= FlowStride &&
+              FlowSlot(Moves - 1, SweptCells + FieldSize) <= FlowBytes);
+static_assert(SweptCells + FieldSize <= Cells + FlowPad);
+
 __attribute__((target("avx2"))) TOccupancy SweepThirtyTwo(TCrowd& crowd, bool bertaReached)
 {
     static_assert(SweptAtOnce == 32 && Cells % 16 == 0 && SweptCells - Cells == 16);

@@ -35,10 +35,10 @@ std::FILE* UnnamedTemporary()
     return std::tmpfile();
 }
 
-// How much a file written in place may hold unwritten before the disk is asked to take
-// it: the final sync then finds little left, instead of holding the whole file's write
-// at the end of the command.
-constexpr std::size_t WriteBackEvery = std::size_t{1} << 20;
+// How much a file written to a temporary may grow before it is synced in the
+// background: the sync at the end then finds little left, instead of holding the whole
+// file's write at the end of the command.
+constexpr std::size_t WriteBackEvery = std::size_t{2} << 20;
 
 bool GzipName(const std::string& name)
 {
@@ -180,9 +180,10 @@ void TOutputFile::WriteBackEarly(std::size_t bytes)
     if (SinceWriteBack < WriteBackEvery)
         return;
     SinceWriteBack = 0;
-    // Only starts the writing of what reached the file so far; Finish still syncs it
-    // all, and a failure here shows again there.
-    ::sync_file_range(::fileno(Stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+    // What reached the file so far; Finish still syncs it all.
+    if (!EarlySync)
+        EarlySync = std::make_unique<TEarlySync>(TemporaryLock);
+    EarlySync->Ask();
 }
 
 bool TOutputFile::Compresses() const
@@ -237,6 +238,7 @@ void TOutputFile::Finish()
             Fail("cannot write", flushError);
         return;
     }
+    EarlySync.reset();
     const bool synced = Kind != TKind::Replaced || ::fsync(::fileno(stream)) == 0;
     const int syncError = errno;
     Stream = nullptr;
@@ -294,6 +296,7 @@ bool TOutputFile::Commit()
 
 void TOutputFile::Discard() noexcept
 {
+    EarlySync.reset(); // before its descriptor closes
     Compressed.reset(); // abandoned: nothing more of it reaches a pipe or device
     if (Destination) {
         std::fclose(Stream); // the spool, gone with it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EarlySync.h"
 #include "GzipWriter.h"
 
 #include <cstdio>
@@ -115,7 +116,7 @@ private:
     uid_t Owner = 0;        // and its owner and group, kept where the process may
     gid_t Group = 0;
     bool Written = false;
-    std::size_t SinceWriteBack = 0; // bytes given since the disk was last asked to take them
+    std::size_t SinceWriteBack = 0; // bytes given since the file was last synced early
     bool Existed = false;
     bool Shareable = false;           // a device that is not a terminal, like /dev/null
     bool NamesStandardOutput = false; // "-", or the file standard output goes to
@@ -127,6 +128,8 @@ private:
     std::function<void()> BeforeTerminalWrite;
     // For a name ending in .gz, while open: onto a descriptor of its own of Stream's file.
     std::unique_ptr<TGzipWriter> Compressed;
+    // For a file written to a temporary, while open: syncs on TemporaryLock's descriptor.
+    std::unique_ptr<TEarlySync> EarlySync;
 };
 
 // The files one command writes: each checked against the others before anything is

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zirpax::tables {
+
+// A file's bytes made durable in the background while the file grows: a thread of its
+// own syncs the file's data each time it is asked, so that the sync at the end, before
+// the rename, finds little left. Why a sync and not only the start of the disk's
+// writing (sync_file_range): a disk with a cache of its own (here, a virtual machine's,
+// in its host) takes the pages at once and holds them until a sync flushes its cache,
+// which for a table of 25 MB took 25 ms at the end of the command. Asked again while it
+// syncs, it syncs once more after.
+class TEarlySync
+{
+public:
+    // `fd` must stay open until this is gone.
+    explicit TEarlySync(int fd);
+    // Waits for a sync under way; a failure of one shows again in the sync at the end.
+    ~TEarlySync();
+    TEarlySync(const TEarlySync&) = delete;
+    TEarlySync& operator=(const TEarlySync&) = delete;
+
+    void Ask();
+
+private:
+    void Run();
+
+    int Fd;
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Asked = false;
+    bool Stopping = false;
+    std::thread Syncer; // last: started once the rest is ready
+};
+
+} // namespace zirpax::tables
