@@ -172,11 +172,13 @@ experiment::TRunPlan TPlay::RunPlan() const
     plan.FormatRows = Outputs->RowFormat(everyStep);
     if (Outputs->CompressesTable())
         plan.PackRows = tables::AppendGzipMember;
-    // And each run's kept record, compressed, so the consumer only appends it.
+    // And each run's kept record, compressed, so the consumer only appends it; with a .gz
+    // table its rows are the table's member, compressed once for both.
     if (Kept)
         plan.KeepRun = [kept = &*Kept, outcomes = Outputs->WantsOutcomes()](
                            const experiment::TRunResult& result, std::string& member) {
-            kept->Pack(result, result.Rows, outcomes ? result.Outcome : std::nullopt, member);
+            kept->Pack(result, result.Rows, outcomes ? result.Outcome : std::nullopt, member,
+                       result.Member);
         };
     return plan;
 }

@@ -289,16 +289,19 @@ void TKeptRuns::Add(const experiment::TRunResult& result, const std::string& row
 }
 
 void TKeptRuns::Pack(const experiment::TRunResult& result, const std::string& rows,
-                     const std::optional<experiment::TRunOutcome>& outcome,
-                     std::string& member) const
+                     const std::optional<experiment::TRunOutcome>& outcome, std::string& member,
+                     std::string_view rowsMember) const
 {
-    std::string record = Rows ? rows : std::string();
+    const bool packed = Rows && !rows.empty() && !rowsMember.empty();
+    std::string record = Rows && !packed ? rows : std::string();
     record.push_back('=');
     record.append(std::to_string(result.Pair));
     if (Outcomes && outcome)
         TSummaryRow{*outcome}.WriteCells(record);
-    const std::uint32_t sum = Checksum(record);
+    const std::uint32_t sum = packed ? Checksum(record, Checksum(rows)) : Checksum(record);
     record += ' ' + std::to_string(sum) + '\n';
+    if (packed)
+        member.append(rowsMember);
     AppendKeptMember(record, member);
 }
 

@@ -79,8 +79,11 @@ public:
              const std::optional<experiment::TRunOutcome>& outcome);
     // What Add keeps of a run, its record and checksum compressed as one whole gzip
     // member, appended to `member`: on any thread, while the consumer keeps others.
+    // Given `rowsMember`, the rows already compressed as a gzip member (the .gz table's),
+    // the record is that member and one of the rest: the same text, compressed once.
     void Pack(const experiment::TRunResult& result, const std::string& rows,
-              const std::optional<experiment::TRunOutcome>& outcome, std::string& member) const;
+              const std::optional<experiment::TRunOutcome>& outcome, std::string& member,
+              std::string_view rowsMember = {}) const;
     // Keeps a run Pack made, as it is.
     void AddPacked(std::string_view member);
 

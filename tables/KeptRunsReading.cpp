@@ -21,8 +21,13 @@ void AppendKeptMember(std::string_view text, std::string& out)
 
 std::uint32_t Checksum(std::string_view bytes)
 {
+    return Checksum(bytes, 0);
+}
+
+std::uint32_t Checksum(std::string_view bytes, std::uint32_t before)
+{
     return static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        crc32_z(before, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
 bool TKeptReading::Next(std::uint64_t pair, experiment::TRunResult& result, std::string& record)

@@ -11,13 +11,16 @@
 
 namespace zirpax::tables {
 
-// Appends a kept run's record as a gzip member of its own, at zlib's fastest level: the
-// workers compress every run for it, besides any table, and only --resume reads it
-// back, so time counts more than size. A deflate state for each thread.
+// Appends a kept run's record as a gzip member of its own, at the fastest level: the
+// workers compress every run for it, besides a plain table (a .gz table's member of the
+// rows is kept as it is), and only --resume reads it back, so time counts more than
+// size. A deflate state for each thread.
 void AppendKeptMember(std::string_view text, std::string& out);
 
 // The CRC-32 a kept run ends with, of every byte of the run before it.
 std::uint32_t Checksum(std::string_view bytes);
+// The CRC-32 of bytes that follow those whose CRC-32 is `before`: of both together.
+std::uint32_t Checksum(std::string_view bytes, std::uint32_t before);
 
 // The runs of a kept file from its current line on: each run's rows and its closing
 // line, "=PAIR", with outcomes ",CELL..." as in its summary row, then " CHECKSUM" of

@@ -296,7 +296,7 @@ bool TOutputFile::Commit()
 
 void TOutputFile::Discard() noexcept
 {
-    EarlySync.reset(); // before its descriptor closes
+    EarlySync.reset();  // before its descriptor closes
     Compressed.reset(); // abandoned: nothing more of it reaches a pipe or device
     if (Destination) {
         std::fclose(Stream); // the spool, gone with it
