@@ -1,5 +1,6 @@
 #include "EarlySync.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace zirpax::tables {
@@ -34,7 +35,8 @@ void TEarlySync::Run()
             return;
         Asked = false;
         lock.unlock();
-        (void)::fdatasync(Fd);
+        if (::fdatasync(Fd) != 0)
+            LastError.store(errno, std::memory_order_relaxed);
         lock.lock();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -18,12 +19,15 @@ class TEarlySync
 public:
     // `fd` must stay open until this is gone.
     explicit TEarlySync(int fd);
-    // Waits for a sync under way; a failure of one shows again in the sync at the end.
+    // Waits for a sync under way.
     ~TEarlySync();
     TEarlySync(const TEarlySync&) = delete;
     TEarlySync& operator=(const TEarlySync&) = delete;
 
     void Ask();
+    // The errno of the last sync that failed, 0 while none has; a file synced again at
+    // its end sees it there too.
+    int Error() const { return LastError.load(std::memory_order_relaxed); }
 
 private:
     void Run();
@@ -33,6 +37,7 @@ private:
     std::condition_variable Wake;
     bool Asked = false;
     bool Stopping = false;
+    std::atomic<int> LastError{0};
     std::thread Syncer; // last: started once the rest is ready
 };
 

@@ -249,6 +249,7 @@ std::uint64_t TKeptRuns::Start(std::uint64_t seed, bool resume, std::uint64_t fi
         throw std::runtime_error("cannot keep the runs in " + FilePath + ": " +
                                  std::strerror(errno));
     Placed = true;
+    Syncer = std::make_unique<TEarlySync>(File->Descriptor());
     return replayed;
 }
 
@@ -308,8 +309,16 @@ void TKeptRuns::Pack(const experiment::TRunResult& result, const std::string& ro
 void TKeptRuns::AddPacked(std::string_view member)
 {
     WriteMember(member);
-    if (std::chrono::steady_clock::now() - LastFlush >= FlushEvery)
-        Flush();
+    if (Syncer && Syncer->Error() != 0)
+        Fault(std::strerror(Syncer->Error()));
+    // In the background: a sync waits for the disk, and the runs would wait behind it.
+    if (std::chrono::steady_clock::now() - LastFlush >= FlushEvery) {
+        if (Syncer)
+            Syncer->Ask();
+        else
+            Flush();
+        LastFlush = std::chrono::steady_clock::now();
+    }
 }
 
 void TKeptRuns::Write(std::string_view text)
@@ -340,6 +349,7 @@ void TKeptRuns::Flush()
 void TKeptRuns::Fault(const std::string& why)
 {
     Faulted = true;
+    Syncer.reset();
     File->Abandon();
     File.reset();
     throw std::runtime_error("cannot keep the runs in " + (Placed ? FilePath : Fresh()) + ": " +
@@ -349,6 +359,7 @@ void TKeptRuns::Fault(const std::string& why)
 
 void TKeptRuns::Close()
 {
+    Syncer.reset();
     if (File && !File->Close())
         Faulted = true;
     File.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EarlySync.h"
 #include "GzipWriter.h"
 #include "experiment/Runner.h"
 
@@ -115,6 +116,8 @@ private:
     bool Outcomes;
     const std::atomic<bool>* Stop;
     std::unique_ptr<TGzipWriter> File;
+    // Once the fresh file is in place: its syncs while the runs come, in the background.
+    std::unique_ptr<TEarlySync> Syncer;
     std::chrono::steady_clock::time_point LastFlush;
     int FreshLock = -1;   // the fresh kept file's descriptor, under this process's lock
     int KeptLock = -1;    // the old kept file's, under its lock while it is copied
