@@ -1,6 +1,7 @@
 #include "Step.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -69,6 +70,17 @@ constexpr std::ptrdiff_t ArrivalFrom(std::size_t m)
     return MoveDX[m] * FieldSize + MoveDY[m];
 }
 
+// One cell of tally t and `persons` the plain way: its letter and sign, and the sums.
+void ClassifyCell(TCrowd& crowd, std::size_t i, std::int32_t t, std::uint32_t persons,
+                  const TLetters& letters, std::int8_t* signs, TOccupancy& on)
+{
+    crowd.States[i] = t > 0 ? letters.Carrier : (t < 0 ? letters.Negative : letters.Empty);
+    signs[i] = t > 0 ? std::int8_t{1} : (t < 0 ? letters.NegativeSign : std::int8_t{0});
+    on.OnPositive += t > 0 ? persons : 0;
+    on.OnNegative += t < 0 ? persons : 0;
+    on.MostOnACell = std::max(on.MostOnACell, persons);
+}
+
 // The persons and the tally arriving at one cell, from the flows and the signs before
 // the step; Anton and Berta not included.
 struct TArrived
@@ -101,11 +113,7 @@ TOccupancy SweepPlain(TCrowd& crowd, bool bertaReached)
         const std::int32_t t = arrived.Tally + crowd.ExtraTally[i];
         crowd.ArrivedPersons[i] = static_cast<std::uint8_t>(persons);
         crowd.ArrivedTally[i] = static_cast<std::int8_t>(t);
-        crowd.States[i] = t > 0 ? letters.Carrier : (t < 0 ? letters.Negative : letters.Empty);
-        signs[i] = t > 0 ? std::int8_t{1} : (t < 0 ? letters.NegativeSign : std::int8_t{0});
-        on.OnPositive += t > 0 ? persons : 0;
-        on.OnNegative += t < 0 ? persons : 0;
-        on.MostOnACell = std::max(on.MostOnACell, persons);
+        ClassifyCell(crowd, i, t, persons, letters, signs, on);
     }
     return on;
 }
@@ -117,13 +125,7 @@ TOccupancy ClassifyPlain(TCrowd& crowd, bool bertaReached)
     std::int8_t* signs = crowd.SignsAfter() + FlowPad;
     TOccupancy on;
     for (std::size_t i = 0; i < Cells; ++i) {
-        const std::int32_t t = crowd.Tally(i);
-        const std::uint32_t persons = crowd.Persons(i);
-        crowd.States[i] = t > 0 ? letters.Carrier : (t < 0 ? letters.Negative : letters.Empty);
-        signs[i] = t > 0 ? std::int8_t{1} : (t < 0 ? letters.NegativeSign : std::int8_t{0});
-        on.OnPositive += t > 0 ? persons : 0;
-        on.OnNegative += t < 0 ? persons : 0;
-        on.MostOnACell = std::max(on.MostOnACell, persons);
+        ClassifyCell(crowd, i, crowd.Tally(i), crowd.Persons(i), letters, signs, on);
     }
     return on;
 }
@@ -281,25 +283,38 @@ __attribute__((target("avx2"))) TOccupancy SweepThirtyTwo(TCrowd& crowd, bool be
 
 using TClassify = TOccupancy(TCrowd&, bool);
 
-TClassify* PickClassify()
+// The field's two ways, counted per person and by moves: with AVX2 where the processor
+// has it, else the plain ones. Called through the pointers (GCC 12 dropped a direct
+// call to an AVX2 version from here as if it did nothing).
+struct TFieldWays
+{
+    TClassify* Classify;
+    TClassify* Sweep;
+};
+
+TFieldWays FieldWays(bool vectors)
 {
 #ifdef ZIRPAX_FIELD_VECTORS
-    if (__builtin_cpu_supports("avx2"))
-        return ClassifyEight;
+    if (vectors && __builtin_cpu_supports("avx2"))
+        return {ClassifyEight, SweepThirtyTwo};
 #endif
-    return ClassifyPlain;
+    (void)vectors;
+    return {ClassifyPlain, SweepPlain};
 }
 
-TClassify* PickSweep()
-{
-#ifdef ZIRPAX_FIELD_VECTORS
-    if (__builtin_cpu_supports("avx2"))
-        return SweepThirtyTwo;
-#endif
-    return SweepPlain;
-}
+// As the walk's version: atomic, as the batch tool's threads may make their first steps
+// at once (all put the same ways here).
+constinit std::atomic<TClassify*> ClassifyPicked{nullptr};
+constinit std::atomic<TClassify*> SweepPicked{nullptr};
 
 } // namespace
+
+void PickFieldWays(bool vectors)
+{
+    const TFieldWays ways = FieldWays(vectors);
+    ClassifyPicked.store(ways.Classify, std::memory_order_relaxed);
+    SweepPicked.store(ways.Sweep, std::memory_order_release); // after the other
+}
 
 std::int32_t CountedTally(const TCrowd& crowd, std::size_t cell)
 {
@@ -309,11 +324,11 @@ std::int32_t CountedTally(const TCrowd& crowd, std::size_t cell)
 
 TOccupancy ClassifyIntoLetters(TCrowd& crowd, bool bertaReached)
 {
-    // Both picked once and called through their pointers (GCC 12 dropped a direct
-    // call to an AVX2 version from here as if it did nothing).
-    static TClassify* const classify = PickClassify();
-    static TClassify* const sweep = PickSweep();
-    const TOccupancy on = (crowd.CountedByMoves ? sweep : classify)(crowd, bertaReached);
+    if (!SweepPicked.load(std::memory_order_acquire))
+        PickFieldWays(true);
+    TClassify* const way =
+        (crowd.CountedByMoves ? SweepPicked : ClassifyPicked).load(std::memory_order_relaxed);
+    const TOccupancy on = way(crowd, bertaReached);
     crowd.SignsNow = 1 - crowd.SignsNow;
     return on;
 }

@@ -38,6 +38,9 @@ struct TOccupancy
 // Every cell's letter by the common rule as UpdateStates gives it, from the counts; and
 // who stands where.
 TOccupancy ClassifyIntoLetters(TCrowd& crowd, bool bertaReached);
+// The field classified with AVX2 where the processor has it (the default), or the plain
+// way that runs anywhere: a test holds each to the other.
+void PickFieldWays(bool vectors);
 // A cell's tally as the walk counted it, before the cells are classified.
 std::int32_t CountedTally(const TCrowd& crowd, std::size_t cell);
 

@@ -126,8 +126,19 @@ void StepBoth(TFastStep& step, TSimulation& fast, R& fastRandom, TSimulation& re
 
 } // namespace
 
-class StepWays : public testing::TestWithParam<TWay>
+// Each way of stepping with the field classified by AVX2 where the processor has it,
+// and the plain way that processors without it use.
+struct TStepWay
 {
+    TWay Way;
+    bool Vectors;
+};
+
+class StepWays : public testing::TestWithParam<TStepWay>
+{
+protected:
+    void SetUp() override { fused::PickFieldWays(GetParam().Vectors); }
+    void TearDown() override { fused::PickFieldWays(true); }
 };
 
 TEST_P(StepWays, FusedStepMatchesTheOperationsOverManyRandomSteps)
@@ -135,7 +146,7 @@ TEST_P(StepWays, FusedStepMatchesTheOperationsOverManyRandomSteps)
     std::uint64_t seed = 1;
     for (const RunCase& c : RunCases) {
         ++seed;
-        TFastStep fastStep(GetParam());
+        TFastStep fastStep(GetParam().Way);
         const std::string run = "persons " + std::to_string(c.persons);
         auto fast = Start(c.persons, c.anton, c.berta, seed);
         auto reference = Start(c.persons, c.anton, c.berta, seed);
@@ -175,7 +186,7 @@ TEST_P(StepWays, GroupsGiveWayWhereTheBlockEndsOrADrawNeedsASecondTry)
         auto fast = Start(c.persons, c.anton, c.berta, 5);
         auto reference = Start(c.persons, c.anton, c.berta, 5);
         ScriptedBlockRandom fastRandom(numbers, windows), referenceRandom(numbers, windows);
-        TFastStep fastStep(GetParam());
+        TFastStep fastStep(GetParam().Way);
         for (int step = 1; step <= 60; ++step) {
             ASSERT_NO_FATAL_FAILURE(StepBoth(fastStep, *fast, fastRandom, *reference,
                                              referenceRandom,
@@ -199,7 +210,7 @@ TEST_P(StepWays, ACrowdOnOneCellSpreadsAsTheOperationsSay)
             for (int k = 1; k <= OrdinaryCount(600); ++k)
                 s->Persons[k] = {where.X, where.Y, k % 3 == 0 ? StateCarrier : StateUntouched};
         FixedSeedRandom fastRandom(77), referenceRandom(77);
-        TFastStep fastStep(GetParam());
+        TFastStep fastStep(GetParam().Way);
         int byPerson = 0, byMoves = 0;
         for (int step = 1; step <= 150; ++step) {
             ASSERT_NO_FATAL_FAILURE(StepBoth(fastStep, *fast, fastRandom, *reference,
@@ -207,16 +218,21 @@ TEST_P(StepWays, ACrowdOnOneCellSpreadsAsTheOperationsSay)
                                              run + ", step " + std::to_string(step)));
             ++(fastStep.CountedByMoves() ? byMoves : byPerson);
         }
-        if (GetParam() == TWay::Crowd) {
+        if (GetParam().Way == TWay::Crowd) {
             EXPECT_GT(byPerson, 1) << run << ": the crowded steps were not counted one by one";
             EXPECT_GT(byMoves, 0) << run << ": the crowd never spread enough to count by moves";
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, StepWays, testing::Values(TWay::Model, TWay::Crowd),
-                         [](const testing::TestParamInfo<TWay>& way) {
-                             return way.param == TWay::Model ? "ModelByModel" : "CrowdThroughARun";
+INSTANTIATE_TEST_SUITE_P(Ways, StepWays,
+                         testing::Values(TStepWay{TWay::Model, true}, TStepWay{TWay::Crowd, true},
+                                         TStepWay{TWay::Model, false},
+                                         TStepWay{TWay::Crowd, false}),
+                         [](const testing::TestParamInfo<TStepWay>& way) {
+                             return std::string(way.param.Way == TWay::Model ? "ModelByModel"
+                                                                             : "CrowdThroughARun") +
+                                    (way.param.Vectors ? "" : "PlainField");
                          });
 
 // Every walk in groups this processor can run (8 with AVX2, 16 with AVX-512; the step
