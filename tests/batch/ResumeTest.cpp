@@ -637,6 +637,8 @@ TEST(ResumeFuzz, DamagedKeptRunsAreRefusedOrEndAsOneProcess)
     std::string text = Inflated(source.File(keptName));
     text.resize(text.rfind('\n') + 1); // what the kill left after the last whole line
     const int whole_runs = WholeKeptRuns(source.File(keptName));
+    // The text of the whole runs: up to the last closing line.
+    const std::string wholeText = text.substr(0, text.find('\n', text.rfind("\n=") + 1) + 1);
 
     std::mt19937_64 random(20260101);
     std::array<int, DamageKinds> found{};
@@ -649,13 +651,18 @@ TEST(ResumeFuzz, DamagedKeptRunsAreRefusedOrEndAsOneProcess)
     for (int trial = 0; trial < Rounds * DamageKinds; ++trial) {
         const int kind = trial % DamageKinds;
         const auto damage = static_cast<TDamage>(kind);
-        std::string bytes = Damaged(damage, gz, text, random);
         TScratchFolder work;
         const std::string path = work.File(keptName);
-        if (damage == TDamage::FlippedBit || damage == TDamage::Truncated)
-            std::ofstream(path, std::ios::binary) << bytes;
-        else
-            WriteDeflated(path, bytes);
+        std::string bytes;
+        // A flipped bit no reader sees (in a gzip header's fields that are not read) or
+        // one in the run the kill cut off is no damage to find: another bit, then.
+        do {
+            bytes = Damaged(damage, gz, text, random);
+            if (damage == TDamage::FlippedBit || damage == TDamage::Truncated)
+                std::ofstream(path, std::ios::binary) << bytes;
+            else
+                WriteDeflated(path, bytes);
+        } while (damage == TDamage::FlippedBit && Inflated(path).starts_with(wholeText));
         bytes = ReadFile(path);
         SCOPED_TRACE(std::string(DamageName(kind)) + ", trial " + std::to_string(trial));
         const int taken =
