@@ -1,11 +1,41 @@
 #include "EarlySync.h"
 
 #include <cerrno>
+#include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace zirpax::tables {
 
-TEarlySync::TEarlySync(int fd) : Fd(fd), Syncer([this] { Run(); }) {}
+namespace {
+
+// Every signal held back while the syncer starts, so that it starts with them all held
+// and never runs a handler: an interrupt reaches the threads that act on it, never one
+// that only syncs (the outputs' renames hold interrupts back on their own thread alone).
+class TAllSignalsHeld
+{
+public:
+    TAllSignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &Previous);
+    }
+    ~TAllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
+    TAllSignalsHeld(const TAllSignalsHeld&) = delete;
+    TAllSignalsHeld& operator=(const TAllSignalsHeld&) = delete;
+
+private:
+    sigset_t Previous;
+};
+
+} // namespace
+
+TEarlySync::TEarlySync(int fd) : Fd(fd)
+{
+    const TAllSignalsHeld held;
+    Syncer = std::thread([this] { Run(); });
+}
 
 TEarlySync::~TEarlySync()
 {

@@ -38,7 +38,7 @@ private:
     bool Asked = false;
     bool Stopping = false;
     std::atomic<int> LastError{0};
-    std::thread Syncer; // last: started once the rest is ready
+    std::thread Syncer; // started once the rest is ready, with every signal held
 };
 
 } // namespace zirpax::tables
