@@ -141,6 +141,9 @@ struct TCrowd
     bool Stepped = false;
     bool StatesByCell = false;
     bool CountedByMoves = false;
+    // Whether the flows are all zero: once cleared after Load, each sweep clears what
+    // it read, which is every flow a walk can have counted.
+    bool FlowsClear = false;
 
     void Count(char state, std::size_t cell)
     {

@@ -109,6 +109,10 @@ TOccupancy SweepPlain(TCrowd& crowd, bool bertaReached)
     TOccupancy on;
     for (std::size_t i = 0; i < Cells; ++i) {
         const TArrived arrived = ArrivedAt(crowd, i);
+        // Each flow is read once, here: cleared for the next step.
+        for (std::size_t m = 0; m < Moves; ++m)
+            crowd.Flows[FlowSlot(static_cast<std::uint32_t>(m),
+                                 i - static_cast<std::size_t>(ArrivalFrom(m)))] = 0;
         const std::uint32_t persons = arrived.Persons + crowd.ExtraPersons[i];
         const std::int32_t t = arrived.Tally + crowd.ExtraTally[i];
         crowd.ArrivedPersons[i] = static_cast<std::uint8_t>(persons);
@@ -240,7 +244,7 @@ __attribute__((target("avx2"))) TOccupancy SweepThirtyTwo(TCrowd& crowd, bool be
     const __m256i empty = _mm256_set1_epi8(letters.Empty);
     const __m256i negativeSign = _mm256_set1_epi8(letters.NegativeSign);
     const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
-    const std::uint8_t* flows = crowd.Flows.data();
+    std::uint8_t* flows = crowd.Flows.data();
     const std::int8_t* before = crowd.SignsBefore() + FlowPad;
     std::int8_t* after = crowd.SignsAfter() + FlowPad;
     __m256i onPositive = zero, onNegative = zero, most = zero;
@@ -249,7 +253,9 @@ __attribute__((target("avx2"))) TOccupancy SweepThirtyTwo(TCrowd& crowd, bool be
 #pragma GCC unroll 5
         for (std::size_t m = 0; m < Moves; ++m) {
             const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(cell) - ArrivalFrom(m);
-            const __m256i arrived = Load(flows + FlowSlot(static_cast<std::uint32_t>(m), 0) + from);
+            std::uint8_t* const at = flows + FlowSlot(static_cast<std::uint32_t>(m), 0) + from;
+            const __m256i arrived = Load(at);
+            Store(at, zero); // read once: clear for the next step
             persons = _mm256_add_epi8(persons, arrived);
             tally = _mm256_add_epi8(tally, _mm256_sign_epi8(arrived, Load(before + from)));
         }
@@ -403,6 +409,7 @@ void TCrowd::Load(const TSimulation& s)
     }
     ExtraPersons.fill(0);
     ExtraTally.fill(0);
+    FlowsClear = false;
 }
 
 void TCrowd::Store(TSimulation& s) const

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace zirpax::fused {
 
@@ -116,10 +117,10 @@ template <RandomSource R> void WalkAndCount(TCrowd& c, R& random)
     const auto n = static_cast<std::size_t>(c.PersonCount);
     const auto ordinary = static_cast<std::size_t>(OrdinaryCount(c.PersonCount));
     c.CountedByMoves = c.StatesByCell;
-    if (c.StatesByCell)
-        ClearFlows(c);
-    else
+    if (!c.StatesByCell)
         ClearCounts(c);
+    else if (!std::exchange(c.FlowsClear, true)) // from then on each sweep clears them
+        ClearFlows(c);
     std::size_t next = 0;
     if constexpr (BlockRandomSource<R>) {
         while (next < ordinary) {

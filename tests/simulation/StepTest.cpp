@@ -8,7 +8,9 @@
 #include "simulation/Simulation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
@@ -84,6 +86,27 @@ enum class TWay
     Crowd
 };
 
+// A crowd made where an earlier one's bytes lie, as a run's crowd on a worker's stack
+// is: its tables hold leftovers, so the step must lean on nothing it did not write.
+class TLeftoverCrowd
+{
+public:
+    TLeftoverCrowd()
+    {
+        std::memset(Bytes, 0xA5, sizeof Bytes);
+        Crowd = new (Bytes) fused::TCrowd; // default-initialised: the tables keep the bytes
+    }
+    ~TLeftoverCrowd() { Crowd->~TCrowd(); }
+    TLeftoverCrowd(const TLeftoverCrowd&) = delete;
+    TLeftoverCrowd& operator=(const TLeftoverCrowd&) = delete;
+
+    fused::TCrowd& operator*() { return *Crowd; }
+
+private:
+    alignas(fused::TCrowd) unsigned char Bytes[sizeof(fused::TCrowd)];
+    fused::TCrowd* Crowd;
+};
+
 class TFastStep
 {
 public:
@@ -97,20 +120,21 @@ public:
             return counts;
         }
         if (!std::exchange(Loaded, true))
-            Crowd->Load(s);
-        counts = fused::Step(*Crowd, random);
-        Crowd->Store(s);
+            Crowd.Load(s);
+        counts = fused::Step(Crowd, random);
+        Crowd.Store(s);
         return counts;
     }
 
     // Whether the last step counted by moves (only ever when stepping a crowd through
     // the run).
-    bool CountedByMoves() const { return Loaded && Crowd->CountedByMoves; }
+    bool CountedByMoves() const { return Loaded && Crowd.CountedByMoves; }
 
 private:
     TWay Way;
     bool Loaded = false;
-    std::unique_ptr<fused::TCrowd> Crowd = std::make_unique<fused::TCrowd>();
+    std::unique_ptr<TLeftoverCrowd> Leftover = std::make_unique<TLeftoverCrowd>();
+    fused::TCrowd& Crowd = **Leftover;
 };
 
 // One step played fast and by the operations, everything compared, the counts too.
