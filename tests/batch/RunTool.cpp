@@ -362,19 +362,6 @@ int KillOnceRunsKept(const std::vector<std::string>& args, const std::string& fo
     return held;
 }
 
-std::string Inflated(const std::string& path)
-{
-    std::string text;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return text;
-    std::array<char, 65536> chunk{};
-    for (int got; (got = gzread(file, chunk.data(), chunk.size())) > 0;)
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-    gzclose(file);
-    return text;
-}
-
 void WriteDeflated(const std::string& path, const std::string& text)
 {
     gzFile file = gzopen(path.c_str(), "wb");

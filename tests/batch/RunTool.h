@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/Gzip.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <functional>
@@ -101,8 +102,7 @@ int WholeKeptRuns(const std::string& path);
 // at least `runs` runs. Returns the runs it held then, or -1 when the tool ended first.
 int KillOnceRunsKept(const std::vector<std::string>& args, const std::string& folder,
                      const std::string& kept, int runs);
-// A gzip file's text, as far as it can be read, and a gzip file of `text`.
-std::string Inflated(const std::string& path);
+// A gzip file of `text` (Inflated reads one back).
 void WriteDeflated(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "tables/EarlySync.h"
 
 #include "tables/OutputFile.h"
+#include "tests/support/Gzip.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -26,18 +27,6 @@ std::string ReadWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string Inflated(const std::string& path)
-{
-    std::string text;
-    gzFile file = gzopen(path.c_str(), "rb");
-    char chunk[65536];
-    for (int got; file && (got = gzread(file, chunk, sizeof chunk)) > 0;)
-        text.append(chunk, static_cast<std::size_t>(got));
-    if (file)
-        gzclose(file);
-    return text;
 }
 
 // The threads of this process, by id.

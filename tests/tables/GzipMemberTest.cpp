@@ -1,5 +1,6 @@
 #include "tables/GzipWriter.h"
 #include "tables/OutputFile.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <fstream>
@@ -21,19 +22,6 @@ std::string Bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// What zlib reads from the file, every member after the other.
-std::string Unzipped(const std::string& path)
-{
-    gzFile file = gzopen(path.c_str(), "rb");
-    std::string text;
-    char buffer[4096];
-    for (int got; file && (got = gzread(file, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    if (file)
-        gzclose(file);
-    return text;
 }
 
 // Rows long enough that deflate has something to do.
@@ -92,7 +80,7 @@ TEST_P(GzipMembers, ReadBackAsTheTextInOrder)
     }
     out.Finish();
     out.Commit();
-    EXPECT_EQ(Unzipped(path), expected);
+    EXPECT_EQ(Inflated(path), expected);
     const std::string bytes = Bytes(path);
     // Nothing follows the last member: no empty member of the stream's own.
     if (!lastMembers.empty()) {

@@ -3,6 +3,7 @@
 #include "experiment/ExperimentText.h"
 #include "experiment/Statistics.h"
 #include "tables/Table.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <array>
@@ -133,17 +134,6 @@ TEST_F(KeptRuns, RowsMergeWouldRefuseAreRefused)
 }
 
 namespace {
-
-std::string Inflated(const std::string& path)
-{
-    gzFile file = gzopen(path.c_str(), "rb");
-    std::string text;
-    std::array<char, 4096> chunk{};
-    for (int got; (got = gzread(file, chunk.data(), chunk.size())) > 0;)
-        text.append(chunk.data(), static_cast<std::size_t>(got));
-    gzclose(file);
-    return text;
-}
 
 void Deflated(const std::string& path, const std::string& text)
 {
