@@ -13,6 +13,8 @@ namespace {
 
 // Resamples of the bootstrap; its stream comes from the seed.
 constexpr std::size_t Resamples = 1000;
+// Outputs a thread takes at a time, bootstrapped together.
+constexpr std::size_t OutputsTogether = 8;
 
 } // namespace
 
@@ -62,27 +64,40 @@ std::vector<TSensitivityRow> TIndicesOfRuns::Indices(const std::atomic<bool>* st
     if (Completed != Points)
         throw std::logic_error("sensitivity indices of a design whose runs are not all in");
     // Each output's bootstrap starts its stream afresh from the seed, so the outputs can
-    // be taken in any order on any thread: the rows are the same bytes for any count.
+    // be taken in any order on any thread, alone or several together: the rows are the
+    // same bytes for any count. A thread takes a block of outputs at a time, which share
+    // the bootstrap's draws.
     std::vector<std::optional<std::vector<TFactorIndices>>> indices(Outputs.size());
+    std::vector<double> noise(Outputs.size());
+    const std::size_t blocks = (Outputs.size() + OutputsTogether - 1) / OutputsTogether;
     std::atomic<std::size_t> next = 0;
     std::mutex failed;
     std::exception_ptr failure;
     const auto work = [&] {
         try {
-            for (std::size_t o = next++; o < Outputs.size(); o = next++) {
+            for (std::size_t block = next++; block < blocks; block = next++) {
                 if (stop && stop->load(std::memory_order_relaxed))
                     return;
-                indices[o] = SobolIndices(TSaltelliOutputs(Means[o], Factors.size()),
-                                          {Resamples, Seed, 0.95});
+                const std::size_t first = block * OutputsTogether;
+                const std::size_t end = std::min(first + OutputsTogether, Outputs.size());
+                std::vector<TSaltelliOutputs> outputs;
+                for (std::size_t o = first; o < end; ++o)
+                    outputs.emplace_back(Means[o], Factors.size());
+                std::vector<std::vector<TFactorIndices>> done =
+                    SobolIndices(outputs, {Resamples, Seed, 0.95});
+                for (std::size_t o = first; o < end; ++o) {
+                    indices[o] = std::move(done[o - first]);
+                    noise[o] = Runs >= 2 ? NoiseShare(Replications[o], Runs) : std::nan("");
+                }
             }
         } catch (...) {
             const std::lock_guard lock(failed);
             failure = std::current_exception();
-            next = Outputs.size();
+            next = blocks;
         }
     };
     const auto workers =
-        static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), Outputs.size()));
+        static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), blocks));
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < workers; ++t)
         pool.emplace_back(work);
@@ -99,7 +114,7 @@ std::vector<TSensitivityRow> TIndicesOfRuns::Indices(const std::atomic<bool>* st
         TSensitivityRow row;
         row.Output = Outputs[o].Name;
         row.Step = Outputs[o].Step;
-        row.NoiseShare = Runs >= 2 ? NoiseShare(Replications[o], Runs) : std::nan("");
+        row.NoiseShare = noise[o];
         for (std::size_t f = 0; f < Factors.size(); ++f) {
             row.Factor = Factors[f].Name;
             row.Indices = (*indices[o])[f];

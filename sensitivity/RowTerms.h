@@ -20,7 +20,8 @@ public:
     explicit TRowTerms(const TSaltelliOutputs& outputs);
 
     std::size_t Rows() const { return Terms.size() / Width(); }
-    std::size_t Width() const { return 2 + 2 * Factors; }
+    std::size_t Factors() const { return FactorCount; }
+    std::size_t Width() const { return 2 + 2 * FactorCount; }
     std::span<const double> Row(std::size_t row) const
     {
         return std::span<const double>(Terms).subspan(row * Width(), Width());
@@ -28,9 +29,12 @@ public:
 
     // The indices of `rows` rows whose terms add up to `sums`.
     TIndexEstimates FromSums(std::span<const double> sums, std::size_t rows) const;
+    // The same into `first` and `total`, a value per factor; returns the variance.
+    double IndicesFromSums(std::span<const double> sums, std::size_t rows, std::span<double> first,
+                           std::span<double> total) const;
 
 private:
-    std::size_t Factors;
+    std::size_t FactorCount;
     std::vector<double> Terms;
 };
 

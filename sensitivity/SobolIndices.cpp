@@ -16,17 +16,6 @@ std::vector<double> AllRowSums(const TRowTerms& terms)
     return sums;
 }
 
-// One index of one factor across all resamples; `pick` chooses first or total order.
-template <class Pick>
-TInterval IntervalOf(const std::vector<TIndexEstimates>& resamples, Pick pick, double confidence)
-{
-    std::vector<double> values;
-    values.reserve(resamples.size());
-    for (const TIndexEstimates& e : resamples)
-        values.push_back(pick(e));
-    return PercentileInterval(std::move(values), confidence);
-}
-
 } // namespace
 
 TIndexEstimates EstimateIndices(const TSaltelliOutputs& outputs)
@@ -35,21 +24,31 @@ TIndexEstimates EstimateIndices(const TSaltelliOutputs& outputs)
     return terms.FromSums(AllRowSums(terms), terms.Rows());
 }
 
+std::vector<std::vector<TFactorIndices>> SobolIndices(std::span<const TSaltelliOutputs> outputs,
+                                                      const TBootstrap& bootstrap)
+{
+    std::vector<TRowTerms> terms;
+    terms.reserve(outputs.size());
+    for (const TSaltelliOutputs& output : outputs)
+        terms.emplace_back(output);
+    std::vector<TResampledIndices> resampled = ResampledIndices(terms, bootstrap);
+    std::vector<std::vector<TFactorIndices>> indices(outputs.size());
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        const TIndexEstimates estimate = terms[o].FromSums(AllRowSums(terms[o]), terms[o].Rows());
+        for (std::size_t i = 0; i < outputs[o].Factors(); ++i)
+            indices[o].push_back(
+                {{estimate.First[i],
+                  PercentileInterval(std::move(resampled[o].First[i]), bootstrap.Confidence)},
+                 {estimate.Total[i],
+                  PercentileInterval(std::move(resampled[o].Total[i]), bootstrap.Confidence)}});
+    }
+    return indices;
+}
+
 std::vector<TFactorIndices> SobolIndices(const TSaltelliOutputs& outputs,
                                          const TBootstrap& bootstrap)
 {
-    const TRowTerms terms(outputs);
-    const TIndexEstimates estimate = terms.FromSums(AllRowSums(terms), terms.Rows());
-    const std::vector<TIndexEstimates> resamples = BootstrapEstimates(terms, bootstrap);
-    std::vector<TFactorIndices> indices;
-    for (std::size_t i = 0; i < outputs.Factors(); ++i) {
-        const auto first = [i](const TIndexEstimates& e) { return e.First[i]; };
-        const auto total = [i](const TIndexEstimates& e) { return e.Total[i]; };
-        indices.push_back(
-            {{estimate.First[i], IntervalOf(resamples, first, bootstrap.Confidence)},
-             {estimate.Total[i], IntervalOf(resamples, total, bootstrap.Confidence)}});
-    }
-    return indices;
+    return std::move(SobolIndices(std::span(&outputs, 1), bootstrap).front());
 }
 
 } // namespace zirpax::sensitivity

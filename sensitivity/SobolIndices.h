@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zirpax::sensitivity {
@@ -59,5 +60,11 @@ struct TFactorIndices
 // per factor, in the layout's order.
 std::vector<TFactorIndices> SobolIndices(const TSaltelliOutputs& outputs,
                                          const TBootstrap& bootstrap);
+
+// The same for several outputs of one design (as many rows each), element k for output
+// k: the same bytes as each alone, in a fraction of the time, as one stream of the
+// bootstrap's draws serves them all.
+std::vector<std::vector<TFactorIndices>> SobolIndices(std::span<const TSaltelliOutputs> outputs,
+                                                      const TBootstrap& bootstrap);
 
 } // namespace zirpax::sensitivity

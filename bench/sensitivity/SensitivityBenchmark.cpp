@@ -54,6 +54,29 @@ void BM_SobolIndices(benchmark::State& state)
 }
 BENCHMARK(BM_SobolIndices)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// The indices of an analysis over time: many outputs of one design at once, which share
+// the bootstrap's draws. The time is per output.
+void BM_SobolIndicesOfOutputs(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t Outputs = 64;
+    const std::vector<double> first =
+        SomeOutputs(DesignPoints({TDesignKind::Sobol, n}, StartLayout, 7));
+    std::vector<std::vector<double>> values;
+    for (std::size_t o = 0; o < Outputs; ++o) {
+        values.push_back(first);
+        for (double& v : values.back())
+            v *= 1 + 0.01 * static_cast<double>(o);
+    }
+    std::vector<TSaltelliOutputs> views;
+    for (const std::vector<double>& v : values)
+        views.emplace_back(v, StartLayout.Factors());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SobolIndices(views, {1000, 7, 0.95}));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * Outputs));
+}
+BENCHMARK(BM_SobolIndicesOfOutputs)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

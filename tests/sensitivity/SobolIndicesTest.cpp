@@ -1,15 +1,21 @@
 #include "sensitivity/SobolIndices.h"
 
 #include "Ishigami.h"
+#include "sensitivity/Bootstrap.h"
 #include "sensitivity/RowTerms.h"
+#include "sensitivity/Streams.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <gsl/gsl_statistics_double.h>
 #include <numeric>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 using namespace zirpax::sensitivity;
+using zirpax::TPcg32;
 
 namespace {
 
@@ -184,6 +190,130 @@ TEST(SobolIndices, IntervalsAreAPureFunctionOfTheBootstrapSeed)
         EXPECT_EQ(once[i].Total.Value, other[i].Total.Value);
         EXPECT_NE(once[i].Total.Interval.High, other[i].Total.Interval.High);
     }
+}
+
+// The bootstrap as it reads: each resample draws its rows one by one and adds their
+// terms, and the intervals come from the sorted estimates.
+std::vector<TFactorIndices> PlainSobolIndices(const TSaltelliOutputs& outputs,
+                                              const TBootstrap& bootstrap)
+{
+    const TRowTerms terms(outputs);
+    const TIndexEstimates estimate = EstimateIndices(outputs);
+    const std::size_t n = terms.Rows();
+    TPcg32 random = StreamRandom(bootstrap.Seed, TStream::Bootstrap);
+    std::vector<std::vector<double>> first(outputs.Factors()), total(outputs.Factors());
+    for (std::size_t b = 0; b < bootstrap.Resamples; ++b) {
+        std::vector<double> sums(terms.Width());
+        for (std::size_t draw = 0; draw < n; ++draw) {
+            const std::span<const double> row = terms.Row(random.Random(std::uint32_t(n)));
+            for (std::size_t t = 0; t < sums.size(); ++t)
+                sums[t] += row[t];
+        }
+        const TIndexEstimates e = terms.FromSums(sums, n);
+        for (std::size_t i = 0; i < outputs.Factors(); ++i) {
+            first[i].push_back(e.First[i]);
+            total[i].push_back(e.Total[i]);
+        }
+    }
+    const auto interval = [&](std::vector<double> values) {
+        std::erase_if(values, [](double v) { return std::isnan(v); });
+        std::ranges::sort(values);
+        const auto q = [&](double f) {
+            return values.empty()
+                       ? std::nan("")
+                       : gsl_stats_quantile_from_sorted_data(values.data(), 1, values.size(), f);
+        };
+        return TInterval{q((1 - bootstrap.Confidence) / 2), q((1 + bootstrap.Confidence) / 2)};
+    };
+    std::vector<TFactorIndices> indices;
+    for (std::size_t i = 0; i < outputs.Factors(); ++i)
+        indices.push_back(
+            {{estimate.First[i], interval(first[i])}, {estimate.Total[i], interval(total[i])}});
+    return indices;
+}
+
+// The same bits, NaN included.
+bool Same(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+bool Same(const TIndex& a, const TIndex& b)
+{
+    return Same(a.Value, b.Value) && Same(a.Interval.Low, b.Interval.Low) &&
+           Same(a.Interval.High, b.Interval.High);
+}
+
+// Outputs bootstrapped together, their terms side by side and summed in registers, give
+// each output the bytes of the plain bootstrap: over blocks of outputs that end short,
+// rows whose width is not a whole number of the sums added at once, designs of a few
+// rows or many, an output without variance and one of a few values, whose resamples
+// now and then have none.
+TEST(SobolIndices, OutputsTakenTogetherGiveEachThePlainBootstrapsBytes)
+{
+    struct TCase
+    {
+        std::size_t Factors, Rows, Outputs, Resamples;
+        double Confidence;
+    };
+    for (const TCase c : {TCase{1, 2, 1, 50, 0.95},
+                          {1, 37, 11, 40, 0.9},
+                          {2, 64, 9, 30, 0.5},
+                          {3, 256, 17, 20, 0.95},
+                          {5, 19, 3, 60, 0.99},
+                          {3, 5, 8, 100, 0.95}}) {
+        const std::size_t points = c.Rows * (c.Factors + 2);
+        TPcg32 random(c.Rows * 31 + c.Factors);
+        std::vector<std::vector<double>> values(c.Outputs);
+        for (std::size_t o = 0; o < c.Outputs; ++o)
+            for (std::size_t p = 0; p < points; ++p)
+                values[o].push_back(o == 1   ? 4.5
+                                    : o == 2 ? double(random.Random(2))
+                                             : double(random.Next()) * 0x1p-32 * (o + 1));
+        std::vector<TSaltelliOutputs> outputs;
+        for (const std::vector<double>& v : values)
+            outputs.emplace_back(v, c.Factors);
+        const TBootstrap bootstrap{c.Resamples, c.Rows + 5, c.Confidence};
+        const std::vector<std::vector<TFactorIndices>> together = SobolIndices(outputs, bootstrap);
+        ASSERT_EQ(together.size(), c.Outputs);
+        for (std::size_t o = 0; o < c.Outputs; ++o) {
+            const std::vector<TFactorIndices> plain = PlainSobolIndices(outputs[o], bootstrap);
+            const std::vector<TFactorIndices> alone = SobolIndices(outputs[o], bootstrap);
+            ASSERT_EQ(together[o].size(), c.Factors);
+            for (std::size_t i = 0; i < c.Factors; ++i)
+                for (const auto& [a, b] : {std::pair{together[o][i].First, plain[i].First},
+                                           {together[o][i].Total, plain[i].Total},
+                                           {alone[i].First, plain[i].First},
+                                           {alone[i].Total, plain[i].Total}})
+                    EXPECT_TRUE(Same(a, b))
+                        << c.Factors << " factors, " << c.Rows << " rows, output " << o
+                        << ", factor " << i << ": " << a.Value << " [" << a.Interval.Low << ", "
+                        << a.Interval.High << "] against [" << b.Interval.Low << ", "
+                        << b.Interval.High << "]";
+        }
+    }
+}
+
+// The interval places only the order statistics its quantiles read; they must be the
+// sorted values', at every size from one value on, with ties and with NaNs left out.
+TEST(SobolIndices, PercentileIntervalReadsTheSortedValuesOrderStatistics)
+{
+    TPcg32 random(5);
+    for (std::size_t size = 1; size < 60; ++size)
+        for (const double confidence : {0.5, 0.9, 0.95, 0.99}) {
+            std::vector<double> values;
+            for (std::size_t k = 0; k < size; ++k)
+                values.push_back(k % 7 == 3 ? std::nan("") : double(random.Random(size / 2 + 1)));
+            std::vector<double> sorted = values;
+            std::erase_if(sorted, [](double v) { return std::isnan(v); });
+            std::ranges::sort(sorted);
+            const TInterval interval = PercentileInterval(values, confidence);
+            const auto q = [&](double f) {
+                return gsl_stats_quantile_from_sorted_data(sorted.data(), 1, sorted.size(), f);
+            };
+            EXPECT_EQ(interval.Low, q((1 - confidence) / 2)) << size << " " << confidence;
+            EXPECT_EQ(interval.High, q((1 + confidence) / 2)) << size << " " << confidence;
+        }
 }
 
 } // namespace
