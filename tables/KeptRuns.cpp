@@ -27,7 +27,10 @@ namespace {
 // holds raises it, and a file of another form is refused, not misread.
 constexpr std::string_view Mark = "# zirpax-batch kept runs";
 constexpr std::string_view FormPrefix = ", form ";
-constexpr std::uint64_t Form = 4; // rows with their point; a checksum closes each run
+// 5: rows with their point, a checksum closing each run, and a .gz table's members
+// compressed at the level its runs are now written at, so that a resumed table is the
+// bytes of an uninterrupted one.
+constexpr std::uint64_t Form = 5;
 constexpr std::string_view KeptVersionPrefix = "# version ";
 constexpr std::string_view CommandPrefix = "# command ";
 constexpr std::string_view SeedPrefix = "# seed ";
@@ -176,7 +179,11 @@ void TKeptRuns::Claim()
         KeptLock = OpenKept(FilePath);
         if (KeptLock >= 0 && ::flock(KeptLock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
             throw Busy(FilePath);
-        if (::ftruncate(FreshLock, 0) != 0)
+        // A fresh file made just now is left as it is: a truncation, even of an empty
+        // file, makes ext4 write out all the file is given before its last close (its
+        // guard for files rewritten in place), and the removal at the end then waits
+        // for the disk, milliseconds a mebibyte.
+        if ((::fstat(FreshLock, &info) != 0 || info.st_size > 0) && ::ftruncate(FreshLock, 0) != 0)
             throw std::runtime_error("cannot keep the runs in " + fresh + ": " +
                                      std::strerror(errno));
     } catch (...) {
