@@ -7,10 +7,10 @@
 #include "Summary.h"
 #include "Table.h"
 
+#include <libdeflate.h>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <zlib.h>
 
 namespace zirpax::tables {
 
@@ -24,10 +24,11 @@ std::uint32_t Checksum(std::string_view bytes)
     return Checksum(bytes, 0);
 }
 
+// libdeflate's CRC-32, zlib's own, three times as fast with the processor's carry-less
+// multiply.
 std::uint32_t Checksum(std::string_view bytes, std::uint32_t before)
 {
-    return static_cast<std::uint32_t>(
-        crc32_z(before, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    return libdeflate_crc32(before, bytes.data(), bytes.size());
 }
 
 bool TKeptReading::Next(std::uint64_t pair, experiment::TRunResult& result, std::string& record)
