@@ -89,6 +89,34 @@ public:
         return result;
     }
 
+    // A result the writer is done with, its buffers kept for a later run: so that no
+    // run allocates its steps, rows and records anew, and the allocator hands no memory
+    // back to the system between runs (the page faults that follow, and the flushes of
+    // every worker's address translations, would cost all the workers).
+    void GiveBack(TRunResult&& result)
+    {
+        std::unique_lock lock(Mutex);
+        if (Spare.size() < Slots.size())
+            Spare.push_back(std::move(result));
+    }
+
+    // A result to fill: one given back, emptied, or a new one.
+    TRunResult Reused()
+    {
+        std::unique_lock lock(Mutex);
+        if (Spare.empty())
+            return {};
+        TRunResult result = std::move(Spare.back());
+        Spare.pop_back();
+        lock.unlock();
+        result.Steps.clear();
+        result.Rows.clear();
+        result.Member.clear();
+        result.Kept.clear();
+        result.Outcome.reset();
+        return result;
+    }
+
     void Stop(std::exception_ptr error = nullptr)
     {
         std::unique_lock lock(Mutex);
@@ -121,6 +149,7 @@ private:
     bool Stopped = false;
     std::exception_ptr Error;
     std::vector<std::optional<TRunResult>> Slots;
+    std::vector<TRunResult> Spare;
 };
 
 void Work(const TRunPlan& plan, TReorderWindow& window)
@@ -131,7 +160,7 @@ void Work(const TRunPlan& plan, TReorderWindow& window)
         while (const std::optional<std::uint64_t> run = window.Take()) {
             if (!window.WaitForRoom(*run))
                 return;
-            TRunResult result;
+            TRunResult result = window.Reused();
             result.Pair = *run;
             result.Configuration = *run / plan.Experiment.Runs;
             result.Run = *run % plan.Experiment.Runs;
@@ -179,6 +208,7 @@ std::uint64_t RunExperiment(const TRunPlan& plan, TRunConsumer& consumer,
                 break; // a worker failed
             if (result) {
                 consumer.Consume(*result);
+                window.GiveBack(std::move(*result));
                 ++done;
             }
             if (progress)

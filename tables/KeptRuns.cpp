@@ -301,7 +301,11 @@ void TKeptRuns::Pack(const experiment::TRunResult& result, const std::string& ro
                      std::string_view rowsMember) const
 {
     const bool packed = Rows && !rows.empty() && !rowsMember.empty();
-    std::string record = Rows && !packed ? rows : std::string();
+    // The thread's own, its room kept from run to run: no run allocates its record.
+    thread_local std::string record;
+    record.clear();
+    if (Rows && !packed)
+        record.append(rows);
     record.push_back('=');
     record.append(std::to_string(result.Pair));
     if (Outcomes && outcome)
