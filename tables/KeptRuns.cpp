@@ -27,10 +27,7 @@ namespace {
 // holds raises it, and a file of another form is refused, not misread.
 constexpr std::string_view Mark = "# zirpax-batch kept runs";
 constexpr std::string_view FormPrefix = ", form ";
-// 5: rows with their point, a checksum closing each run, and a .gz table's members
-// compressed at the level its runs are now written at, so that a resumed table is the
-// bytes of an uninterrupted one.
-constexpr std::uint64_t Form = 5;
+constexpr std::uint64_t Form = 4; // rows with their point; a checksum closes each run
 constexpr std::string_view KeptVersionPrefix = "# version ";
 constexpr std::string_view CommandPrefix = "# command ";
 constexpr std::string_view SeedPrefix = "# seed ";

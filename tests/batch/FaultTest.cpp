@@ -451,7 +451,7 @@ const TFault Faults[] = {
      .Message = "zirpax-batch: --resume: the runs kept in .s.csv.zirpax-kept-runs hold a run that this command never plays (.s.csv.zirpax-kept-runs:5: the counts do not add up to the 198 ordinary persons or berta_reached is not 0 or 1: '0,11,200,0,0,59,59,0,600,4000,0,0,198,1'): they are left as they are; remove them, or run the command without --resume to start it anew",
      .Setup = KeptBy({"--seed", "11", "--runs", "100000", "--persons", "200", "--steps", "600", "--summary", "s.csv"}, ".s.csv.zirpax-kept-runs", [](auto& lines) { ChangeFirstKeptRun(lines, [](auto& run) { run.back() = "=0,7,4000,0,0,198,600,0,,0,,0"; }, true); })},
     {.Name = "KeptRunsOfAnOlderFormRefused", .Args = With(Stopped, {"--resume"}), .ExitCode = 2,
-     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs are kept in form 1, this zirpax-batch reads form 5 only: run the command without --resume to start it anew",
+     .Message = "zirpax-batch: --resume: the runs kept in .t.csv.gz.zirpax-kept-runs are kept in form 1, this zirpax-batch reads form 4 only: run the command without --resume to start it anew",
      .Setup = [](const std::string& f) { WriteDeflated(f + "/" + KeptOfT, "# zirpax-batch kept runs\n# version " ZIRPAX_VERSION "\n# command x\n# seed 11\n=0\n"); }},
     // A kept name that is no regular file is refused before it is opened; nothing waits
     // on a FIFO or reads a device for ever, and no signal is needed to end the command.

@@ -177,15 +177,13 @@ TEST_F(KeptRuns, ADamagedRunEndsTheRunsThere)
 }
 
 // Kept runs of an older form are refused, naming it: the one before the checksums, the
-// one whose runs were not gzip members of their own, the one without points, and the
-// one whose .gz table members were compressed at another level.
+// one whose runs were not gzip members of their own, and the one without points.
 TEST_F(KeptRuns, AnOlderFormIsRefused)
 {
     for (const auto& [line, form] : std::vector<std::pair<std::string, std::string>>{
              {"# zirpax-batch kept runs", "1"},
              {"# zirpax-batch kept runs, form 2", "2"},
-             {"# zirpax-batch kept runs, form 3", "3"},
-             {"# zirpax-batch kept runs, form 4", "4"}}) {
+             {"# zirpax-batch kept runs, form 3", "3"}}) {
         Keep({""});
         std::string text = Inflated(Path);
         text.replace(0, text.find('\n'), line);
@@ -196,7 +194,7 @@ TEST_F(KeptRuns, AnOlderFormIsRefused)
         } catch (const tables::EResumeError& error) {
             EXPECT_NE(
                 std::string(error.what())
-                    .find(" are kept in form " + form + ", this zirpax-batch reads form 5 only"),
+                    .find(" are kept in form " + form + ", this zirpax-batch reads form 4 only"),
                 std::string::npos)
                 << error.what();
         }
