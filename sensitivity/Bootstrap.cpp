@@ -31,8 +31,10 @@ public:
         for (std::size_t j = 0; j < outputs.front().Rows(); ++j) {
             double* row = Terms.data() + j * Width;
             for (const TRowTerms& output : outputs) {
-                if (output.Rows() != outputs.front().Rows())
-                    throw std::invalid_argument("outputs bootstrapped together have as many rows");
+                if (output.Rows() != outputs.front().Rows() ||
+                    output.Width() != outputs.front().Width())
+                    throw std::invalid_argument(
+                        "outputs bootstrapped together have as many rows and factors");
                 row = std::copy_n(output.Row(j).begin(), output.Width(), row);
             }
         }

@@ -21,7 +21,8 @@ struct TResampledIndices
 // seed's bootstrap stream, so the intervals are a pure function of the outputs and the
 // seed. The draws are the same for every output of a design, so one stream serves them
 // all; each output's sums still add its rows in the order of the draws, so its indices
-// are the same bytes whichever outputs it is taken with. Every output has as many rows.
+// are the same bytes whichever outputs it is taken with. Every output has as many rows
+// and factors.
 std::vector<TResampledIndices> ResampledIndices(std::span<const TRowTerms> outputs,
                                                 const TBootstrap& bootstrap);
 

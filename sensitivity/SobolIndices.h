@@ -61,9 +61,10 @@ struct TFactorIndices
 std::vector<TFactorIndices> SobolIndices(const TSaltelliOutputs& outputs,
                                          const TBootstrap& bootstrap);
 
-// The same for several outputs of one design (as many rows each), element k for output
-// k: the same bytes as each alone, in a fraction of the time, as one stream of the
-// bootstrap's draws serves them all.
+// The same for several outputs of one design, element k for output k: the same bytes
+// as each alone, in a fraction of the time, as one stream of the bootstrap's draws
+// serves them all. Throws std::invalid_argument unless they have as many rows and
+// factors.
 std::vector<std::vector<TFactorIndices>> SobolIndices(std::span<const TSaltelliOutputs> outputs,
                                                       const TBootstrap& bootstrap);
 

@@ -294,6 +294,17 @@ TEST(SobolIndices, OutputsTakenTogetherGiveEachThePlainBootstrapsBytes)
     }
 }
 
+// Outputs of other factors or rows than the first cannot share its draws: refused, not
+// misread.
+TEST(SobolIndices, OutputsOfDifferentShapesAreNotTakenTogether)
+{
+    const std::vector<double> three(5 * 8, 1.5), two(4 * 8, 1.5), fewer(5 * 7, 1.5);
+    for (const auto& other : {TSaltelliOutputs(two, 2), TSaltelliOutputs(fewer, 3)}) {
+        const std::vector<TSaltelliOutputs> outputs{TSaltelliOutputs(three, 3), other};
+        EXPECT_THROW(SobolIndices(outputs, {10, 1, 0.95}), std::invalid_argument);
+    }
+}
+
 // The interval places only the order statistics its quantiles read; they must be the
 // sorted values', at every size from one value on, with ties and with NaNs left out.
 TEST(SobolIndices, PercentileIntervalReadsTheSortedValuesOrderStatistics)
