@@ -248,7 +248,14 @@ std::uint64_t TKeptRuns::Start(std::uint64_t seed, bool resume, std::uint64_t fi
                           replay(result);
                       })
                : 0;
-    Flush();
+    // The runs copied are on the disk before their fresh file takes the old one's place.
+    // With none, there is nothing a crash could lose (a kept file cut short is read as
+    // far as it goes), and a file never synced is freed at its removal without waiting
+    // for the disk: a short command neither syncs nor waits on it.
+    if (replayed > 0)
+        Flush();
+    else
+        LastFlush = std::chrono::steady_clock::now();
     if (std::rename(Fresh().c_str(), FilePath.c_str()) != 0)
         throw std::runtime_error("cannot keep the runs in " + FilePath + ": " +
                                  std::strerror(errno));
