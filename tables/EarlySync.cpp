@@ -56,13 +56,42 @@ void TEarlySync::Ask()
     Wake.notify_one();
 }
 
+void TEarlySync::AskWhole()
+{
+    WholeWanted = true;
+    {
+        const std::lock_guard lock(Mutex);
+        WholePending = true;
+    }
+    Wake.notify_one();
+}
+
+int TEarlySync::WaitWhole()
+{
+    std::unique_lock lock(Mutex);
+    Done.wait(lock, [this] { return WholeDone; });
+    return WholeError;
+}
+
 void TEarlySync::Run()
 {
     std::unique_lock lock(Mutex);
     for (;;) {
-        Wake.wait(lock, [this] { return Asked || Stopping; });
+        Wake.wait(lock, [this] { return Asked || WholePending || Stopping; });
         if (Stopping)
             return;
+        if (WholePending) {
+            // The last sync, which takes in any asked before it.
+            WholePending = false;
+            Asked = false;
+            lock.unlock();
+            const int error = ::fsync(Fd) == 0 ? 0 : errno;
+            lock.lock();
+            WholeError = error;
+            WholeDone = true;
+            Done.notify_all();
+            continue;
+        }
         Asked = false;
         lock.unlock();
         if (::fdatasync(Fd) != 0)

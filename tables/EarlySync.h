@@ -25,6 +25,11 @@ public:
     TEarlySync& operator=(const TEarlySync&) = delete;
 
     void Ask();
+    // The whole file, data and metadata (fsync), on the syncer's thread while the caller
+    // does other work; WaitWhole waits for it and gives its errno, 0 when it held.
+    void AskWhole();
+    bool WholeAsked() const { return WholeWanted; }
+    int WaitWhole();
     // The errno of the last sync that failed, 0 while none has; a file synced again at
     // its end sees it there too.
     int Error() const { return LastError.load(std::memory_order_relaxed); }
@@ -37,6 +42,11 @@ private:
     std::condition_variable Wake;
     bool Asked = false;
     bool Stopping = false;
+    bool WholeWanted = false; // set and read on the caller's thread only
+    bool WholePending = false;
+    bool WholeDone = false;
+    int WholeError = 0;
+    std::condition_variable Done;
     std::atomic<int> LastError{0};
     std::thread Syncer; // started once the rest is ready, with every signal held
 };

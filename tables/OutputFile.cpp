@@ -213,6 +213,17 @@ void TOutputFile::FailCompressing() const
                        Compressed->Message());
 }
 
+void TOutputFile::SyncAhead()
+{
+    // A compressed file's stream still ends in Finish; a spooled one is sent there.
+    if (!Stream || Kind != TKind::Replaced || !EarlySync || Compressed || Destination)
+        return;
+    if (std::fflush(Stream) != 0 || std::ferror(Stream))
+        return;
+    EarlySync->AskWhole();
+    SyncedAhead = true;
+}
+
 void TOutputFile::Finish()
 {
     if (!Stream)
@@ -238,9 +249,18 @@ void TOutputFile::Finish()
             Fail("cannot write", flushError);
         return;
     }
+    // The last sync: the syncer's, asked ahead, or here. One of the syncs before that
+    // failed also fails the file.
+    int syncError = 0;
+    if (Kind == TKind::Replaced && EarlySync && EarlySync->WholeAsked()) {
+        syncError = EarlySync->WaitWhole();
+        if (syncError == 0)
+            syncError = EarlySync->Error();
+    }
     EarlySync.reset();
-    const bool synced = Kind != TKind::Replaced || ::fsync(::fileno(stream)) == 0;
-    const int syncError = errno;
+    if (Kind == TKind::Replaced && !SyncedAhead && ::fsync(::fileno(stream)) != 0)
+        syncError = errno;
+    const bool synced = syncError == 0;
     Stream = nullptr;
     const bool closed = std::fclose(stream) == 0;
     const int closeError = errno;
@@ -354,6 +374,9 @@ void TOutputFiles::Open(const std::function<void()>& beforeTerminalWrite, bool s
 
 void TOutputFiles::Finish()
 {
+    // A table's last sync on its own thread while the others finish.
+    for (const auto& file : Files)
+        file->SyncAhead();
     for (const auto& file : Files)
         file->Finish();
 }

@@ -77,6 +77,10 @@ public:
     // Appends one whole gzip member (AppendGzipMember) to a compressed file as it is,
     // after ending the member that Write's text is in.
     void WriteMember(std::string_view member);
+    // Once nothing more is written: a plain file with a syncer of its own starts its
+    // last sync there, which Finish then waits for, so that the files' last syncs
+    // overlap. Anything that fails is left for Finish to find and say.
+    void SyncAhead();
     // Flushes everything to the disk and closes the temporary; throws on failure.
     void Finish();
     // Renames the finished temporary over the name; true when it replaced a file.
@@ -130,6 +134,7 @@ private:
     std::unique_ptr<TGzipWriter> Compressed;
     // For a file written to a temporary, while open: syncs on TemporaryLock's descriptor.
     std::unique_ptr<TEarlySync> EarlySync;
+    bool SyncedAhead = false; // its last sync asked of EarlySync
 };
 
 // The files one command writes: each checked against the others before anything is

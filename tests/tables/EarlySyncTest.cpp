@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 using zirpax::tables::TEarlySync;
 using zirpax::tables::TOutputFile;
+using zirpax::tables::TOutputFiles;
 
 namespace {
 
@@ -95,6 +96,33 @@ TEST(EarlySync, AFileSyncedWhileItGrowsIsWholeWhenFinished)
         file.Finish();
         file.Commit();
         EXPECT_TRUE((name == std::string("t.csv") ? ReadWhole(path) : Inflated(path)) == text);
+    }
+    fs::remove_all(pattern);
+}
+
+// A command's files finished together: the big plain ones' last syncs run on their own
+// syncers' threads while the others finish, and every file is whole once committed.
+TEST(EarlySync, FilesFinishedTogetherAreWhole)
+{
+    std::string pattern = (fs::temp_directory_path() / "zirpax-early-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    std::string big;
+    for (int line = 0; big.size() < (std::size_t{5} << 20); ++line)
+        big += std::to_string(line) + ",4,5,6\n";
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"s.csv", "a small one\n"}, {"t.csv", big}, {"u.csv.gz", big}, {"v.csv", big}};
+    TOutputFiles outputs;
+    for (const auto& [name, text] : files)
+        outputs.Add(pattern + "/" + name, "--csv");
+    outputs.Open({});
+    for (std::size_t f = 0; f < files.size(); ++f)
+        for (std::size_t at = 0; at < files[f].second.size(); at += 65536)
+            outputs.All()[f]->Write(std::string_view(files[f].second).substr(at, 65536));
+    outputs.Finish();
+    outputs.Commit();
+    for (const auto& [name, text] : files) {
+        const std::string path = pattern + "/" + name;
+        EXPECT_TRUE((name.ends_with(".gz") ? Inflated(path) : ReadWhole(path)) == text) << name;
     }
     fs::remove_all(pattern);
 }
