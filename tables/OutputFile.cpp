@@ -213,11 +213,23 @@ void TOutputFile::FailCompressing() const
                        Compressed->Message());
 }
 
+void TOutputFile::EndCompressed()
+{
+    if (!Compressed)
+        return;
+    const bool closed = Compressed->Close();
+    const int error = Compressed->SystemError();
+    Compressed.reset();
+    if (!closed)
+        Fail("cannot write", error);
+}
+
 void TOutputFile::SyncAhead()
 {
-    // A compressed file's stream still ends in Finish; a spooled one is sent there.
-    if (!Stream || Kind != TKind::Replaced || !EarlySync || Compressed || Destination)
+    // A spooled stream is sent only in Finish.
+    if (!Stream || Kind != TKind::Replaced || !EarlySync || Destination)
         return;
+    EndCompressed();
     if (std::fflush(Stream) != 0 || std::ferror(Stream))
         return;
     EarlySync->AskWhole();
@@ -228,13 +240,7 @@ void TOutputFile::Finish()
 {
     if (!Stream)
         return;
-    if (Compressed) {
-        const bool closed = Compressed->Close();
-        const int error = Compressed->SystemError();
-        Compressed.reset();
-        if (!closed)
-            Fail("cannot write", error);
-    }
+    EndCompressed();
     if (Destination)
         SendSpool();
     std::FILE* stream = Stream;

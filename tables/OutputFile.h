@@ -77,9 +77,10 @@ public:
     // Appends one whole gzip member (AppendGzipMember) to a compressed file as it is,
     // after ending the member that Write's text is in.
     void WriteMember(std::string_view member);
-    // Once nothing more is written: a plain file with a syncer of its own starts its
-    // last sync there, which Finish then waits for, so that the files' last syncs
-    // overlap. Anything that fails is left for Finish to find and say.
+    // Once nothing more is written: a file with a syncer of its own ends its gzip
+    // stream, if any, and starts its last sync there, which Finish then waits for, so
+    // that the files' last syncs overlap. Throws as Finish does for the stream; a flush
+    // that fails is left for Finish to find and say.
     void SyncAhead();
     // Flushes everything to the disk and closes the temporary; throws on failure.
     void Finish();
@@ -91,6 +92,7 @@ public:
 private:
     [[noreturn]] void Fail(const char* what, int error) const;
     [[noreturn]] void FailCompressing() const;
+    void EndCompressed();
     void SendSpool();
     void OpenStream();
     void StartCompressor();

@@ -100,8 +100,9 @@ TEST(EarlySync, AFileSyncedWhileItGrowsIsWholeWhenFinished)
     fs::remove_all(pattern);
 }
 
-// A command's files finished together: the big plain ones' last syncs run on their own
-// syncers' threads while the others finish, and every file is whole once committed.
+// A command's files finished together: the big ones' last syncs, plain and gzip, run on
+// their own syncers' threads while the others finish, and every file is whole once
+// committed.
 TEST(EarlySync, FilesFinishedTogetherAreWhole)
 {
     std::string pattern = (fs::temp_directory_path() / "zirpax-early-XXXXXX").string();
@@ -109,8 +110,14 @@ TEST(EarlySync, FilesFinishedTogetherAreWhole)
     std::string big;
     for (int line = 0; big.size() < (std::size_t{5} << 20); ++line)
         big += std::to_string(line) + ",4,5,6\n";
+    // Digits that compress to more than the syncer's step, so the gzip file has one too.
+    std::string digits;
+    for (std::uint64_t x = 1; digits.size() < (std::size_t{8} << 20);) {
+        x = x * 6364136223846793005u + 1442695040888963407u;
+        digits += std::to_string(x >> 11) + "\n";
+    }
     const std::vector<std::pair<std::string, std::string>> files{
-        {"s.csv", "a small one\n"}, {"t.csv", big}, {"u.csv.gz", big}, {"v.csv", big}};
+        {"s.csv", "a small one\n"}, {"t.csv", big}, {"u.csv.gz", digits}, {"v.csv", big}};
     TOutputFiles outputs;
     for (const auto& [name, text] : files)
         outputs.Add(pattern + "/" + name, "--csv");
