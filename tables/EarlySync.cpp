@@ -58,7 +58,6 @@ void TEarlySync::Ask()
 
 void TEarlySync::AskWhole()
 {
-    WholeWanted = true;
     {
         const std::lock_guard lock(Mutex);
         WholePending = true;

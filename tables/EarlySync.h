@@ -28,7 +28,6 @@ public:
     // The whole file, data and metadata (fsync), on the syncer's thread while the caller
     // does other work; WaitWhole waits for it and gives its errno, 0 when it held.
     void AskWhole();
-    bool WholeAsked() const { return WholeWanted; }
     int WaitWhole();
     // The errno of the last sync that failed, 0 while none has; a file synced again at
     // its end sees it there too.
@@ -42,7 +41,6 @@ private:
     std::condition_variable Wake;
     bool Asked = false;
     bool Stopping = false;
-    bool WholeWanted = false; // set and read on the caller's thread only
     bool WholePending = false;
     bool WholeDone = false;
     int WholeError = 0;

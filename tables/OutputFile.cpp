@@ -258,7 +258,7 @@ void TOutputFile::Finish()
     // The last sync: the syncer's, asked ahead, or here. One of the syncs before that
     // failed also fails the file.
     int syncError = 0;
-    if (Kind == TKind::Replaced && EarlySync && EarlySync->WholeAsked()) {
+    if (SyncedAhead) {
         syncError = EarlySync->WaitWhole();
         if (syncError == 0)
             syncError = EarlySync->Error();
