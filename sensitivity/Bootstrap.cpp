@@ -70,10 +70,11 @@ __attribute__((target_clones("avx2", "default"))) void
 SumRows(const TSideBySide& side, std::span<const std::uint32_t> rows, std::span<double> sums)
 {
     std::size_t c = 0;
-    for (; c + 32 <= side.Width; c += 32)
+    for (; c + 4 * 8 <= side.Width; c += 4 * 8)
         SumColumns<8>(side, rows, c, sums.data());
-    for (; c < side.Width; c += 8)
-        SumColumns<2>(side, rows, c, sums.data());
+    // The rest a chunk at a time: a row's width is a whole number of them.
+    for (; c < side.Width; c += Chunk)
+        SumColumns<Chunk / 4>(side, rows, c, sums.data());
 }
 
 void Resample(std::span<const TRowTerms> outputs, const TBootstrap& bootstrap,
